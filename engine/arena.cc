@@ -1,0 +1,33 @@
+#include "engine/arena.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace hankaku {
+
+void* Arena::Allocate(size_t bytes, size_t alignment) {
+  const size_t padding = (alignment - reinterpret_cast<uintptr_t>(next_) % alignment) % alignment;
+  if (next_ == nullptr || padding + bytes > left_) {
+    const size_t size = std::max(kBlockSize, bytes + alignment);
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    std::byte* block = blocks_.back().get();
+    if (size > kBlockSize) return block;  // a large request keeps its own block
+    next_ = block;
+    left_ = size;
+    return Allocate(bytes, alignment);
+  }
+  std::byte* result = next_ + padding;
+  next_ = result + bytes;
+  left_ -= padding + bytes;
+  return result;
+}
+
+char16_t* Arena::CopyText(std::u16string_view text) {
+  auto* copy =
+      static_cast<char16_t*>(Allocate((text.size() + 1) * sizeof(char16_t), alignof(char16_t)));
+  std::copy(text.begin(), text.end(), copy);
+  copy[text.size()] = 0;
+  return copy;
+}
+
+}  // namespace hankaku

@@ -1,0 +1,92 @@
+// The state that one conversion run shares down the recursion of the scan
+// and the rename pass: the file system and reporter, the tree's arena, the
+// path buffers and the tallies.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/arena.h"
+#include "engine/file_system.h"
+#include "engine/reporter.h"
+
+namespace hankaku {
+
+struct Entry;
+
+struct RunTally {
+  uint64_t renamed = 0;
+  uint64_t failed = 0;   // renames that failed and folders that could not be read
+  uint64_t skipped = 0;  // items beyond the path limit
+};
+
+// One folder's listing, held only until its entries are in the tree.
+class Listing final : public FolderVisitor {
+ public:
+  struct Item {
+    uint32_t offset;
+    uint32_t length;
+    bool is_folder;
+    bool is_link;
+  };
+
+  void Visit(const FolderItem& item) override;
+  void Clear();
+
+  const std::vector<Item>& items() const { return items_; }
+  std::u16string_view name(const Item& item) const {
+    return std::u16string_view(names_).substr(item.offset, item.length);
+  }
+
+ private:
+  std::u16string names_;
+  std::vector<Item> items_;
+};
+
+class ConversionRun {
+ public:
+  ConversionRun(FileSystem& fs, Reporter& reporter);
+
+  FileSystem& fs() { return fs_; }
+  Reporter& reporter() { return reporter_; }
+  const PathSyntax& syntax() const { return syntax_; }
+  Arena& arena() { return arena_; }
+  const RunTally& tally() const { return tally_; }
+
+  // A path buffer of the syntax's capacity.
+  char16_t* path() { return path_.data(); }
+  // The rename pass builds each new path here: the same folder text as the
+  // path buffer, then the converted name.
+  char16_t* new_path() { return new_path_.data(); }
+  Listing& listing() { return listing_; }
+  // Folders found but not yet scanned, for every level of the recursion.
+  std::vector<Entry*>& pending_folders() { return pending_folders_; }
+
+  // Writes the separator after the folder text of `length` units in `path`
+  // and returns where a name goes.
+  size_t AppendSeparator(char16_t* path, size_t length) const;
+
+  void CountScanned(size_t items);
+  void ReportSkipped(std::u16string_view folder, std::u16string_view name);
+  void ReportUnreadable(const char16_t* path, FsError error);
+  // Renames `old_path` to `new_path`, whose name starts at `name_pos`, and
+  // reports the outcome.
+  void RenameItem(const char16_t* old_path, const char16_t* new_path, size_t name_pos);
+
+ private:
+  FileSystem& fs_;
+  Reporter& reporter_;
+  const PathSyntax syntax_;
+  Arena arena_;
+  std::u16string path_;
+  std::u16string new_path_;
+  Listing listing_;
+  std::vector<Entry*> pending_folders_;
+  RunTally tally_;
+  uint64_t scanned_ = 0;
+  uint64_t rename_steps_ = 0;
+};
+
+}  // namespace hankaku

@@ -1,0 +1,36 @@
+// A FileSystem that reads from another but changes nothing: each rename is
+// only checked, so a run over it shows what a real run would do.
+#pragma once
+
+#include <string>
+#include <unordered_set>
+
+#include "engine/file_system.h"
+
+namespace hankaku {
+
+class DryRunFileSystem final : public FileSystem {
+ public:
+  explicit DryRunFileSystem(FileSystem& real) : real_(real) {}
+
+  PathSyntax syntax() const override { return real_.syntax(); }
+  FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
+    return real_.ListFolder(path, visitor);
+  }
+
+  // Fails as the real rename would when `to` exists on disk or an earlier
+  // rename of this run has already taken that name; otherwise succeeds and
+  // takes the name.
+  FsError Rename(const char16_t* from, const char16_t* to) override;
+
+  bool Exists(const char16_t* path) override;
+
+ private:
+  FileSystem& real_;
+  // New paths of the renames that would have succeeded. A new name never
+  // equals the old name of a renamed item (that one held a convertible unit),
+  // so no name is ever freed by a rename.
+  std::unordered_set<std::u16string> taken_;
+};
+
+}  // namespace hankaku

@@ -1,0 +1,59 @@
+// The engine's only way to the file system: list a folder, rename an item
+// in place without replacing anything, and ask whether an item exists.
+// Paths are zero-terminated UTF-16 text in the platform's own syntax.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "engine/fs_error.h"
+
+namespace hankaku {
+
+// How paths are joined on a platform.
+struct PathSyntax {
+  char16_t separator;
+  // Path buffer size in code units, terminator included. A path that does
+  // not fit is never built.
+  size_t capacity;
+  // Windows joins with a separator even after one ("C:\" + name gives
+  // "C:\\name"); POSIX joins "/" + name as "/name".
+  bool separator_after_separator;
+};
+
+struct FolderItem {
+  std::u16string_view name;
+  bool is_folder;
+  // A symbolic link or other reparse point: renamed like any item, never
+  // descended into.
+  bool is_link;
+};
+
+class FolderVisitor {
+ public:
+  virtual void Visit(const FolderItem& item) = 0;
+
+ protected:
+  ~FolderVisitor() = default;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual PathSyntax syntax() const = 0;
+
+  // Calls `visitor` for every item of the folder at `path`, "." and ".."
+  // possibly among them, in the order the platform lists them. The folder is
+  // read completely and closed before this returns.
+  virtual FsError ListFolder(const char16_t* path, FolderVisitor& visitor) = 0;
+
+  // Renames the item at `from` to `to`; both name items of one folder. Never
+  // replaces an existing item: fails with kAlreadyExists instead.
+  virtual FsError Rename(const char16_t* from, const char16_t* to) = 0;
+
+  // Whether an item exists at `path` (a link counts, whatever it points to).
+  virtual bool Exists(const char16_t* path) = 0;
+};
+
+}  // namespace hankaku

@@ -1,0 +1,37 @@
+#include "engine/fs_error.h"
+
+namespace hankaku {
+
+std::string_view Describe(FsError error) {
+  switch (error) {
+    case FsError::kNone:
+      return "no error";
+    case FsError::kNotFound:
+      return "no such file or folder";
+    case FsError::kAlreadyExists:
+      return "already exists";
+    case FsError::kAccessDenied:
+      return "permission denied";
+    case FsError::kNotAFolder:
+      return "not a folder";
+    case FsError::kNameTooLong:
+      return "name too long";
+    case FsError::kInvalidName:
+      return "name not allowed";
+    case FsError::kBusy:
+      return "in use";
+    case FsError::kReadOnly:
+      return "read-only file system";
+    case FsError::kNoSpace:
+      return "no space left";
+    case FsError::kIoError:
+      return "input/output error";
+    case FsError::kOutOfMemory:
+      return "out of memory";
+    case FsError::kOther:
+      break;
+  }
+  return "failed";
+}
+
+}  // namespace hankaku

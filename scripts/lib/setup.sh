@@ -1,0 +1,28 @@
+# Shared by the entry scripts: package installs and builds. Build messages go
+# to standard error, so a script's standard output stays its own.
+
+HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest)
+
+# Installs the Debian packages of the arguments that are not installed yet.
+hankaku_install_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}" >&2
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "error: the packages above are missing; install them as root" >&2
+    return 1
+  fi
+  apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+# Configures and builds the named preset into build/NAME.
+hankaku_build() {
+  cmake --preset "$1" >&2
+  cmake --build --preset "$1" >&2
+}

@@ -1,0 +1,246 @@
+// The scan and the rename pass, on the in-memory file system.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/conversion_run.h"
+#include "engine/entry_list.h"
+#include "engine/run_conversion.h"
+#include "engine/text.h"
+#include "tests/fake_file_system.h"
+#include "tests/recording_reporter.h"
+
+namespace hankaku {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Paths = std::vector<std::u16string>;
+
+Lines Names(EntryList& list) {
+  Lines names;
+  for (Entry* entry = list.First(); entry != nullptr; entry = list.Next()) {
+    names.push_back(Utf8(entry->name) + (entry->children != nullptr ? "/" : ""));
+  }
+  return names;
+}
+
+TEST(ScanTest, FoldersComeFirstEachGroupInListingOrder) {
+  FakeFileSystem fs;
+  fs.AddFolder(u"/R");
+  fs.AddFile(u"/R/f1");
+  fs.AddFolder(u"/R/d1");
+  fs.AddFile(u"/R/f2");
+  fs.AddLink(u"/R/link", /*to_folder=*/true);
+  fs.AddFolder(u"/R/d2");
+  fs.AddFile(u"/R/d2/x");
+  fs.AddFolder(u"/R/d2/y");
+  fs.AddFile(u"/R/d1/z");
+  fs.AddLink(u"/R/filelink", /*to_folder=*/false);
+
+  RecordingReporter reporter;
+  ConversionRun run(fs, reporter);
+  const std::u16string root = u"/R";
+  WriteText(run.path(), root);
+  EntryList list(run.arena());
+  ASSERT_EQ(list.Scan(run.path(), run), FsError::kNone);
+
+  EXPECT_EQ(Names(list), (Lines{"d1/", "link/", "d2/", "f1", "f2", "filelink"}));
+  EXPECT_EQ(run.path(), root) << "path text restored";
+  Entry* d2 = list.Find(u"d2");
+  ASSERT_NE(d2, nullptr);
+  EXPECT_EQ(d2->children->parent, &list);
+  EXPECT_EQ(Names(*d2->children), (Lines{"y/", "x"}));
+  EXPECT_EQ(Names(*list.Find(u"link")->children), Lines{});
+  // Depth first, each path built from a restored parent path; a linked
+  // folder is never listed.
+  EXPECT_EQ(fs.listed_folders(), (Paths{u"/R", u"/R/d1", u"/R/d2", u"/R/d2/y"}));
+  EXPECT_TRUE(reporter.lines.empty());
+}
+
+// A listing may repeat a name when the folder changes while it is read.
+TEST(ScanTest, ARepeatedNameEntersOnceAndAFolderWinsOverAFile) {
+  class RepeatingFileSystem final : public FileSystem {
+   public:
+    PathSyntax syntax() const override { return {u'/', 4096, false}; }
+    FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
+      if (std::u16string_view(path) != u"/R") return FsError::kNone;
+      for (const FolderItem& item :
+           {FolderItem{u"a", false, false}, FolderItem{u"a", true, false},
+            FolderItem{u"b", false, false}, FolderItem{u"b", false, false},
+            FolderItem{u"c", true, false}, FolderItem{u"c", true, false}}) {
+        visitor.Visit(item);
+      }
+      return FsError::kNone;
+    }
+    FsError Rename(const char16_t*, const char16_t*) override { return FsError::kOther; }
+    bool Exists(const char16_t*) override { return false; }
+  } fs;
+  RecordingReporter reporter;
+  ConversionRun run(fs, reporter);
+  WriteText(run.path(), u"/R");
+  EntryList list(run.arena());
+  ASSERT_EQ(list.Scan(run.path(), run), FsError::kNone);
+  EXPECT_EQ(Names(list), (Lines{"a/", "c/", "b"}));
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  RunSummary Run(std::u16string_view folder) {
+    reporter_.lines.clear();
+    return RunConversion(std::u16string(folder).c_str(), fs_, reporter_);
+  }
+
+  FakeFileSystem fs_;
+  RecordingReporter reporter_;
+};
+
+TEST_F(RunTest, ContentsBeforeFolderSubfoldersBeforeFiles) {
+  fs_.AddFolder(u"/R");
+  fs_.AddFile(u"/R/ｍｅｍｏ（１）．ｔｘｔ", "memo");
+  fs_.AddFolder(u"/R/ＡＢＣ");
+  fs_.AddFile(u"/R/ＡＢＣ/ｘ．ｔｘｔ", "x");
+  const auto contents = fs_.Contents();
+
+  const RunSummary summary = Run(u"/R");
+  EXPECT_EQ(summary.status, RunStatus::kCompleted);
+  EXPECT_EQ(reporter_.lines, (Lines{"/R/ＡＢＣ/x.txt", "/R/ABC", "/R/memo（1）.txt"}));
+  EXPECT_EQ(fs_.Tree(u"/R"), (Paths{u"ABC/", u"ABC/x.txt", u"memo（1）.txt"}));
+  EXPECT_EQ(summary.tally.renamed, 3u);
+  EXPECT_EQ(fs_.Contents(), contents);
+
+  // Converted names hold nothing left to convert.
+  EXPECT_EQ(Run(u"/R").tally.renamed, 0u);
+  EXPECT_TRUE(reporter_.lines.empty());
+  EXPECT_EQ(fs_.renames_attempted(), 3);
+}
+
+TEST_F(RunTest, OnlyWhatChangesIsRenamedAndTheChosenFolderKeepsItsName) {
+  fs_.AddFolder(u"/ＲＯＯＴ");
+  fs_.AddFolder(u"/ＲＯＯＴ/keep");
+  fs_.AddFile(u"/ＲＯＯＴ/keep/ａ");
+  fs_.AddFile(u"/ＲＯＯＴ/same.txt");
+  Run(u"/ＲＯＯＴ");
+  EXPECT_EQ(reporter_.lines, Lines{"/ＲＯＯＴ/keep/a"});
+  EXPECT_EQ(fs_.Tree(u"/ＲＯＯＴ"), (Paths{u"keep/", u"keep/a", u"same.txt"}));
+}
+
+TEST_F(RunTest, FailedRenamesAreReportedAndTheRunGoesOn) {
+  fs_.AddFolder(u"/R");
+  fs_.AddFolder(u"/R/Ｄ");
+  fs_.AddFile(u"/R/Ｄ/ｆ", "f");
+  fs_.AddFolder(u"/R/Ｅ");
+  fs_.AddFile(u"/R/ａ", "fullwidth a");
+  fs_.AddFile(u"/R/a", "ascii a");
+  fs_.FailRenamesOf(u"/R/Ｄ", FsError::kAccessDenied);
+  const auto contents = fs_.Contents();
+
+  const RunSummary summary = Run(u"/R");
+  EXPECT_EQ(reporter_.lines, (Lines{"/R/Ｄ/f", "failed /R/Ｄ -> /R/D: permission denied", "/R/E",
+                                    "failed /R/ａ -> /R/a: already exists"}));
+  EXPECT_EQ(summary.tally.renamed, 2u);
+  EXPECT_EQ(summary.tally.failed, 2u);
+  EXPECT_EQ(fs_.Tree(u"/R"), (Paths{u"E/", u"a", u"Ｄ/", u"Ｄ/f", u"ａ"}));
+  EXPECT_EQ(fs_.Contents(), contents);
+}
+
+TEST_F(RunTest, ItemsThatVanishOrAppearAfterTheScan) {
+  fs_.AddFolder(u"/R");
+  fs_.AddFile(u"/R/ｇｏｎｅ", "gone");
+  fs_.AddFile(u"/R/ｔａｋｅｎ", "mine");
+  fs_.AddFile(u"/R/ｏｋ", "ok");
+  fs_.BeforeFirstRename([](FakeFileSystem& fs) {
+    fs.Remove(u"/R/ｇｏｎｅ");
+    fs.AddFile(u"/R/taken", "theirs");
+    fs.AddFile(u"/R/ｎｅｗ", "new");  // not in the tree: left alone
+  });
+  Run(u"/R");
+  EXPECT_EQ(reporter_.lines, (Lines{"failed /R/ｇｏｎｅ -> /R/gone: no such file or folder",
+                                    "failed /R/ｔａｋｅｎ -> /R/taken: already exists", "/R/ok"}));
+  EXPECT_EQ(fs_.Contents(), (Lines{"mine", "new", "ok", "theirs"}));
+}
+
+TEST_F(RunTest, NamesThatWouldBecomeDotOrDotDotAreNeverRenamed) {
+  fs_.AddFolder(u"/R");
+  fs_.AddFolder(u"/R/．");
+  fs_.AddFile(u"/R/．．");
+  fs_.AddFile(u"/R/．．．");
+  Run(u"/R");
+  EXPECT_EQ(reporter_.lines, (Lines{"failed /R/． -> /R/.: name not allowed",
+                                    "failed /R/．． -> /R/..: name not allowed", "/R/..."}));
+  EXPECT_EQ(fs_.renames_attempted(), 1);
+}
+
+TEST_F(RunTest, EmptyFolderTextDoesNothing) {
+  fs_.AddFolder(u"/R");
+  fs_.AddFile(u"/R/ａ");
+  EXPECT_EQ(Run(u"").status, RunStatus::kNoFolder);
+  EXPECT_TRUE(fs_.listed_folders().empty());
+  EXPECT_EQ(fs_.renames_attempted(), 0);
+}
+
+TEST_F(RunTest, UnreadableFolders) {
+  EXPECT_EQ(Run(u"/missing").status, RunStatus::kFolderUnreadable);
+
+  fs_.AddFolder(u"/R");
+  fs_.AddFolder(u"/R/ｌｏｃｋｅｄ");
+  fs_.AddFile(u"/R/ｌｏｃｋｅｄ/ｉｎｓｉｄｅ");
+  fs_.AddFile(u"/R/ｆ");
+  fs_.FailListingOf(u"/R/ｌｏｃｋｅｄ", FsError::kAccessDenied);
+  const RunSummary summary = Run(u"/R");
+  EXPECT_EQ(summary.status, RunStatus::kCompleted);
+  EXPECT_EQ(summary.folder_error, FsError::kNone);
+  // Its own name still converts; what is inside stays.
+  EXPECT_EQ(reporter_.lines,
+            (Lines{"unreadable /R/ｌｏｃｋｅｄ: permission denied", "/R/locked", "/R/f"}));
+  EXPECT_EQ(summary.tally.failed, 1u);
+
+  const RunSummary file_summary = Run(u"/R/f");
+  EXPECT_EQ(file_summary.status, RunStatus::kFolderUnreadable);
+  EXPECT_EQ(file_summary.folder_error, FsError::kNotAFolder);
+}
+
+// Windows paths: "C:\" joins as "C:\\name", and a bare drive "X:" is
+// addressed as its root "X:\" by the scan and the renames alike.
+TEST(WindowsPathTest, DriveRootsAreJoinedWithABackslash) {
+  FakeFileSystem fs(PathSyntax{u'\\', 260, true});
+  fs.AddFolder(u"C:");
+  fs.AddFolder(u"C:\\ＤＩＲ");
+  fs.AddFile(u"C:\\ＤＩＲ\\ｆ");
+  RecordingReporter reporter;
+  RunConversion(u"C:\\", fs, reporter);
+  EXPECT_EQ(reporter.lines, (Lines{"C:\\\\ＤＩＲ\\f", "C:\\\\DIR"}));
+
+  fs.AddFolder(u"X:");
+  fs.AddFile(u"X:\\ａ");
+  reporter.lines.clear();
+  RunConversion(u"X:", fs, reporter);
+  EXPECT_EQ(reporter.lines, (Lines{"X:\\a"}));
+  EXPECT_EQ(fs.listed_folders().back(), u"X:");
+}
+
+// Paths are never cut to fit: what would not fit is skipped whole.
+TEST(PathLimitTest, ItemsBeyondTheLimitAreSkippedWhole) {
+  // 16 units with the terminator: paths of up to 15 units fit.
+  FakeFileSystem fs(PathSyntax{u'/', 16, false});
+  fs.AddFolder(u"/R");
+  fs.AddFolder(u"/R/ｄｅｅｐ");
+  fs.AddFile(u"/R/ｄｅｅｐ/ｌｏｎｇｎａｍｅ");  // 16 units
+  fs.AddFile(u"/R/ｄｅｅｐ/plainlong");         // too long, but nothing to convert
+  fs.AddFile(u"/R/ｄｅｅｐ/ｏｋ");
+  fs.AddFile(u"/R/ｆｉｔｓｅｘａｃｔｌｙ");  // 15 units
+  fs.AddFolder(u"/R/ｆｏｌｄｅｒｔｏｏｌｏｎｇ");
+  fs.AddFile(u"/R/ｆｏｌｄｅｒｔｏｏｌｏｎｇ/ａ");
+  RecordingReporter reporter;
+  const RunSummary summary = RunConversion(u"/R", fs, reporter);
+  EXPECT_EQ(reporter.lines, (Lines{"skipped /R / ｆｏｌｄｅｒｔｏｏｌｏｎｇ",
+                                   "skipped /R/ｄｅｅｐ / ｌｏｎｇｎａｍｅ", "/R/ｄｅｅｐ/ok",
+                                   "/R/deep", "/R/fitsexactly"}));
+  EXPECT_EQ(summary.tally.skipped, 2u);
+  EXPECT_EQ(fs.listed_folders(), (Paths{u"/R", u"/R/ｄｅｅｐ"}));
+
+  EXPECT_EQ(RunConversion(u"/R/ffffffffffffffff", fs, reporter).status, RunStatus::kFolderTooLong);
+}
+
+}  // namespace
+}  // namespace hankaku

@@ -1,0 +1,76 @@
+#include "engine/entry_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/arena.h"
+
+namespace hankaku {
+namespace {
+
+class EntryListTest : public ::testing::Test {
+ protected:
+  Entry* Make(const std::u16string& name) {
+    return arena_.New<Entry>(Entry{arena_.CopyText(name), nullptr});
+  }
+
+  Arena arena_;
+  EntryList list_{arena_};
+};
+
+TEST_F(EntryListTest, NewListIsEmpty) {
+  EXPECT_EQ(list_.head, nullptr);
+  EXPECT_EQ(list_.tail, nullptr);
+  EXPECT_EQ(list_.cursor, nullptr);
+  EXPECT_EQ(list_.count, 0u);
+  EXPECT_EQ(list_.parent, nullptr);
+  EXPECT_EQ(list_.First(), nullptr);
+  EXPECT_EQ(list_.Find(u"a"), nullptr);
+}
+
+TEST_F(EntryListTest, AppendLinksInOrderAndWalkYieldsEachOnce) {
+  Entry* a = Make(u"a");
+  Entry* b = Make(u"b");
+  list_.Append(a);
+  EXPECT_EQ(list_.head, list_.cursor);
+  list_.Append(b);
+  EXPECT_EQ(list_.count, 2u);
+  EXPECT_EQ(list_.head->entry, a);
+  EXPECT_EQ(list_.tail->entry, b);
+  EXPECT_EQ(list_.head->next, list_.tail);
+  EXPECT_EQ(list_.tail->prev, list_.head);
+  EXPECT_EQ(list_.head->prev, nullptr);
+  EXPECT_EQ(list_.tail->next, nullptr);
+
+  EXPECT_EQ(list_.First(), a);
+  EXPECT_EQ(list_.Next(), b);
+  EXPECT_EQ(list_.Next(), nullptr);
+  EXPECT_EQ(list_.Next(), nullptr);
+  EXPECT_EQ(list_.First(), a);
+}
+
+// Short lists are walked, long ones indexed: both must give the same answers,
+// compare unit for unit, and leave a walk in progress alone.
+TEST_F(EntryListTest, FindIsExactBelowAndAboveTheIndexThreshold) {
+  std::vector<Entry*> entries;
+  for (int i = 0; i < 5000; ++i) {
+    entries.push_back(Make(u"name" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                           std::u16string(1, static_cast<char16_t>(0x4E00 + i))));
+    list_.Append(entries.back());
+    ASSERT_EQ(list_.First(), entries.front());
+    for (int probe : {0, i / 2, i}) {
+      ASSERT_EQ(list_.Find(entries[probe]->name), entries[probe]) << i;
+    }
+    ASSERT_EQ(list_.Next(), i > 0 ? entries[1] : nullptr) << "Find moved the cursor";
+    ASSERT_EQ(list_.Find(u"nameA"), nullptr);
+  }
+  list_.Append(Make(u"Ｘ"));
+  EXPECT_EQ(list_.Find(u"X"), nullptr);   // width matters
+  EXPECT_EQ(list_.Find(u"ｘ"), nullptr);  // and case
+  EXPECT_NE(list_.Find(u"Ｘ"), nullptr);
+}
+
+}  // namespace
+}  // namespace hankaku

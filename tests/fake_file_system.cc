@@ -1,0 +1,143 @@
+#include "tests/fake_file_system.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace hankaku {
+
+FakeFileSystem::FakeFileSystem(PathSyntax syntax) : syntax_(syntax) {}
+
+std::u16string FakeFileSystem::Normalize(std::u16string_view path) const {
+  std::u16string result;
+  for (char16_t unit : path) {
+    if (unit == syntax_.separator && !result.empty() && result.back() == unit) continue;
+    result.push_back(unit);
+  }
+  if (result.size() > 1 && result.back() == syntax_.separator) result.pop_back();
+  return result;
+}
+
+std::u16string FakeFileSystem::ParentOf(const std::u16string& path) const {
+  const size_t separator = path.rfind(syntax_.separator);
+  return separator == std::u16string::npos ? std::u16string() : path.substr(0, separator);
+}
+
+void FakeFileSystem::Add(std::u16string_view path, Node node) {
+  const std::u16string key = Normalize(path);
+  if (nodes_.contains(key)) throw std::logic_error("fake: item exists");
+  const auto parent = nodes_.find(ParentOf(key));
+  if (parent != nodes_.end()) {
+    if (parent->second.kind != Kind::kFolder) throw std::logic_error("fake: parent not a folder");
+    parent->second.children.push_back(key.substr(key.rfind(syntax_.separator) + 1));
+  }
+  nodes_.emplace(key, std::move(node));
+}
+
+void FakeFileSystem::AddFolder(std::u16string_view path) { Add(path, Node{Kind::kFolder, {}, {}}); }
+
+void FakeFileSystem::AddFile(std::u16string_view path, std::string content) {
+  Add(path, Node{Kind::kFile, std::move(content), {}});
+}
+
+void FakeFileSystem::AddLink(std::u16string_view path, bool to_folder) {
+  Add(path, Node{to_folder ? Kind::kFolderLink : Kind::kFileLink, {}, {}});
+}
+
+void FakeFileSystem::Remove(std::u16string_view path) {
+  const std::u16string key = Normalize(path);
+  const std::u16string prefix = key + syntax_.separator;
+  std::erase_if(nodes_, [&](const auto& node) {
+    return node.first == key || node.first.starts_with(prefix);
+  });
+  if (auto parent = nodes_.find(ParentOf(key)); parent != nodes_.end()) {
+    std::erase(parent->second.children, key.substr(key.rfind(syntax_.separator) + 1));
+  }
+}
+
+void FakeFileSystem::FailRenamesOf(std::u16string_view path, FsError error) {
+  failing_renames_[Normalize(path)] = error;
+}
+
+void FakeFileSystem::FailListingOf(std::u16string_view path, FsError error) {
+  failing_listings_[Normalize(path)] = error;
+}
+
+void FakeFileSystem::BeforeFirstRename(std::function<void(FakeFileSystem&)> hook) {
+  before_first_rename_ = std::move(hook);
+}
+
+std::vector<std::u16string> FakeFileSystem::Tree(std::u16string_view root) const {
+  const std::u16string prefix = Normalize(root) + syntax_.separator;
+  std::vector<std::u16string> paths;
+  for (const auto& [path, node] : nodes_) {
+    if (!path.starts_with(prefix)) continue;
+    paths.push_back(path.substr(prefix.size()));
+    if (node.kind == Kind::kFolder) paths.back().push_back(syntax_.separator);
+  }
+  return paths;  // the map keeps them sorted
+}
+
+std::vector<std::string> FakeFileSystem::Contents() const {
+  std::vector<std::string> contents;
+  for (const auto& [path, node] : nodes_) {
+    if (node.kind == Kind::kFile) contents.push_back(node.content);
+  }
+  std::sort(contents.begin(), contents.end());
+  return contents;
+}
+
+FsError FakeFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor) {
+  const std::u16string key = Normalize(path);
+  listed_.push_back(key);
+  if (auto failing = failing_listings_.find(key); failing != failing_listings_.end()) {
+    return failing->second;
+  }
+  const auto folder = nodes_.find(key);
+  if (folder == nodes_.end()) return FsError::kNotFound;
+  if (folder->second.kind != Kind::kFolder) return FsError::kNotAFolder;
+  visitor.Visit(FolderItem{u".", true, false});
+  visitor.Visit(FolderItem{u"..", true, false});
+  for (const std::u16string& name : folder->second.children) {
+    const Kind kind = nodes_.at(key + syntax_.separator + name).kind;
+    visitor.Visit(FolderItem{name, kind == Kind::kFolder || kind == Kind::kFolderLink,
+                             kind == Kind::kFolderLink || kind == Kind::kFileLink});
+  }
+  return FsError::kNone;
+}
+
+FsError FakeFileSystem::Rename(const char16_t* from, const char16_t* to) {
+  if (before_first_rename_) std::exchange(before_first_rename_, nullptr)(*this);
+  ++renames_attempted_;
+  const std::u16string old_key = Normalize(from);
+  const std::u16string new_key = Normalize(to);
+  if (ParentOf(old_key) != ParentOf(new_key)) throw std::logic_error("fake: not a rename in place");
+  if (auto failing = failing_renames_.find(old_key); failing != failing_renames_.end()) {
+    return failing->second;
+  }
+  if (!nodes_.contains(old_key)) return FsError::kNotFound;
+  if (nodes_.contains(new_key)) return FsError::kAlreadyExists;
+
+  // Move the item and everything beneath it.
+  const std::u16string old_prefix = old_key + syntax_.separator;
+  std::map<std::u16string, Node> moved;
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    if (it->first == old_key || it->first.starts_with(old_prefix)) {
+      moved.emplace(new_key + it->first.substr(old_key.size()), std::move(it->second));
+      it = nodes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  nodes_.merge(moved);
+  if (auto parent = nodes_.find(ParentOf(old_key)); parent != nodes_.end()) {
+    auto& names = parent->second.children;
+    *std::find(names.begin(), names.end(), old_key.substr(old_key.rfind(syntax_.separator) + 1)) =
+        new_key.substr(new_key.rfind(syntax_.separator) + 1);
+  }
+  return FsError::kNone;
+}
+
+bool FakeFileSystem::Exists(const char16_t* path) { return nodes_.contains(Normalize(path)); }
+
+}  // namespace hankaku

@@ -1,0 +1,220 @@
+// The engine over the real POSIX file system, on temporary folders.
+#include "platform/posix_file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/run_conversion.h"
+#include "engine/utf8_names.h"
+#include "platform/posix_rename.h"
+#include "tests/recording_reporter.h"
+#include "tests/temp_tree.h"
+
+namespace hankaku {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::u16string Utf16(const std::string& bytes) {
+  std::u16string text;
+  DecodeName(bytes, text);
+  return text;
+}
+
+class PosixRunTest : public ::testing::Test {
+ protected:
+  // Runs the conversion on the tree's root and checks that no file content
+  // was lost or duplicated; returns the report with the root shown as "R".
+  RunSummary Run() {
+    const auto contents = tree_.Contents();
+    reporter_.lines.clear();
+    const RunSummary summary = RunConversion(Utf16(tree_.root()).c_str(), fs_, reporter_);
+    EXPECT_EQ(tree_.Contents(), contents) << "file contents lost or duplicated";
+    for (std::string& line : reporter_.lines) {
+      for (size_t at; (at = line.find(tree_.root())) != std::string::npos;) {
+        line.replace(at, tree_.root().size(), "R");
+      }
+    }
+    return summary;
+  }
+
+  TempTree tree_;
+  PosixFileSystem fs_;
+  RecordingReporter reporter_;
+};
+
+TEST_F(PosixRunTest, ConvertsATreeInOrderAndASecondRunHasNothingToDo) {
+  tree_.Folder("ＡＢＣ");
+  tree_.File("ＡＢＣ/ｘ．ｔｘｔ");
+  tree_.File("ｍｅｍｏ（１）．ｔｘｔ");
+  EXPECT_EQ(Run().status, RunStatus::kCompleted);
+  EXPECT_EQ(reporter_.lines, (Lines{"R/ＡＢＣ/x.txt", "R/ABC", "R/memo（1）.txt"}));
+  EXPECT_EQ(tree_.Items(), (Lines{"ABC/", "ABC/x.txt", "memo（1）.txt"}));
+
+  const RunSummary again = Run();
+  EXPECT_EQ(again.tally.renamed, 0u);
+  EXPECT_TRUE(reporter_.lines.empty());
+}
+
+TEST_F(PosixRunTest, AFolderThatKeepsItsNameHasItsContentsConverted) {
+  tree_.Folder("keep/ｓｕｂ");
+  tree_.File("keep/ｓｕｂ/ｆ");
+  Run();
+  EXPECT_EQ(reporter_.lines, (Lines{"R/keep/ｓｕｂ/f", "R/keep/sub"}));
+  EXPECT_EQ(tree_.Items(), (Lines{"keep/", "keep/sub/", "keep/sub/f"}));
+}
+
+TEST_F(PosixRunTest, NeverReplacesAnExistingItem) {
+  tree_.File("ａ", "full-width");
+  tree_.File("a", "ascii");
+  tree_.Folder("Ｄ");
+  tree_.Folder("D");
+  tree_.File("D/inside");
+  const RunSummary summary = Run();
+  EXPECT_EQ(reporter_.lines,
+            (Lines{"failed R/Ｄ -> R/D: already exists", "failed R/ａ -> R/a: already exists"}));
+  EXPECT_EQ(summary.tally.failed, 2u);
+  EXPECT_EQ(tree_.Items(), (Lines{"D/", "D/inside", "a", "Ｄ/", "ａ"}));
+}
+
+TEST_F(PosixRunTest, NamesThatAreNotUtf8KeepTheirBytes) {
+  const std::string sjis = "\x95\xF1\x8D\x90";  // 報告 in Shift_JIS
+  tree_.Folder(sjis + "ＤＩＲ");
+  tree_.File(sjis + "ＤＩＲ/" + sjis + "ｆ．ｔｘｔ");
+  Run();
+  EXPECT_EQ(tree_.Items(), (Lines{sjis + "DIR/", sjis + "DIR/" + sjis + "f.txt"}));
+  EXPECT_EQ(reporter_.lines,
+            (Lines{"R/" + sjis + "ＤＩＲ/" + sjis + "f.txt", "R/" + sjis + "DIR"}));
+}
+
+TEST_F(PosixRunTest, LinksAreRenamedButNeverFollowed) {
+  TempTree outside;
+  outside.Folder("ｏｕｔ");
+  outside.File("ｏｕｔ/ｆ");
+  tree_.Link("ｌｉｎｋ", outside.root());
+  tree_.Link("ｌｏｏｐ", ".");
+  tree_.Link("ｄａｎｇｌｉｎｇ", "missing");
+  Run();
+  std::sort(reporter_.lines.begin(), reporter_.lines.end());  // all files: listing order
+  EXPECT_EQ(reporter_.lines, (Lines{"R/dangling", "R/link", "R/loop"}));
+  EXPECT_EQ(tree_.Items(), (Lines{"dangling@", "link@", "loop@"}));
+  EXPECT_EQ(outside.Items(), (Lines{"ｏｕｔ/", "ｏｕｔ/ｆ"}));
+}
+
+TEST_F(PosixRunTest, AnItemThatVanishedSinceTheScanIsAFailure) {
+  // Removes one file when the first rename comes.
+  class Vanishing final : public FileSystem {
+   public:
+    Vanishing(FileSystem& real, std::string victim) : real_(real), victim_(std::move(victim)) {}
+    PathSyntax syntax() const override { return real_.syntax(); }
+    FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
+      return real_.ListFolder(path, visitor);
+    }
+    FsError Rename(const char16_t* from, const char16_t* to) override {
+      if (!victim_.empty()) unlink(std::exchange(victim_, {}).c_str());
+      return real_.Rename(from, to);
+    }
+    bool Exists(const char16_t* path) override { return real_.Exists(path); }
+
+   private:
+    FileSystem& real_;
+    std::string victim_;
+  } vanishing(fs_, tree_.Path("ｇｏｎｅ"));
+  tree_.File("ａ");
+  tree_.File("ｇｏｎｅ");
+  RecordingReporter reporter;
+  RunConversion(Utf16(tree_.root()).c_str(), vanishing, reporter);
+  ASSERT_EQ(reporter.lines.size(), 2u);
+  EXPECT_EQ(reporter.lines[1], "failed " + tree_.Path("ｇｏｎｅ") + " -> " + tree_.Path("gone") +
+                                   ": no such file or folder");
+  EXPECT_EQ(tree_.Items(), Lines{"a"});
+}
+
+// Deeper than a path can be written: made with descriptors, level by level.
+TEST_F(PosixRunTest, PathsBeyondTheLimitAreSkipped) {
+  const std::string level(200, 'd');
+  int fd = open(tree_.root().c_str(), O_RDONLY | O_DIRECTORY);
+  size_t length = tree_.root().size();
+  for (; length + 1 + level.size() < 4096; length += 1 + level.size()) {
+    ASSERT_EQ(mkdirat(fd, level.c_str(), 0755), 0);
+    const int next = openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+  }
+  // Paths of 4096 and 4095 units: the first does not fit with its
+  // terminator, the second does (and is longer than that in UTF-8 bytes).
+  const size_t room = 4095 - length;
+  const std::string beyond = "ｂ" + std::string(room - 1, 'x');
+  const std::string fits = "ｃ" + std::string(room - 2, 'x');
+  ASSERT_EQ(mkdirat(fd, beyond.c_str(), 0755), 0);
+  const int file = openat(fd, fits.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(write(file, "deep", 4), 4);
+  close(file);
+  close(fd);
+  tree_.File("ｎｅａｒ");
+
+  const RunSummary summary = Run();
+  EXPECT_EQ(summary.tally.skipped, 1u);
+  EXPECT_EQ(summary.tally.renamed, 2u);
+  ASSERT_EQ(reporter_.lines.size(), 3u);
+  EXPECT_TRUE(reporter_.lines[0].starts_with("skipped R/ddd")) << reporter_.lines[0];
+  EXPECT_TRUE(reporter_.lines[0].ends_with("d / " + beyond)) << reporter_.lines[0];
+  EXPECT_TRUE(reporter_.lines[1].ends_with("d/c" + std::string(room - 2, 'x')));
+  EXPECT_EQ(reporter_.lines[2], "R/near");
+}
+
+TEST(PosixRenameTest, TheFallbackNeverReplaces) {
+  TempTree tree;
+  tree.File("file", "moved");
+  tree.File("taken", "kept");
+  tree.Folder("folder");
+  tree.Folder("busy");
+  tree.Link("link", "file");
+  const int dir = open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
+  EXPECT_EQ(RenameNoReplaceFallback(dir, "file", "taken"), EEXIST);
+  EXPECT_EQ(RenameNoReplaceFallback(dir, "folder", "busy"), EEXIST);
+  EXPECT_EQ(RenameNoReplaceFallback(dir, "missing", "other"), ENOENT);
+  EXPECT_EQ(RenameNoReplaceFallback(dir, "file", "file2"), 0);
+  EXPECT_EQ(RenameNoReplaceFallback(dir, "folder", "folder2"), 0);
+  EXPECT_EQ(RenameNoReplaceFallback(dir, "link", "link2"), 0);
+  close(dir);
+  EXPECT_EQ(tree.Items(), (Lines{"busy/", "file2", "folder2/", "link2@", "taken"}));
+  EXPECT_EQ(tree.Contents(), (std::map<std::string, int>{{"kept", 1}, {"moved", 1}}));
+}
+
+TEST(PosixFileSystemTest, ListsTypesWithoutFollowingLinks) {
+  TempTree tree;
+  tree.Folder("sub");
+  tree.File("file");
+  tree.Link("to_sub", "sub");
+  ASSERT_EQ(mkfifo(tree.Path("fifo").c_str(), 0644), 0);
+  struct Collect final : FolderVisitor {
+    void Visit(const FolderItem& item) override {
+      seen[Utf8(item.name)] =
+          std::string(item.is_folder ? "folder" : "other") + (item.is_link ? " link" : "");
+    }
+    std::map<std::string, std::string> seen;
+  } collect;
+  PosixFileSystem fs;
+  ASSERT_EQ(fs.ListFolder(Utf16(tree.root()).c_str(), collect), FsError::kNone);
+  EXPECT_EQ(collect.seen, (std::map<std::string, std::string>{{".", "folder"},
+                                                              {"..", "folder"},
+                                                              {"fifo", "other"},
+                                                              {"file", "other"},
+                                                              {"sub", "folder"},
+                                                              {"to_sub", "other link"}}));
+  EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("file")).c_str(), collect), FsError::kNotAFolder);
+  EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("none")).c_str(), collect), FsError::kNotFound);
+  EXPECT_TRUE(fs.Exists(Utf16(tree.Path("to_sub")).c_str()));
+  EXPECT_FALSE(fs.Exists(Utf16(tree.Path("none")).c_str()));
+}
+
+}  // namespace
+}  // namespace hankaku

@@ -1,0 +1,36 @@
+// A Reporter that keeps every event as a line of UTF-8 text, in order, so
+// tests can compare a run's whole report at once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/reporter.h"
+#include "engine/utf8_names.h"
+
+namespace hankaku {
+
+inline std::string Utf8(std::u16string_view text) {
+  std::string bytes;
+  EncodeName(text, bytes);
+  return bytes;
+}
+
+class RecordingReporter final : public Reporter {
+ public:
+  void Converted(const char16_t* new_path) override { lines.push_back(Utf8(new_path)); }
+  void RenameFailed(const char16_t* old_path, const char16_t* new_path, FsError why) override {
+    lines.push_back("failed " + Utf8(old_path) + " -> " + Utf8(new_path) + ": " +
+                    std::string(Describe(why)));
+  }
+  void Skipped(std::u16string_view folder, std::u16string_view name) override {
+    lines.push_back("skipped " + Utf8(folder) + " / " + Utf8(name));
+  }
+  void FolderUnreadable(const char16_t* path, FsError why) override {
+    lines.push_back("unreadable " + Utf8(path) + ": " + std::string(Describe(why)));
+  }
+
+  std::vector<std::string> lines;
+};
+
+}  // namespace hankaku
