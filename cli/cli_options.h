@@ -1,0 +1,33 @@
+// The command line of hankaku-cli.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace hankaku {
+
+struct CliOptions {
+  bool dry_run = false;
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+  std::u16string folder;
+};
+
+struct ParsedArguments {
+  CliOptions options;
+  std::u16string error;  // empty when the arguments are valid
+};
+
+// `arguments` excludes the program name.
+ParsedArguments ParseArguments(std::span<const std::u16string> arguments);
+
+// Drops trailing separators from `folder`, except one that is all there is
+// ("/" stays "/"), so that the engine joins names with a single separator.
+std::u16string TrimTrailingSeparators(std::u16string folder, char16_t separator);
+
+extern const char kUsageLine[];
+// What --help shows after the usage line.
+extern const char kHelp[];
+
+}  // namespace hankaku

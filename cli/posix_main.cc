@@ -1,0 +1,17 @@
+// hankaku-cli on Linux and other POSIX systems.
+#include <string>
+#include <vector>
+
+#include "cli/posix_console.h"
+#include "cli/run_cli.h"
+#include "engine/utf8_names.h"
+#include "platform/posix_file_system.h"
+
+int main(int argc, char** argv) {
+  // Arguments are bytes, like names on disk, and decode the same lossless way.
+  std::vector<std::u16string> arguments(argc > 1 ? argc - 1 : 0);
+  for (int i = 1; i < argc; ++i) hankaku::DecodeName(argv[i], arguments[i - 1]);
+  hankaku::PosixFileSystem fs;
+  hankaku::PosixConsole console;
+  return hankaku::RunCli(arguments, fs, console);
+}

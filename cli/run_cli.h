@@ -1,0 +1,17 @@
+// hankaku-cli without its platform: arguments in, exit status out.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "cli/console.h"
+#include "engine/file_system.h"
+
+namespace hankaku {
+
+enum ExitStatus : int { kExitSuccess = 0, kExitFailures = 1, kExitUsage = 2 };
+
+// `arguments` excludes the program name.
+int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console);
+
+}  // namespace hankaku

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The main job: converts the names beneath FOLDER with hankaku-cli.
+#
+#   scripts/run.sh FOLDER   convert FOLDER; the output is exactly the tool's
+#   scripts/run.sh          a demonstration on a temporary folder
+#
+# Builds what is missing first; build messages go to standard error.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/setup.sh
+
+cli=build/native/cli/hankaku-cli
+hankaku_install_packages "${HANKAKU_NATIVE_PACKAGES[@]}"
+[ -f build/native/build.ninja ] || cmake --preset native >&2
+cmake --build --preset native --target hankaku-cli >&2
+
+if [ $# -gt 0 ]; then
+  exec "$cli" "$@"
+fi
+
+demo=$(mktemp -d)
+trap 'rm -rf "$demo"' EXIT
+mkdir -p "$demo/ＲＥＰＯＲＴ２０２６/ｄａｔａ　ｆｉｌｅｓ" "$demo/議事録"
+printf 'minutes\n' >"$demo/議事録/ｍｅｍｏ（１）．ｔｘｔ"
+printf 'summary\n' >"$demo/ＲＥＰＯＲＴ２０２６/ｓｕｍｍａｒｙ．ｔｘｔ"
+printf 'q1\n' >"$demo/ＲＥＰＯＲＴ２０２６/ｄａｔａ　ｆｉｌｅｓ/Ｑ１＿ｓａｌｅｓ．ｃｓｖ"
+printf 'price\n' >"$demo/ＲＥＰＯＲＴ２０２６/価格￥１００．ｘｌｓｘ"
+
+show_tree() { (cd "$demo" && find . -mindepth 1 | LC_ALL=C sort | sed 's|^\./|  |'); }
+echo "Before, in $demo:"
+show_tree
+echo
+echo "hankaku-cli $demo"
+"$cli" "$demo"
+echo
+echo "After:"
+show_tree
