@@ -1,16 +1,8 @@
 #include "engine/convert_name.h"
 
+#include <cstdint>
+
 namespace hankaku {
-
-// The characters that would become path syntax, wildcards or shell
-// metacharacters in half-width form stay full-width, and so do a few that
-// Japanese names use as ordinary text (yen sign, quotation mark, wave dash).
-const char16_t ProtectedChars[] = {
-    u'\uFFE5', u'\uFF0F', u'\uFF1A', u'\uFF0A', u'\uFF1F', u'\uFF1C',
-    u'\uFF1E', u'\uFF5C', u'\uFF5B', u'\uFF5D', u'\uFF05', u'\uFF08',
-    u'\uFF09', u'\uFF06', u'\u201D', u'\uFF5E', u'\uFF3C', 0,
-};
-
 namespace {
 
 constexpr char16_t kFirstFullWidth = u'\uFF01';
@@ -18,25 +10,41 @@ constexpr char16_t kLastFullWidth = u'\uFF5D';
 constexpr char16_t kFullWidthOffset = 0xFEE0;
 constexpr char16_t kIdeographicSpace = u'\u3000';
 
-bool IsProtected(char16_t unit) {
-  for (const char16_t* p = ProtectedChars; *p != 0; ++p) {
-    if (*p == unit) return true;
+// One bit for each unit of the full-width range, set where the unit is not
+// protected: a single test per unit instead of a search of the table. Units
+// of the table outside the range never convert anyway.
+struct ConvertibleSet {
+  uint64_t bits[2] = {};
+
+  constexpr ConvertibleSet() {
+    for (char16_t unit = kFirstFullWidth; unit <= kLastFullWidth; ++unit) {
+      bool is_protected = false;
+      for (const char16_t* p = ProtectedChars; *p != 0; ++p) is_protected |= *p == unit;
+      if (!is_protected)
+        bits[(unit - kFirstFullWidth) / 64] |= uint64_t{1} << (unit - kFirstFullWidth) % 64;
+    }
   }
-  return false;
-}
+
+  constexpr bool Contains(char16_t unit) const {
+    const unsigned offset = static_cast<unsigned>(unit - kFirstFullWidth);
+    return offset <= kLastFullWidth - kFirstFullWidth && (bits[offset / 64] >> offset % 64 & 1);
+  }
+};
+
+constexpr ConvertibleSet kConvertible;
 
 }  // namespace
 
 bool ConvertName(char16_t* name) {
   bool changed = false;
   for (char16_t* c = name; *c != 0; ++c) {
-    // Almost every unit of a real name is outside both ranges; test that
-    // before searching the table.
-    const bool full_width = *c >= kFirstFullWidth && *c <= kLastFullWidth;
-    if (!full_width && *c != kIdeographicSpace) continue;
-    if (IsProtected(*c)) continue;
-    *c = full_width ? static_cast<char16_t>(*c - kFullWidthOffset) : u' ';
-    changed = true;
+    if (kConvertible.Contains(*c)) {
+      *c = static_cast<char16_t>(*c - kFullWidthOffset);
+      changed = true;
+    } else if (*c == kIdeographicSpace) {
+      *c = u' ';
+      changed = true;
+    }
   }
   return changed;
 }

@@ -5,8 +5,15 @@
 
 namespace hankaku {
 
-// Zero-terminated table of the code units that are never converted.
-extern const char16_t ProtectedChars[];
+// Zero-terminated table of the code units that are never converted: those
+// that would become path syntax, wildcards or shell metacharacters in
+// half-width form, and a few that Japanese names use as ordinary text (yen
+// sign, quotation mark, wave dash).
+inline constexpr char16_t ProtectedChars[] = {
+    u'\uFFE5', u'\uFF0F', u'\uFF1A', u'\uFF0A', u'\uFF1F', u'\uFF1C',
+    u'\uFF1E', u'\uFF5C', u'\uFF5B', u'\uFF5D', u'\uFF05', u'\uFF08',
+    u'\uFF09', u'\uFF06', u'\u201D', u'\uFF5E', u'\uFF3C', 0,
+};
 
 // Converts `name` (zero-terminated UTF-16) in place. Every code unit is
 // replaced by at most one unit, so the length never changes. Returns true

@@ -20,11 +20,14 @@ class NameIndex {
 
  private:
   void Grow();
-  void Place(Entry* entry);
+  void Place(Entry* entry, uint32_t hash);
 
-  // Open addressing with linear probing; a null slot is free. The capacity
-  // is a power of two and at most three quarters of it is used.
+  // Open addressing with linear probing; at most three quarters of the
+  // power-of-two capacity is used. Beside each slot, its name's hash (never
+  // 0; 0 marks a free slot), so that a probe compares a name only when the
+  // hashes match, and growing never reads the names again.
   std::unique_ptr<Entry*[]> slots_;
+  std::unique_ptr<uint32_t[]> hashes_;
   uint32_t mask_ = 0;
   uint32_t size_ = 0;
 };

@@ -46,59 +46,81 @@ size_t ReadSequence(std::string_view bytes, char32_t& code_point) {
   return length;
 }
 
-void AppendUtf8(char32_t code_point, std::string& out) {
+// Writes the UTF-8 form of `code_point` at `out` and returns the end.
+[[gnu::always_inline]] inline char* WriteUtf8(char32_t code_point, char* out) {
   if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
+    *out++ = static_cast<char>(code_point);
   } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    *out++ = static_cast<char>(0xC0 | (code_point >> 6));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    *out++ = static_cast<char>(0xE0 | (code_point >> 12));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    *out++ = static_cast<char>(0xF0 | (code_point >> 18));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   }
+  return out;
 }
 
 }  // namespace
 
+// Both directions size the output for the worst case first and write
+// through a pointer: names are converted for every item of a run.
+
 void DecodeName(std::string_view bytes, std::u16string& out) {
+  const size_t start = out.size();
+  out.resize(start + bytes.size());  // never more units than bytes
+  char16_t* next = out.data() + start;
   while (!bytes.empty()) {
+    if (static_cast<uint8_t>(bytes[0]) < 0x80) {  // most of a name, often
+      *next++ = static_cast<char16_t>(bytes[0]);
+      bytes.remove_prefix(1);
+      continue;
+    }
     char32_t code_point;
     const size_t length = ReadSequence(bytes, code_point);
     if (length == 0) {
-      out.push_back(static_cast<char16_t>(kEscapeBase + static_cast<uint8_t>(bytes[0])));
+      *next++ = static_cast<char16_t>(kEscapeBase + static_cast<uint8_t>(bytes[0]));
       bytes.remove_prefix(1);
       continue;
     }
     if (code_point < 0x10000) {
-      out.push_back(static_cast<char16_t>(code_point));
+      *next++ = static_cast<char16_t>(code_point);
     } else {
       code_point -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (code_point >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (code_point & 0x3FF)));
+      *next++ = static_cast<char16_t>(0xD800 + (code_point >> 10));
+      *next++ = static_cast<char16_t>(0xDC00 + (code_point & 0x3FF));
     }
     bytes.remove_prefix(length);
   }
+  out.resize(next - out.data());
 }
 
 void EncodeName(std::u16string_view text, std::string& out) {
+  const size_t start = out.size();
+  out.resize(start + 3 * text.size());  // a unit takes at most three bytes
+  char* next = out.data() + start;
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00), out);
+    if (unit < 0x80) {
+      *next++ = static_cast<char>(unit);
+    } else if (unit < 0xD800 || unit > 0xDFFF) {
+      next = WriteUtf8(unit, next);
+    } else if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      next = WriteUtf8(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00), next);
       ++i;
     } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
-      out.push_back(static_cast<char>(unit - kEscapeBase));
+      *next++ = static_cast<char>(unit - kEscapeBase);
     } else {
-      AppendUtf8(unit, out);
+      next = WriteUtf8(unit, next);
     }
   }
+  out.resize(next - out.data());
 }
 
 }  // namespace hankaku

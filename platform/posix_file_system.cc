@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "engine/utf8_names.h"
 #include "platform/posix_errors.h"
@@ -14,49 +15,57 @@
 namespace hankaku {
 namespace {
 
-#if defined(O_PATH)
-constexpr int kFolderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+// Deep enough for any real tree; deeper folders are opened by path.
+constexpr size_t kMaxOpenFolders = 64;
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+// Whether `folder` is `outer` or lies beneath it.
+bool IsWithin(std::u16string_view folder, std::u16string_view outer) {
+  if (!SameText(folder.substr(0, outer.size()), outer)) return false;
+  return folder.size() == outer.size() || folder[outer.size()] == u'/' || outer.ends_with(u'/');
+}
+
+// Reports each item of the open folder `fd`. Linux gives the type in the
+// listing, so no item needs an lstat of its own unless its file system does
+// not say (DT_UNKNOWN).
+template <class Report>
+int ReadItems(int fd, std::vector<char>& buffer, const Report& report) {
+  const auto type_of = [fd](const char* name, unsigned char type, bool& is_folder, bool& is_link) {
+    if (type == DT_UNKNOWN) {
+      struct stat status;
+      // An item that vanished is taken as a file; renaming it fails and is
+      // reported later.
+      const bool known = fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+      is_folder = known && S_ISDIR(status.st_mode);
+      is_link = known && S_ISLNK(status.st_mode);
+    } else {
+      is_folder = type == DT_DIR;
+      is_link = type == DT_LNK;
+    }
+  };
+#if defined(__linux__)
+  buffer.resize(64 * 1024);
+  for (;;) {
+    const ssize_t size = getdents64(fd, buffer.data(), buffer.size());
+    if (size < 0) return errno;
+    if (size == 0) return 0;
+    for (ssize_t at = 0; at < size;) {
+      const auto* item = reinterpret_cast<const dirent64*>(buffer.data() + at);
+      at += item->d_reclen;
+      bool is_folder, is_link;
+      type_of(item->d_name, item->d_type, is_folder, is_link);
+      report(item->d_name, is_folder, is_link);
+    }
+  }
 #else
-constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-
-// Linux and the BSDs give the type in the listing; other systems, and some
-// file systems, need one lstat for it.
-void ItemType(DIR* dir, const dirent* item, bool& is_folder, bool& is_link) {
-#if defined(DT_DIR)
-  if (item->d_type != DT_UNKNOWN) {
-    is_folder = item->d_type == DT_DIR;
-    is_link = item->d_type == DT_LNK;
-    return;
-  }
-#endif
-  struct stat status;
-  // An item that vanished is taken as a file; renaming it fails later and is
-  // reported then.
-  const bool known = fstatat(dirfd(dir), item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
-  is_folder = known && S_ISDIR(status.st_mode);
-  is_link = known && S_ISLNK(status.st_mode);
-}
-
-}  // namespace
-
-PosixFileSystem::~PosixFileSystem() { ForgetFolder(); }
-
-PathSyntax PosixFileSystem::syntax() const {
-  return PathSyntax{u'/', 4096, /*separator_after_separator=*/false};
-}
-
-FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor) {
-  bytes_.clear();
-  EncodeName(path, bytes_);
-  const int fd = open(bytes_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return FsErrorFromErrno(errno);
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    const int error = errno;
-    close(fd);
-    return FsErrorFromErrno(error);
-  }
+  (void)buffer;
+  DIR* dir = fdopendir(dup(fd));
+  if (dir == nullptr) return errno;
   int error = 0;
   for (;;) {
     errno = 0;
@@ -65,15 +74,35 @@ FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor
       error = errno;
       break;
     }
-    FolderItem listed{};
-    ItemType(dir, item, listed.is_folder, listed.is_link);
-    name_.clear();
-    DecodeName(item->d_name, name_);
-    listed.name = name_;
-    visitor.Visit(listed);
+    bool is_folder, is_link;
+    type_of(item->d_name, item->d_type, is_folder, is_link);
+    report(item->d_name, is_folder, is_link);
   }
   closedir(dir);
-  return FsErrorFromErrno(error);
+  return error;
+#endif
+}
+
+}  // namespace
+
+PosixFileSystem::~PosixFileSystem() { CloseFrom(0); }
+
+PathSyntax PosixFileSystem::syntax() const {
+  return PathSyntax{u'/', 4096, /*separator_after_separator=*/false};
+}
+
+FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor) {
+  bool reused;
+  FsError error;
+  const int fd = FolderDescriptor(path, reused, error);
+  if (fd < 0) return error;
+  if (reused && lseek(fd, 0, SEEK_SET) != 0) return FsErrorFromErrno(errno);
+  return FsErrorFromErrno(
+      ReadItems(fd, listing_, [&](const char* name, bool is_folder, bool is_link) {
+        name_.clear();
+        DecodeName(name, name_);
+        visitor.Visit(FolderItem{name_, is_folder, is_link});
+      }));
 }
 
 FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to) {
@@ -81,12 +110,13 @@ FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to) {
   const std::u16string_view new_path(to);
   const size_t slash = old_path.rfind(u'/');
   if (slash == std::u16string_view::npos || new_path.size() <= slash ||
-      new_path.substr(0, slash + 1) != old_path.substr(0, slash + 1) ||
+      !SameText(new_path.substr(0, slash + 1), old_path.substr(0, slash + 1)) ||
       new_path.find(u'/', slash + 1) != std::u16string_view::npos) {
     return FsError::kInvalidName;  // not a rename within one folder
   }
+  bool reused;
   FsError error;
-  const int dir_fd = FolderDescriptor(old_path.substr(0, slash == 0 ? 1 : slash), error);
+  const int dir_fd = FolderDescriptor(old_path.substr(0, slash == 0 ? 1 : slash), reused, error);
   if (dir_fd < 0) return error;
 
   bytes_.clear();
@@ -96,11 +126,13 @@ FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to) {
   if (const int result = RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str()); result != 0) {
     return FsErrorFromErrno(result);
   }
-  // The cached folder's path is stale once it or a folder above it moves.
-  const std::u16string_view cached(cached_folder_);
-  if (cached.substr(0, old_path.size()) == old_path &&
-      (cached.size() == old_path.size() || cached[old_path.size()] == u'/')) {
-    ForgetFolder();
+  // Folders of the chain at or beneath the renamed item are no longer where
+  // their paths say.
+  for (size_t i = 0; i < chain_.size(); ++i) {
+    if (IsWithin(chain_[i].path, old_path)) {
+      CloseFrom(i);
+      break;
+    }
   }
   return FsError::kNone;
 }
@@ -112,24 +144,48 @@ bool PosixFileSystem::Exists(const char16_t* path) {
   return lstat(bytes_.c_str(), &status) == 0;
 }
 
-int PosixFileSystem::FolderDescriptor(std::u16string_view folder, FsError& error) {
-  if (cached_fd_ >= 0 && folder == cached_folder_) return cached_fd_;
-  ForgetFolder();
-  bytes_.clear();
-  EncodeName(folder, bytes_);
-  cached_fd_ = open(bytes_.c_str(), kFolderOpenFlags);
-  if (cached_fd_ < 0) {
-    error = FsErrorFromErrno(errno);
-    return -1;
+int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, FsError& error) {
+  while (!chain_.empty() && !IsWithin(folder, chain_.back().path)) CloseFrom(chain_.size() - 1);
+  reused = !chain_.empty() && chain_.back().path.size() == folder.size();
+  if (reused) return chain_.back().fd;
+
+  while (chain_.empty() || chain_.back().path.size() != folder.size()) {
+    std::u16string_view path = folder;
+    int fd;
+    if (chain_.empty()) {
+      bytes_.clear();
+      EncodeName(folder, bytes_);
+      fd = open(bytes_.c_str(), kFolderFlags);
+    } else {
+      // One more name beneath the last open folder. A folder that has been
+      // replaced by a link since it was listed is not followed.
+      const std::u16string& outer = chain_.back().path;
+      const size_t start = outer.ends_with(u'/') ? outer.size() : outer.size() + 1;
+      const size_t end = std::min(folder.find(u'/', start), folder.size());
+      path = folder.substr(0, end);
+      bytes_.clear();
+      EncodeName(folder.substr(start, end - start), bytes_);
+      fd = openat(chain_.back().fd, bytes_.c_str(), kFolderFlags | O_NOFOLLOW);
+    }
+    if (fd < 0) {
+      error = FsErrorFromErrno(errno);
+      return -1;
+    }
+    chain_.push_back(OpenFolder{std::u16string(path), fd});
+    if (chain_.size() > kMaxOpenFolders) {
+      // Too deep to keep every level: keep only the folder reached.
+      OpenFolder last = std::move(chain_.back());
+      chain_.pop_back();
+      CloseFrom(0);
+      chain_.push_back(std::move(last));
+    }
   }
-  cached_folder_.assign(folder);
-  return cached_fd_;
+  return chain_.back().fd;
 }
 
-void PosixFileSystem::ForgetFolder() {
-  if (cached_fd_ >= 0) close(cached_fd_);
-  cached_fd_ = -1;
-  cached_folder_.clear();
+void PosixFileSystem::CloseFrom(size_t index) {
+  for (size_t i = index; i < chain_.size(); ++i) close(chain_[i].fd);
+  chain_.resize(index);
 }
 
 }  // namespace hankaku

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/file_system.h"
 
@@ -21,17 +22,26 @@ class PosixFileSystem final : public FileSystem {
   bool Exists(const char16_t* path) override;
 
  private:
-  // A descriptor of `folder`, kept for the renames that follow in it, so
-  // that each rename resolves only the names and not the whole path again.
-  int FolderDescriptor(std::u16string_view folder, FsError& error);
-  void ForgetFolder();
+  struct OpenFolder {
+    std::u16string path;
+    int fd;
+  };
 
-  std::u16string cached_folder_;
-  int cached_fd_ = -1;
-  // Reused for every call: encoded paths and names, a decoded name.
+  // A descriptor of `folder`. The folders are kept open as a chain, each
+  // inside the one before, ending at the folder last used: the engine moves
+  // between neighbouring folders, so reaching the next one mostly opens a
+  // single name relative to a descriptor instead of resolving a whole path.
+  // `reused` says whether the descriptor was open already.
+  int FolderDescriptor(std::u16string_view folder, bool& reused, FsError& error);
+  void CloseFrom(size_t index);
+
+  std::vector<OpenFolder> chain_;
+  // Reused for every call: encoded paths and names, a decoded name, a
+  // listing buffer.
   std::string bytes_;
   std::string new_bytes_;
   std::u16string name_;
+  std::vector<char> listing_;
 };
 
 }  // namespace hankaku
