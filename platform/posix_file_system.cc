@@ -114,9 +114,8 @@ FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to) {
       new_path.find(u'/', slash + 1) != std::u16string_view::npos) {
     return FsError::kInvalidName;  // not a rename within one folder
   }
-  bool reused;
   FsError error;
-  const int dir_fd = FolderDescriptor(old_path.substr(0, slash == 0 ? 1 : slash), reused, error);
+  const int dir_fd = ParentDescriptor(old_path, slash, error);
   if (dir_fd < 0) return error;
 
   bytes_.clear();
@@ -138,10 +137,21 @@ FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to) {
 }
 
 bool PosixFileSystem::Exists(const char16_t* path) {
+  const std::u16string_view item(path);
+  const size_t slash = item.rfind(u'/');
+  FsError error;
+  const int dir_fd =
+      slash == std::u16string_view::npos ? AT_FDCWD : ParentDescriptor(item, slash, error);
+  if (dir_fd == -1) return false;
   bytes_.clear();
-  EncodeName(path, bytes_);
+  EncodeName(item.substr(slash + 1), bytes_);
   struct stat status;
-  return lstat(bytes_.c_str(), &status) == 0;
+  return fstatat(dir_fd, bytes_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int PosixFileSystem::ParentDescriptor(std::u16string_view path, size_t slash, FsError& error) {
+  bool reused;
+  return FolderDescriptor(path.substr(0, slash == 0 ? 1 : slash), reused, error);
 }
 
 int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, FsError& error) {

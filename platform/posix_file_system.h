@@ -33,6 +33,8 @@ class PosixFileSystem final : public FileSystem {
   // single name relative to a descriptor instead of resolving a whole path.
   // `reused` says whether the descriptor was open already.
   int FolderDescriptor(std::u16string_view folder, bool& reused, FsError& error);
+  // The descriptor of the folder holding `path`, whose last '/' is at `slash`.
+  int ParentDescriptor(std::u16string_view path, size_t slash, FsError& error);
   void CloseFrom(size_t index);
 
   std::vector<OpenFolder> chain_;
