@@ -3,14 +3,8 @@
 namespace hankaku {
 
 void Listing::Visit(const FolderItem& item) {
-  items_.push_back(Item{static_cast<uint32_t>(names_.size()),
-                        static_cast<uint32_t>(item.name.size()), item.is_folder, item.is_link});
-  names_.append(item.name);
-}
-
-void Listing::Clear() {
-  names_.clear();
-  items_.clear();
+  items_.push_back(Item{arena_.CopyText(item.name), static_cast<uint32_t>(item.name.size()),
+                        item.is_folder, item.is_link});
 }
 
 ConversionRun::ConversionRun(FileSystem& fs, Reporter& reporter)
@@ -18,7 +12,8 @@ ConversionRun::ConversionRun(FileSystem& fs, Reporter& reporter)
       reporter_(reporter),
       syntax_(fs.syntax()),
       path_(syntax_.capacity, u'\0'),
-      new_path_(syntax_.capacity, u'\0') {}
+      new_path_(syntax_.capacity, u'\0'),
+      listing_(arena_) {}
 
 size_t ConversionRun::AppendSeparator(char16_t* path, size_t length) const {
   if (length > 0 && path[length - 1] == syntax_.separator && !syntax_.separator_after_separator) {

@@ -22,26 +22,29 @@ struct RunTally {
   uint64_t skipped = 0;  // items beyond the path limit
 };
 
-// One folder's listing, held only until its entries are in the tree.
+// One folder's listing, held only until its entries are in the tree. Each
+// name is copied straight into the tree's arena, where the entry made for it
+// keeps it, so the names of a wide folder are not held twice.
 class Listing final : public FolderVisitor {
  public:
   struct Item {
-    uint32_t offset;
+    char16_t* name;
     uint32_t length;
     bool is_folder;
     bool is_link;
+
+    std::u16string_view view() const { return std::u16string_view(name, length); }
   };
 
+  explicit Listing(Arena& arena) : arena_(arena) {}
+
   void Visit(const FolderItem& item) override;
-  void Clear();
+  void Clear() { items_.clear(); }
 
   const std::vector<Item>& items() const { return items_; }
-  std::u16string_view name(const Item& item) const {
-    return std::u16string_view(names_).substr(item.offset, item.length);
-  }
 
  private:
-  std::u16string names_;
+  Arena& arena_;
   std::vector<Item> items_;
 };
 

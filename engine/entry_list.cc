@@ -51,9 +51,9 @@ void EntryList::Append(Entry* entry) {
   }
 }
 
-Entry* EntryList::NewEntry(std::u16string_view name, bool is_folder) {
+Entry* EntryList::NewEntry(char16_t* name, bool is_folder) {
   EntryList* children = is_folder ? arena_.New<EntryList>(arena_, this) : nullptr;
-  return arena_.New<Entry>(Entry{arena_.CopyText(name), children});
+  return arena_.New<Entry>(Entry{name, children});
 }
 
 }  // namespace hankaku

@@ -68,7 +68,8 @@ class EntryList {
   // Lists this short are searched by walking them.
   static constexpr uint32_t kIndexThreshold = 8;
 
-  Entry* NewEntry(std::u16string_view name, bool is_folder);
+  // An entry for `name`, already a copy in the arena.
+  Entry* NewEntry(char16_t* name, bool is_folder);
 
   Arena& arena_;
   NameIndex index_;

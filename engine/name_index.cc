@@ -38,7 +38,7 @@ Entry* NameIndex::Find(std::u16string_view name) const {
 }
 
 void NameIndex::Insert(Entry* entry) {
-  if (!slots_ || (size_ + 1) * 4 > (mask_ + 1) * 3) Grow();
+  if (!slots_ || (size_ + 1) * 4 > (mask_ + 1) * 3) Resize(slots_ ? (mask_ + 1) * 2 : 32);
   Place(entry, HashName(entry->name));
   ++size_;
 }
@@ -50,9 +50,14 @@ void NameIndex::Place(Entry* entry, uint32_t hash) {
   hashes_[slot] = hash;
 }
 
-void NameIndex::Grow() {
+void NameIndex::Reserve(uint32_t count) {
+  uint32_t capacity = slots_ ? mask_ + 1 : 32;
+  while (uint64_t{count} * 4 > uint64_t{capacity} * 3) capacity *= 2;
+  if (!slots_ || capacity > mask_ + 1) Resize(capacity);
+}
+
+void NameIndex::Resize(uint32_t capacity) {
   const uint32_t old_capacity = slots_ ? mask_ + 1 : 0;
-  const uint32_t capacity = old_capacity == 0 ? 32 : old_capacity * 2;
   std::unique_ptr<Entry*[]> old_slots = std::move(slots_);
   std::unique_ptr<uint32_t[]> old_hashes = std::move(hashes_);
   slots_ = std::make_unique_for_overwrite<Entry*[]>(capacity);

@@ -18,8 +18,12 @@ class NameIndex {
   // Adds `entry`, whose name is not in the index yet.
   void Insert(Entry* entry);
 
+  // Makes room for `count` entries in all, so that filling a folder whose
+  // size is known never grows the index step by step.
+  void Reserve(uint32_t count);
+
  private:
-  void Grow();
+  void Resize(uint32_t capacity);
   void Place(Entry* entry, uint32_t hash);
 
   // Open addressing with linear probing; at most three quarters of the

@@ -38,25 +38,28 @@ FsError EntryList::Scan(char16_t* path, ConversionRun& run) {
   // All folders first, then all files, each in listing order. A name already
   // in the list is left out: a listing may repeat an item that changed while
   // it was read, and a folder wins over a file of the same name.
+  if (const size_t expected = count + listing.items().size(); expected > kIndexThreshold) {
+    index_.Reserve(static_cast<uint32_t>(expected));
+  }
   for (const Listing::Item& item : listing.items()) {
-    const std::u16string_view name = listing.name(item);
+    const std::u16string_view name = item.view();
     if (!item.is_folder || IsDotName(name) || Find(name) != nullptr) continue;
     if (name.size() >= room) {
       run.ReportSkipped(folder, name);  // its contents cannot be reached
       continue;
     }
-    Entry* entry = NewEntry(name, /*is_folder=*/true);
+    Entry* entry = NewEntry(item.name, /*is_folder=*/true);
     Append(entry);
     if (!item.is_link) pending.push_back(entry);
   }
   for (const Listing::Item& item : listing.items()) {
-    const std::u16string_view name = listing.name(item);
+    const std::u16string_view name = item.view();
     if (item.is_folder || Find(name) != nullptr) continue;
     if (name.size() >= room) {
       if (WouldConvert(name)) run.ReportSkipped(folder, name);
       continue;
     }
-    Append(NewEntry(name, /*is_folder=*/false));
+    Append(NewEntry(item.name, /*is_folder=*/false));
   }
 
   // Descend only now: the listing is reused by every folder below.
