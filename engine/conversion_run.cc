@@ -43,8 +43,9 @@ void ConversionRun::RenameItem(const char16_t* old_path, const char16_t* new_pat
   // "．" and "．．" convert to names that mean this folder and its parent;
   // they are never handed to the file system.
   const std::u16string_view new_name(new_path + name_pos);
-  const FsError error = (new_name == u"." || new_name == u"..") ? FsError::kInvalidName
-                                                                : fs_.Rename(old_path, new_path);
+  const FsError error = (new_name == u"." || new_name == u"..")
+                            ? FsError::kInvalidName
+                            : fs_.Rename(old_path, new_path, name_pos);
   if (error == FsError::kNone) {
     ++tally_.renamed;
     reporter_.Converted(new_path);

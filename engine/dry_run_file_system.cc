@@ -2,7 +2,7 @@
 
 namespace hankaku {
 
-FsError DryRunFileSystem::Rename(const char16_t* from, const char16_t* to) {
+FsError DryRunFileSystem::Rename(const char16_t* from, const char16_t* to, size_t /*name_pos*/) {
   if (!real_.Exists(from)) return FsError::kNotFound;
   if (Exists(to)) return FsError::kAlreadyExists;
   taken_.emplace(to);

@@ -21,7 +21,7 @@ class DryRunFileSystem final : public FileSystem {
   // Fails as the real rename would when `to` exists on disk or an earlier
   // rename of this run has already taken that name; otherwise succeeds and
   // takes the name.
-  FsError Rename(const char16_t* from, const char16_t* to) override;
+  FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
 
   bool Exists(const char16_t* path) override;
 

@@ -48,9 +48,10 @@ class FileSystem {
   // read completely and closed before this returns.
   virtual FsError ListFolder(const char16_t* path, FolderVisitor& visitor) = 0;
 
-  // Renames the item at `from` to `to`; both name items of one folder. Never
+  // Renames the item at `from` to `to`, in place: both paths are the same
+  // folder text and separator up to `name_pos`, where the names begin. Never
   // replaces an existing item: fails with kAlreadyExists instead.
-  virtual FsError Rename(const char16_t* from, const char16_t* to) = 0;
+  virtual FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) = 0;
 
   // Whether an item exists at `path` (a link counts, whatever it points to).
   virtual bool Exists(const char16_t* path) = 0;

@@ -15,8 +15,9 @@ void EntryList::Rename(char16_t* path, ConversionRun& run) {
   // The scan built only paths that fit the buffer, and a converted name is
   // as long as the old one.
   for (Entry* entry = First(); entry != nullptr; entry = Next()) {
-    WriteText(path + name_pos, entry->name);
-    WriteText(new_path + name_pos, entry->name);
+    const std::u16string_view name(entry->name);
+    WriteText(path + name_pos, name);
+    WriteText(new_path + name_pos, name);
     // The subtree goes first, while this folder still has its old name.
     if (entry->children != nullptr) entry->children->Rename(path, run);
     if (ConvertName(new_path + name_pos)) run.RenameItem(path, new_path, name_pos);

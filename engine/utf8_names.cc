@@ -76,9 +76,20 @@ void DecodeName(std::string_view bytes, std::u16string& out) {
   out.resize(start + bytes.size());  // never more units than bytes
   char16_t* next = out.data() + start;
   while (!bytes.empty()) {
-    if (static_cast<uint8_t>(bytes[0]) < 0x80) {  // most of a name, often
-      *next++ = static_cast<char16_t>(bytes[0]);
+    const auto lead = static_cast<uint8_t>(bytes[0]);
+    if (lead < 0x80) {
+      *next++ = lead;
       bytes.remove_prefix(1);
+      continue;
+    }
+    // Kana, kanji and the full-width forms: three bytes whose second byte
+    // needs no range check beyond being a continuation.
+    if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && bytes.size() >= 3 &&
+        IsContinuation(static_cast<uint8_t>(bytes[1])) &&
+        IsContinuation(static_cast<uint8_t>(bytes[2]))) {
+      *next++ =
+          static_cast<char16_t>((lead & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F));
+      bytes.remove_prefix(3);
       continue;
     }
     char32_t code_point;

@@ -105,28 +105,26 @@ FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor
       }));
 }
 
-FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to) {
-  const std::u16string_view old_path(from);
-  const std::u16string_view new_path(to);
-  const size_t slash = old_path.rfind(u'/');
-  if (slash == std::u16string_view::npos || new_path.size() <= slash ||
-      !SameText(new_path.substr(0, slash + 1), old_path.substr(0, slash + 1)) ||
-      new_path.find(u'/', slash + 1) != std::u16string_view::npos) {
-    return FsError::kInvalidName;  // not a rename within one folder
-  }
+FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to, size_t name_pos) {
+  // Only the names are read: the folder part can be long, and a run renames
+  // every changed item.
+  const std::u16string_view old_name(from + name_pos);
+  const std::u16string_view new_name(to + name_pos);
+  const size_t slash = name_pos - 1;
   FsError error;
-  const int dir_fd = ParentDescriptor(old_path, slash, error);
+  const int dir_fd = ParentDescriptor(std::u16string_view(from, name_pos), slash, error);
   if (dir_fd < 0) return error;
 
   bytes_.clear();
-  EncodeName(old_path.substr(slash + 1), bytes_);
+  EncodeName(old_name, bytes_);
   new_bytes_.clear();
-  EncodeName(new_path.substr(slash + 1), new_bytes_);
+  EncodeName(new_name, new_bytes_);
   if (const int result = RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str()); result != 0) {
     return FsErrorFromErrno(result);
   }
   // Folders of the chain at or beneath the renamed item are no longer where
   // their paths say.
+  const std::u16string_view old_path(from, name_pos + old_name.size());
   for (size_t i = 0; i < chain_.size(); ++i) {
     if (IsWithin(chain_[i].path, old_path)) {
       CloseFrom(i);

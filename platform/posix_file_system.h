@@ -18,7 +18,7 @@ class PosixFileSystem final : public FileSystem {
 
   PathSyntax syntax() const override;
   FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override;
-  FsError Rename(const char16_t* from, const char16_t* to) override;
+  FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   bool Exists(const char16_t* path) override;
 
  private:

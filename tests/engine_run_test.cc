@@ -73,7 +73,7 @@ TEST(ScanTest, ARepeatedNameEntersOnceAndAFolderWinsOverAFile) {
       }
       return FsError::kNone;
     }
-    FsError Rename(const char16_t*, const char16_t*) override { return FsError::kOther; }
+    FsError Rename(const char16_t*, const char16_t*, size_t) override { return FsError::kOther; }
     bool Exists(const char16_t*) override { return false; }
   } fs;
   RecordingReporter reporter;

@@ -106,12 +106,17 @@ FsError FakeFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor)
   return FsError::kNone;
 }
 
-FsError FakeFileSystem::Rename(const char16_t* from, const char16_t* to) {
+FsError FakeFileSystem::Rename(const char16_t* from, const char16_t* to, size_t name_pos) {
   if (before_first_rename_) std::exchange(before_first_rename_, nullptr)(*this);
   ++renames_attempted_;
   const std::u16string old_key = Normalize(from);
   const std::u16string new_key = Normalize(to);
-  if (ParentOf(old_key) != ParentOf(new_key)) throw std::logic_error("fake: not a rename in place");
+  if (std::u16string_view(from, name_pos) != std::u16string_view(to, name_pos) ||
+      from[name_pos - 1] != syntax_.separator ||
+      std::u16string_view(from + name_pos).find(syntax_.separator) != std::u16string_view::npos ||
+      ParentOf(old_key) != ParentOf(new_key)) {
+    throw std::logic_error("fake: not a rename in place");
+  }
   if (auto failing = failing_renames_.find(old_key); failing != failing_renames_.end()) {
     return failing->second;
   }

@@ -39,7 +39,7 @@ class FakeFileSystem final : public FileSystem {
 
   PathSyntax syntax() const override { return syntax_; }
   FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override;
-  FsError Rename(const char16_t* from, const char16_t* to) override;
+  FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   bool Exists(const char16_t* path) override;
 
  private:

@@ -116,9 +116,9 @@ TEST_F(PosixRunTest, AnItemThatVanishedSinceTheScanIsAFailure) {
     FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
       return real_.ListFolder(path, visitor);
     }
-    FsError Rename(const char16_t* from, const char16_t* to) override {
+    FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override {
       if (!victim_.empty()) unlink(std::exchange(victim_, {}).c_str());
-      return real_.Rename(from, to);
+      return real_.Rename(from, to, name_pos);
     }
     bool Exists(const char16_t* path) override { return real_.Exists(path); }
 
