@@ -5,6 +5,31 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
 
-hankaku_install_packages "${HANKAKU_NATIVE_PACKAGES[@]}"
+hankaku_install_packages "${HANKAKU_NATIVE_PACKAGES[@]}" "${HANKAKU_FUZZ_PACKAGES[@]}"
 hankaku_build native
 ctest --test-dir build/native --output-on-failure
+
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer. Any
+# report aborts the process that made it (the tests' own or a hankaku-cli
+# they started), and so fails its test.
+hankaku_build asan
+ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1 \
+  UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure
+
+# Each fuzz target for a bounded time, from an empty corpus. An input that
+# breaks a property is kept in build/fuzz/ and the target's log is shown.
+hankaku_build fuzz
+corpora=$(mktemp -d)
+trap 'rm -rf "$corpora"' EXIT
+for fuzzer in convert_name_fuzzer utf8_names_fuzzer; do
+  log=build/fuzz/$fuzzer.log
+  mkdir "$corpora/$fuzzer"
+  if ! build/fuzz/tests/fuzz/$fuzzer -max_total_time=20 -timeout=10 -artifact_prefix=build/fuzz/ \
+    "$corpora/$fuzzer" >"$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "fuzz: $fuzzer: a property broke; the input is in build/fuzz/" >&2
+    exit 1
+  fi
+  echo "fuzz: $fuzzer: $(grep -o 'Done [0-9]* runs' "$log"), no property broken"
+done

@@ -2,6 +2,8 @@
 # to standard error, so a script's standard output stays its own.
 
 HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest)
+# libFuzzer and the sanitizer runtimes for clang.
+HANKAKU_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # Installs the Debian packages of the arguments that are not installed yet.
 hankaku_install_packages() {
