@@ -1,6 +1,7 @@
 // The scan and the rename pass, on the in-memory file system.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,15 +150,86 @@ TEST_F(RunTest, ItemsThatVanishOrAppearAfterTheScan) {
   fs_.AddFile(u"/R/ｇｏｎｅ", "gone");
   fs_.AddFile(u"/R/ｔａｋｅｎ", "mine");
   fs_.AddFile(u"/R/ｏｋ", "ok");
-  fs_.BeforeFirstRename([](FakeFileSystem& fs) {
+  Census changed;
+  fs_.BeforeFirstRename([&](FakeFileSystem& fs) {
     fs.Remove(u"/R/ｇｏｎｅ");
     fs.AddFile(u"/R/taken", "theirs");
     fs.AddFile(u"/R/ｎｅｗ", "new");  // not in the tree: left alone
+    changed = fs.TakeCensus(u"/R");
   });
   Run(u"/R");
+  EXPECT_EQ(fs_.TakeCensus(u"/R"), changed);
   EXPECT_EQ(reporter_.lines, (Lines{"failed /R/ｇｏｎｅ -> /R/gone: no such file or folder",
                                     "failed /R/ｔａｋｅｎ -> /R/taken: already exists", "/R/ok"}));
   EXPECT_EQ(fs_.Contents(), (Lines{"mine", "new", "ok", "theirs"}));
+}
+
+// What changes on disk between the scan and the renames is not the run's
+// doing; the run loses nothing of what is there when it renames: a rename
+// of what is gone fails, and a folder renamed carries along what appeared
+// in it.
+TEST(ChangedAfterScanTest, RenamesFailOrCarryTheChangeAlong) {
+  struct Case {
+    std::string what;
+    Paths folders;
+    Paths files;
+    std::function<void(FakeFileSystem&)> change;
+    Lines report;
+    Paths tree;
+  };
+  const Case cases[] = {
+      {"a folder vanishes with its contents",
+       {u"/R/Ｄ"},
+       {u"/R/Ｄ/ｆ"},
+       [](FakeFileSystem& fs) { fs.Remove(u"/R/Ｄ"); },
+       {"failed /R/Ｄ/ｆ -> /R/Ｄ/f: no such file or folder",
+        "failed /R/Ｄ -> /R/D: no such file or folder"},
+       {}},
+      {"items appear in a folder before it is renamed",
+       {u"/R/Ｄ"},
+       {u"/R/Ｄ/ｆ"},
+       [](FakeFileSystem& fs) {
+         fs.AddFolder(u"/R/Ｄ/ｎｅｗ");
+         fs.AddFile(u"/R/Ｄ/ｎｅｗ/ｘ", "new");
+       },
+       {"/R/Ｄ/f", "/R/D"},
+       {u"D/", u"D/f", u"D/ｎｅｗ/", u"D/ｎｅｗ/ｘ"}},
+      {"a file is replaced by a folder",
+       {},
+       {u"/R/ｘ"},
+       [](FakeFileSystem& fs) {
+         fs.Remove(u"/R/ｘ");
+         fs.AddFolder(u"/R/ｘ");
+         fs.AddFile(u"/R/ｘ/ｉｎ", "in");
+       },
+       {"/R/x"},
+       {u"x/", u"x/ｉｎ"}},
+      {"a folder is replaced by a file",
+       {u"/R/Ｄ"},
+       {u"/R/Ｄ/ｆ"},
+       [](FakeFileSystem& fs) {
+         fs.Remove(u"/R/Ｄ");
+         fs.AddFile(u"/R/Ｄ", "now a file");
+       },
+       {"failed /R/Ｄ/ｆ -> /R/Ｄ/f: no such file or folder", "/R/D"},
+       {u"D"}},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem fs;
+    fs.AddFolder(u"/R");
+    for (const std::u16string& folder : c.folders) fs.AddFolder(folder);
+    for (const std::u16string& file : c.files) fs.AddFile(file, Utf8(file));
+    Census changed;
+    fs.BeforeFirstRename([&](FakeFileSystem& changing) {
+      c.change(changing);
+      changed = changing.TakeCensus(u"/R");
+    });
+    RecordingReporter reporter;
+    RunConversion(u"/R", fs, reporter);
+    EXPECT_EQ(reporter.lines, c.report) << c.what;
+    EXPECT_EQ(fs.Tree(u"/R"), c.tree) << c.what;
+    EXPECT_EQ(fs.TakeCensus(u"/R"), changed) << c.what;
+  }
 }
 
 TEST_F(RunTest, NamesThatWouldBecomeDotOrDotDotAreNeverRenamed) {

@@ -87,6 +87,20 @@ std::vector<std::string> FakeFileSystem::Contents() const {
   return contents;
 }
 
+Census FakeFileSystem::TakeCensus(std::u16string_view root) const {
+  const std::u16string prefix = Normalize(root) + syntax_.separator;
+  Census census;
+  for (const auto& [path, node] : nodes_) {
+    if (!path.starts_with(prefix)) continue;
+    if (node.kind == Kind::kFile) {
+      census.CountFile(node.content);
+    } else {
+      census.CountItem();
+    }
+  }
+  return census;
+}
+
 FsError FakeFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor) {
   const std::u16string key = Normalize(path);
   listed_.push_back(key);

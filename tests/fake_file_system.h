@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/file_system.h"
+#include "tests/census.h"
 
 namespace hankaku {
 
@@ -34,6 +35,8 @@ class FakeFileSystem final : public FileSystem {
   std::vector<std::u16string> Tree(std::u16string_view root) const;
   // The multiset of file contents, sorted.
   std::vector<std::string> Contents() const;
+  // The number of items beneath `root` and the multiset of their contents.
+  Census TakeCensus(std::u16string_view root) const;
   const std::vector<std::u16string>& listed_folders() const { return listed_; }
   int renames_attempted() const { return renames_attempted_; }
 
