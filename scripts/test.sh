@@ -7,7 +7,7 @@ source scripts/lib/setup.sh
 
 hankaku_install_packages "${HANKAKU_NATIVE_PACKAGES[@]}" "${HANKAKU_FUZZ_PACKAGES[@]}"
 hankaku_build native
-ctest --test-dir build/native --output-on-failure
+ctest --test-dir build/native --output-on-failure --parallel "$(nproc)"
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer. Any
 # report aborts the process that made it (the tests' own or a hankaku-cli
@@ -15,7 +15,7 @@ ctest --test-dir build/native --output-on-failure
 hankaku_build asan
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1 \
   UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure
+  ctest --test-dir build/asan --output-on-failure --parallel "$(nproc)"
 
 # Each fuzz target for a bounded time, from an empty corpus. An input that
 # breaks a property is kept in build/fuzz/ and the target's log is shown.

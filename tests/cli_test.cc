@@ -1,78 +1,23 @@
 // hankaku-cli end to end: the built binary on temporary folders.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "tests/temp_tree.h"
+#include "tests/cli_process.h"
 
 namespace hankaku {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-Lines SplitLines(const std::string& text) {
-  Lines lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// Runs hankaku-cli with `arguments`, its output captured in files.
-Result RunCli(const std::vector<std::string>& arguments) {
-  TempTree capture;
-  const std::string out = capture.Path("out");
-  const std::string err = capture.Path("err");
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out_fd, STDOUT_FILENO);
-    dup2(err_fd, STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(HANKAKU_CLI)};
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(HANKAKU_CLI, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
-}
-
 class CliTest : public ::testing::Test {
  protected:
-  // Runs on the tree's root, shown as "R" in the output.
-  Result Run(std::vector<std::string> options = {}) {
-    options.push_back(tree_.root());
-    Result result = RunCli(options);
-    for (std::string* text : {&result.out, &result.err}) {
-      for (size_t at; (at = text->find(tree_.root())) != std::string::npos;) {
-        text->replace(at, tree_.root().size(), "R");
-      }
-    }
-    return result;
-  }
+  CliResult Run(std::vector<std::string> options = {}) { return RunCliOn(tree_, options); }
 
   TempTree tree_;
 };
@@ -81,20 +26,20 @@ TEST_F(CliTest, PrintsEachNewPathInRenamingOrder) {
   tree_.Folder("ＡＢＣ");
   tree_.File("ＡＢＣ/ｘ．ｔｘｔ");
   tree_.File("ｍｅｍｏ（１）．ｔｘｔ");
-  const Result result = Run();
+  const CliResult result = Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "R/ＡＢＣ/x.txt\nR/ABC\nR/memo（1）.txt\n");
   EXPECT_EQ(result.err, "hankaku-cli: 3 renamed, 0 failed, 0 skipped\n");
   EXPECT_EQ(tree_.Items(), (Lines{"ABC/", "ABC/x.txt", "memo（1）.txt"}));
 
-  const Result again = Run();
+  const CliResult again = Run();
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.out, "");
 }
 
 TEST_F(CliTest, TrailingSeparatorsAreDropped) {
   tree_.File("ａ");
-  const Result result = RunCli({tree_.root() + "//"});
+  const CliResult result = RunCli({tree_.root() + "//"});
   EXPECT_EQ(result.out, tree_.root() + "/a\n");
 }
 
@@ -102,7 +47,7 @@ TEST_F(CliTest, AFailedRenameIsReportedWithItsReason) {
   tree_.File("ａ", "full-width");
   tree_.File("a", "ascii");
   tree_.File("ｂ");
-  const Result result = Run({"--quiet"});
+  const CliResult result = Run({"--quiet"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
@@ -122,7 +67,7 @@ TEST_F(CliTest, DryRunChangesNothingAndPredictsTheRealRun) {
   const auto items = tree_.Items();
   const auto contents = tree_.Contents();
 
-  const Result dry = Run({"--dry-run"});
+  const CliResult dry = Run({"--dry-run"});
   EXPECT_EQ(tree_.Items(), items);
   EXPECT_EQ(tree_.Contents(), contents);
   EXPECT_EQ(dry.status, 1);
@@ -132,7 +77,7 @@ TEST_F(CliTest, DryRunChangesNothingAndPredictsTheRealRun) {
             dry_errors.end());
   EXPECT_EQ(dry_errors.back(), "hankaku-cli: 3 to rename, 2 would fail, 0 skipped");
 
-  const Result real = Run();
+  const CliResult real = Run();
   EXPECT_EQ(real.out, dry.out);
   EXPECT_EQ(real.status, 1);
   EXPECT_EQ(SplitLines(real.err).back(), "hankaku-cli: 3 renamed, 2 failed, 0 skipped");
@@ -142,7 +87,7 @@ TEST_F(CliTest, UndecodableNamesComeBackAsTheirBytes) {
   const std::string sjis = "\x95\xF1\x8D\x90";
   tree_.Folder(sjis);
   tree_.File(sjis + "/ｆ");
-  const Result result = Run();
+  const CliResult result = Run();
   EXPECT_EQ(result.out, "R/" + sjis + "/f\n");
   EXPECT_EQ(tree_.Items(), (Lines{sjis + "/", sjis + "/f"}));
 }
@@ -163,12 +108,12 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
       {{tree.Path("file")}, "cannot read folder '" + tree.Path("file") + "': not a folder"},
   };
   for (const Case& c : cases) {
-    const Result result = RunCli(c.arguments);
+    const CliResult result = RunCli(c.arguments);
     EXPECT_EQ(result.status, 2) << c.message;
     EXPECT_EQ(result.out, "") << c.message;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
-  const Result help = RunCli({"--help"});
+  const CliResult help = RunCli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: hankaku-cli [--dry-run] [--quiet] FOLDER\n"));
   EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli 1.0.0\n");

@@ -139,24 +139,16 @@ TEST_F(PosixRunTest, AnItemThatVanishedSinceTheScanIsAFailure) {
 // Deeper than a path can be written: made with descriptors, level by level.
 TEST_F(PosixRunTest, PathsBeyondTheLimitAreSkipped) {
   const std::string level(200, 'd');
-  int fd = open(tree_.root().c_str(), O_RDONLY | O_DIRECTORY);
-  size_t length = tree_.root().size();
-  for (; length + 1 + level.size() < 4096; length += 1 + level.size()) {
-    ASSERT_EQ(mkdirat(fd, level.c_str(), 0755), 0);
-    const int next = openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
-    close(fd);
-    fd = next;
-  }
+  const size_t levels = (4095 - tree_.root().size()) / (1 + level.size());  // as many as fit
+  const size_t length = tree_.root().size() + levels * (1 + level.size());
+  const int fd = tree_.Nest(level, levels);
   // Paths of 4096 and 4095 units: the first does not fit with its
   // terminator, the second does (and is longer than that in UTF-8 bytes).
   const size_t room = 4095 - length;
   const std::string beyond = "ｂ" + std::string(room - 1, 'x');
   const std::string fits = "ｃ" + std::string(room - 2, 'x');
   ASSERT_EQ(mkdirat(fd, beyond.c_str(), 0755), 0);
-  const int file = openat(fd, fits.c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(file, 0);
-  ASSERT_EQ(write(file, "deep", 4), 4);
-  close(file);
+  WriteFileAt(fd, fits, "deep");
   close(fd);
   tree_.File("ｎｅａｒ");
 
