@@ -322,13 +322,22 @@ TEST(HostileTreeTest, NamesAtAndJustBeyondThePathLimit) {
   }
 }
 
+// Walking a tree by descriptors holds one for each level: lets this
+// process hold `count` of them.
+void RaiseDescriptorLimit(rlim_t count) {
+  rlimit limit;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  ASSERT_GE(limit.rlim_max, count);
+  limit.rlim_cur = std::max(limit.rlim_cur, count);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+}
+
 // The kernel takes paths of fewer than 4096 bytes, and a full-width
-// character is one UTF-16 unit but three UTF-8 bytes. A folder whose path
-// fits the tool's limit in units but not the kernel's in bytes cannot be
-// read: that is reported, and the folder itself is still renamed, since a
-// rename names only the folder it happens in. With its ancestors' names
-// converted its path is short enough, and the next run converts the rest.
-TEST(HostileTreeTest, AFolderBeyondTheKernelsPathLimitInBytesIsReadByTheNextRun) {
+// character is one UTF-16 unit but three UTF-8 bytes: these trees fit the
+// tool's limit in units but not the kernel's in bytes. Folders are opened
+// relative to their parents, so a folder whose path is too long in bytes
+// is still read and renamed.
+TEST(HostileTreeTest, AFolderBeyondTheKernelsPathLimitInBytes) {
   TempTree tree;
   std::string level;
   for (int i = 0; i < 50; ++i) level += "ｄ";
@@ -337,31 +346,44 @@ TEST(HostileTreeTest, AFolderBeyondTheKernelsPathLimitInBytesIsReadByTheNextRun)
   const int deepest = tree.Nest(level, levels);
   WriteFileAt(deepest, "ｆ", "deep");
   close(deepest);
+
+  const CliResult result = NothingLost(tree).Run({"--quiet"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Summary(result),
+            "hankaku-cli: " + std::to_string(levels + 1) + " renamed, 0 failed, 0 skipped");
+}
+
+// So deep that the folders cannot all stay open while the tool works: a
+// folder it has to open again by its path, 4096 bytes or more, is refused
+// by the kernel. Each refusal is reported, and once the folders above have
+// their shorter names the next run converts the rest.
+TEST(HostileTreeTest, ATreeTooDeepForTheKernelsPathLimitInBytesConvertsOverRuns) {
+  constexpr size_t kLevels = 1100;  // 4,400 bytes, 2,200 units
+  RaiseDescriptorLimit(2 * kLevels);
+  TempTree tree;
+  const int deepest = tree.Nest("ｄ", kLevels);
+  WriteFileAt(deepest, "ｆ", "bottom");
+  close(deepest);
   const NothingLost nothing_lost(tree);
 
-  const CliResult first = nothing_lost.Run({"--quiet"});
-  EXPECT_EQ(first.status, 1);
-  std::string deep_path = "R";
-  for (size_t i = 0; i < levels; ++i) deep_path += "/" + level;
-  EXPECT_EQ(Reports(first),
-            Lines{"hankaku-cli: cannot read folder '" + deep_path + "': name too long"});
-  EXPECT_EQ(Summary(first),
-            "hankaku-cli: " + std::to_string(levels) + " renamed, 1 failed, 0 skipped");
-
-  const CliResult second = nothing_lost.Run();
-  EXPECT_EQ(second.status, 0) << second.err;
-  std::string ascii_path = "R";
-  for (size_t i = 0; i < levels; ++i) ascii_path += "/" + std::string(50, 'd');
-  EXPECT_EQ(second.out, ascii_path + "/f\n");
+  int runs = 0;
+  for (CliResult result{1, {}, {}}; result.status != 0 && runs < 3; ++runs) {
+    result = nothing_lost.Run({"--quiet"});
+    ASSERT_LE(result.status, 1);
+    for (const std::string& report : Reports(result)) {
+      ASSERT_TRUE(report.ends_with("': name too long")) << report.substr(0, 200);
+    }
+  }
+  EXPECT_LE(runs, 2);
+  EXPECT_EQ(nothing_lost.Run().err, "hankaku-cli: 0 renamed, 0 failed, 0 skipped\n");
+  std::string path;
+  for (size_t i = 0; i < kLevels; ++i) path += "d/";
+  EXPECT_EQ(tree.Files(), (std::map<std::string, std::string>{{path + "f", "bottom"}}));
 }
 
 TEST(HostileTreeTest, ATreeAThousandLevelsDeep) {
   constexpr size_t kLevels = 1000;
-  // Walking the tree by descriptors holds one for each level.
-  rlimit limit;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, std::min<rlim_t>(limit.rlim_max, 4096));
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  RaiseDescriptorLimit(2 * kLevels);
   TempTree tree;
   const int deepest = tree.Nest("ｄ", kLevels);
   WriteFileAt(deepest, "ｆ", "bottom");
