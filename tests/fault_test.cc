@@ -332,6 +332,15 @@ void RaiseDescriptorLimit(rlim_t count) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
 }
 
+// Nests `levels` folders named ｄ beneath the root, the deepest holding a
+// file ｆ.
+void MakeDeepTree(const TempTree& tree, size_t levels) {
+  RaiseDescriptorLimit(2 * levels);
+  const int deepest = tree.Nest("ｄ", levels);
+  WriteFileAt(deepest, "ｆ", "bottom");
+  close(deepest);
+}
+
 // The kernel takes paths of fewer than 4096 bytes, and a full-width
 // character is one UTF-16 unit but three UTF-8 bytes: these trees fit the
 // tool's limit in units but not the kernel's in bytes. Folders are opened
@@ -359,11 +368,8 @@ TEST(HostileTreeTest, AFolderBeyondTheKernelsPathLimitInBytes) {
 // their shorter names the next run converts the rest.
 TEST(HostileTreeTest, ATreeTooDeepForTheKernelsPathLimitInBytesConvertsOverRuns) {
   constexpr size_t kLevels = 1100;  // 4,400 bytes, 2,200 units
-  RaiseDescriptorLimit(2 * kLevels);
   TempTree tree;
-  const int deepest = tree.Nest("ｄ", kLevels);
-  WriteFileAt(deepest, "ｆ", "bottom");
-  close(deepest);
+  MakeDeepTree(tree, kLevels);
   const NothingLost nothing_lost(tree);
 
   int runs = 0;
@@ -383,11 +389,8 @@ TEST(HostileTreeTest, ATreeTooDeepForTheKernelsPathLimitInBytesConvertsOverRuns)
 
 TEST(HostileTreeTest, ATreeAThousandLevelsDeep) {
   constexpr size_t kLevels = 1000;
-  RaiseDescriptorLimit(2 * kLevels);
   TempTree tree;
-  const int deepest = tree.Nest("ｄ", kLevels);
-  WriteFileAt(deepest, "ｆ", "bottom");
-  close(deepest);
+  MakeDeepTree(tree, kLevels);
 
   const NothingLost nothing_lost(tree);
   const CliResult result = nothing_lost.Run();
