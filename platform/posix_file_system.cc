@@ -181,11 +181,12 @@ int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, 
     }
     chain_.push_back(OpenFolder{std::u16string(path), fd});
     if (chain_.size() > kMaxOpenFolders) {
-      // Too deep to keep every level: keep only the folder reached.
-      OpenFolder last = std::move(chain_.back());
-      chain_.pop_back();
-      CloseFrom(0);
-      chain_.push_back(std::move(last));
+      // Too deep to keep every level open: drop one from the middle. The
+      // chain still holds the top folders and the last ones used, so any
+      // folder can be reached again by single names from an open one above
+      // it, never by a whole path that may be past the kernel's limit.
+      close(chain_[kMaxOpenFolders / 2].fd);
+      chain_.erase(chain_.begin() + kMaxOpenFolders / 2);
     }
   }
   return chain_.back().fd;

@@ -28,9 +28,10 @@ class PosixFileSystem final : public FileSystem {
   };
 
   // A descriptor of `folder`. The folders are kept open as a chain, each
-  // inside the one before, ending at the folder last used: the engine moves
+  // beneath the one before, ending at the folder last used: the engine moves
   // between neighbouring folders, so reaching the next one mostly opens a
   // single name relative to a descriptor instead of resolving a whole path.
+  // Only the first folder of a run is opened by its path.
   // `reused` says whether the descriptor was open already.
   int FolderDescriptor(std::u16string_view folder, bool& reused, FsError& error);
   // The descriptor of the folder holding `path`, whose last '/' is at `slash`.

@@ -362,25 +362,20 @@ TEST(HostileTreeTest, AFolderBeyondTheKernelsPathLimitInBytes) {
             "hankaku-cli: " + std::to_string(levels + 1) + " renamed, 0 failed, 0 skipped");
 }
 
-// So deep that the folders cannot all stay open while the tool works: a
-// folder it has to open again by its path, 4096 bytes or more, is refused
-// by the kernel. Each refusal is reported, and once the folders above have
-// their shorter names the next run converts the rest.
-TEST(HostileTreeTest, ATreeTooDeepForTheKernelsPathLimitInBytesConvertsOverRuns) {
+// So deep that the folders cannot all stay open while the tool works, and
+// their paths are past the kernel's limit in bytes: a folder it opens again
+// is reached by single names from an open folder above it, never by its
+// whole path, so one run converts everything.
+TEST(HostileTreeTest, ATreeTooDeepToKeepOpenPastTheKernelsPathLimitInBytes) {
   constexpr size_t kLevels = 1100;  // 4,400 bytes, 2,200 units
   TempTree tree;
   MakeDeepTree(tree, kLevels);
   const NothingLost nothing_lost(tree);
 
-  int runs = 0;
-  for (CliResult result{1, {}, {}}; result.status != 0 && runs < 3; ++runs) {
-    result = nothing_lost.Run({"--quiet"});
-    ASSERT_LE(result.status, 1);
-    for (const std::string& report : Reports(result)) {
-      ASSERT_TRUE(report.ends_with("': name too long")) << report.substr(0, 200);
-    }
-  }
-  EXPECT_LE(runs, 2);
+  const CliResult result = nothing_lost.Run({"--quiet"});
+  EXPECT_EQ(result.status, 0) << result.err.substr(0, 400);
+  EXPECT_EQ(Summary(result),
+            "hankaku-cli: " + std::to_string(kLevels + 1) + " renamed, 0 failed, 0 skipped");
   EXPECT_EQ(nothing_lost.Run().err, "hankaku-cli: 0 renamed, 0 failed, 0 skipped\n");
   std::string path;
   for (size_t i = 0; i < kLevels; ++i) path += "d/";
