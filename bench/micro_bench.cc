@@ -27,7 +27,8 @@ void BM_ConvertName(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertName);
 
-// The names come from one buffer, as the scan's listing holds them.
+// As the scan fills a folder: the names come from one buffer, and the list
+// is told their number first.
 void BM_FillFolder(benchmark::State& state) {
   std::u16string buffer;
   std::vector<std::u16string_view> names;
@@ -44,6 +45,7 @@ void BM_FillFolder(benchmark::State& state) {
   for (auto _ : state) {
     Arena arena;
     EntryList list(arena);
+    list.Reserve(names.size());
     for (const std::u16string_view name : names) {
       if (list.Find(name) == nullptr) {
         list.Append(arena.New<Entry>(Entry{arena.CopyText(name), nullptr}));

@@ -51,6 +51,10 @@ void EntryList::Append(Entry* entry) {
   }
 }
 
+void EntryList::Reserve(size_t total) {
+  if (total > kIndexThreshold) index_.Reserve(static_cast<uint32_t>(total));
+}
+
 Entry* EntryList::NewEntry(char16_t* name, bool is_folder) {
   EntryList* children = is_folder ? arena_.New<EntryList>(arena_, this) : nullptr;
   return arena_.New<Entry>(Entry{name, children});

@@ -47,6 +47,10 @@ class EntryList {
 
   void Append(Entry* entry);
 
+  // Makes room for `total` entries, so that filling a list whose size is
+  // known beforehand never grows its index step by step.
+  void Reserve(size_t total);
+
   // Fills this list and, depth first, the lists of its folders from the
   // folder that `path` names. `path` is a buffer of the run's path capacity;
   // on return it holds its text again. Fails only when that folder itself

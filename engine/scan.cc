@@ -38,9 +38,7 @@ FsError EntryList::Scan(char16_t* path, ConversionRun& run) {
   // All folders first, then all files, each in listing order. A name already
   // in the list is left out: a listing may repeat an item that changed while
   // it was read, and a folder wins over a file of the same name.
-  if (const size_t expected = count + listing.items().size(); expected > kIndexThreshold) {
-    index_.Reserve(static_cast<uint32_t>(expected));
-  }
+  Reserve(count + listing.items().size());
   for (const Listing::Item& item : listing.items()) {
     const std::u16string_view name = item.view();
     if (!item.is_folder || IsDotName(name) || Find(name) != nullptr) continue;

@@ -51,25 +51,30 @@ TEST_F(EntryListTest, AppendLinksInOrderAndWalkYieldsEachOnce) {
   EXPECT_EQ(list_.First(), a);
 }
 
-// Short lists are walked, long ones indexed: both must give the same answers,
-// compare unit for unit, and leave a walk in progress alone.
+// Short lists are walked, long ones indexed, sized beforehand or not: all
+// must give the same answers, compare unit for unit, and leave a walk in
+// progress alone.
 TEST_F(EntryListTest, FindIsExactBelowAndAboveTheIndexThreshold) {
-  std::vector<Entry*> entries;
-  for (int i = 0; i < 5000; ++i) {
-    entries.push_back(Make(u"name" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
-                           std::u16string(1, static_cast<char16_t>(0x4E00 + i))));
-    list_.Append(entries.back());
-    ASSERT_EQ(list_.First(), entries.front());
-    for (int probe : {0, i / 2, i}) {
-      ASSERT_EQ(list_.Find(entries[probe]->name), entries[probe]) << i;
+  for (const size_t reserved : {0, 20, 5000}) {
+    EntryList list(arena_);
+    list.Reserve(reserved);
+    std::vector<Entry*> entries;
+    for (int i = 0; i < 5000; ++i) {
+      entries.push_back(Make(u"name" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                             std::u16string(1, static_cast<char16_t>(0x4E00 + i))));
+      list.Append(entries.back());
+      ASSERT_EQ(list.First(), entries.front());
+      for (int probe : {0, i / 2, i}) {
+        ASSERT_EQ(list.Find(entries[probe]->name), entries[probe]) << i << " " << reserved;
+      }
+      ASSERT_EQ(list.Next(), i > 0 ? entries[1] : nullptr) << "Find moved the cursor";
+      ASSERT_EQ(list.Find(u"nameA"), nullptr);
     }
-    ASSERT_EQ(list_.Next(), i > 0 ? entries[1] : nullptr) << "Find moved the cursor";
-    ASSERT_EQ(list_.Find(u"nameA"), nullptr);
+    list.Append(Make(u"Ｘ"));
+    EXPECT_EQ(list.Find(u"X"), nullptr);   // width matters
+    EXPECT_EQ(list.Find(u"ｘ"), nullptr);  // and case
+    EXPECT_NE(list.Find(u"Ｘ"), nullptr);
   }
-  list_.Append(Make(u"Ｘ"));
-  EXPECT_EQ(list_.Find(u"X"), nullptr);   // width matters
-  EXPECT_EQ(list_.Find(u"ｘ"), nullptr);  // and case
-  EXPECT_NE(list_.Find(u"Ｘ"), nullptr);
 }
 
 }  // namespace
