@@ -11,43 +11,17 @@
 #include <vector>
 
 #include "engine/run_conversion.h"
-#include "engine/utf8_names.h"
 #include "platform/posix_rename.h"
 #include "tests/recording_reporter.h"
 #include "tests/temp_tree.h"
+#include "tests/tree_run_test.h"
 
 namespace hankaku {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-std::u16string Utf16(const std::string& bytes) {
-  std::u16string text;
-  DecodeName(bytes, text);
-  return text;
-}
-
-class PosixRunTest : public ::testing::Test {
- protected:
-  // Runs the conversion on the tree's root and checks that no file content
-  // was lost or duplicated; returns the report with the root shown as "R".
-  RunSummary Run() {
-    const auto contents = tree_.Contents();
-    reporter_.lines.clear();
-    const RunSummary summary = RunConversion(Utf16(tree_.root()).c_str(), fs_, reporter_);
-    EXPECT_EQ(tree_.Contents(), contents) << "file contents lost or duplicated";
-    for (std::string& line : reporter_.lines) {
-      for (size_t at; (at = line.find(tree_.root())) != std::string::npos;) {
-        line.replace(at, tree_.root().size(), "R");
-      }
-    }
-    return summary;
-  }
-
-  TempTree tree_;
-  PosixFileSystem fs_;
-  RecordingReporter reporter_;
-};
+using PosixRunTest = TreeRunTest<TempTree, PosixFileSystem>;
 
 TEST_F(PosixRunTest, ConvertsATreeInOrderAndASecondRunHasNothingToDo) {
   tree_.Folder("ＡＢＣ");

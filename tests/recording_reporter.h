@@ -6,15 +6,9 @@
 #include <vector>
 
 #include "engine/reporter.h"
-#include "engine/utf8_names.h"
+#include "tests/test_text.h"
 
 namespace hankaku {
-
-inline std::string Utf8(std::u16string_view text) {
-  std::string bytes;
-  EncodeName(text, bytes);
-  return bytes;
-}
 
 class RecordingReporter final : public Reporter {
  public:
@@ -28,6 +22,16 @@ class RecordingReporter final : public Reporter {
   }
   void FolderUnreadable(const char16_t* path, FsError why) override {
     lines.push_back("unreadable " + Utf8(path) + ": " + std::string(Describe(why)));
+  }
+
+  // Writes `shown` for every occurrence of `path` in the lines, so that a
+  // test can compare them without the name of its temporary folder.
+  void Abbreviate(const std::string& path, const std::string& shown) {
+    for (std::string& line : lines) {
+      for (size_t at; (at = line.find(path)) != std::string::npos;) {
+        line.replace(at, path.size(), shown);
+      }
+    }
   }
 
   std::vector<std::string> lines;
