@@ -1,0 +1,53 @@
+#include "ui/convert_dialog.h"
+
+#include "engine/run_conversion.h"
+#include "platform/wide_text.h"
+#include "platform/win32_file_system.h"
+#include "res/resource.h"
+#include "ui/app_state.h"
+#include "ui/dialog_reporter.h"
+#include "ui/folder_chooser.h"
+
+namespace {
+
+// A run's message boxes pump the dialog's messages while they are open; a
+// Convert pressed meanwhile is ignored, since a second run would rename the
+// tree the first one has read and is still renaming.
+bool converting = false;
+
+void OnConvert(HWND dialog) {
+  if (converting) return;
+  // A longer text is cut to MAX_PATH - 1 units; an empty one runs nothing.
+  wchar_t folder[MAX_PATH] = {};
+  GetWindowTextW(GetDlgItem(dialog, IDC_FOLDER_EDIT), folder, MAX_PATH);
+  hankaku::Win32FileSystem fs;
+  DialogReporter reporter;
+  converting = true;
+  hankaku::RunConversion(hankaku::AsUtf16(folder), fs, reporter);
+  converting = false;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ConvertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      g_hDialog = dialog;
+      SetWindowTextW(GetDlgItem(dialog, IDC_FOLDER_EDIT), g_initialFolder);
+      return TRUE;  // the focus goes to Convert, the first control with a tab stop
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          OnConvert(dialog);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(dialog, 0);
+          return FALSE;
+        case IDC_BROWSE:
+          OnBrowse(dialog);
+          return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}

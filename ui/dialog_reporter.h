@@ -1,0 +1,17 @@
+// What a conversion run shows in the dialog: the new path of each renamed
+// item as a line of the result list, and a message box for each item that
+// should have been renamed and was not. Unreadable folders pass in silence.
+#pragma once
+
+#include "engine/reporter.h"
+
+class DialogReporter final : public hankaku::Reporter {
+ public:
+  void Converted(const char16_t* new_path) override;
+  void RenameFailed(const char16_t* old_path, const char16_t* new_path,
+                    hankaku::FsError why) override;
+  // Only an item whose own name converts; a folder that is skipped for its
+  // contents alone is like an unreadable one.
+  void Skipped(std::u16string_view folder, std::u16string_view name) override;
+  void FolderUnreadable(const char16_t*, hankaku::FsError) override {}
+};
