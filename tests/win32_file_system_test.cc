@@ -108,16 +108,7 @@ TEST(Win32DriveRootTest, TheInitialFolderCGivesPathsThatBeginWithTwoBackslashes)
 TEST_F(Win32RunTest, PathsBeyondMaxPathAreSkipped) {
   // A chain of folders down to one whose path is 255 units long, the longest
   // that Win32 lists: its items may have names of up to 3 units.
-  std::string deep;
-  Lines items;
-  for (size_t left = 255 - Utf16(tree_.root()).size(); left > 0;) {
-    size_t length = std::min<size_t>(100, left - 1);
-    if (left - 1 - length == 1) --length;  // no room for a last level
-    deep += (deep.empty() ? "" : "\\") + std::string(length, 'd');
-    items.push_back(deep + "\\");
-    left -= length + 1;
-  }
-  tree_.Folder(deep);
+  const std::string deep = tree_.FolderOfLength(255);
   ASSERT_EQ(Utf16(tree_.Path(deep)).size(), 255u);
   tree_.Folder(deep + "\\ｂｉｇｄ");
   tree_.File(deep + "\\ｂｉｇｄ\\ｆ");
@@ -130,10 +121,13 @@ TEST_F(Win32RunTest, PathsBeyondMaxPathAreSkipped) {
   EXPECT_EQ(reporter_.lines,
             (Lines{"skipped R\\" + deep + " / ｂｉｇｄ", "skipped R\\" + deep + " / ｆｉｌｅ",
                    "R\\" + deep + "\\fit", "R\\near"}));
-  for (const char* item : {"\\fit", "\\ｂｉｇｄ\\", "\\ｂｉｇｄ\\ｆ", "\\ｆｉｌｅ"}) {
+  Lines items = {"near"};
+  for (size_t end = deep.find('\\'); end != std::string::npos; end = deep.find('\\', end + 1)) {
+    items.push_back(deep.substr(0, end + 1));  // the levels above
+  }
+  for (const char* item : {"\\", "\\fit", "\\ｂｉｇｄ\\", "\\ｂｉｇｄ\\ｆ", "\\ｆｉｌｅ"}) {
     items.push_back(deep + item);
   }
-  items.push_back("near");
   std::sort(items.begin(), items.end());
   EXPECT_EQ(tree_.Items(), items);
 }

@@ -92,6 +92,18 @@ void Win32TempTree::Folder(const std::string& relative) const {
   }
 }
 
+std::string Win32TempTree::FolderOfLength(size_t units) const {
+  std::string relative;
+  for (size_t left = units - Utf16(root_).size(); left > 0;) {
+    size_t length = std::min<size_t>(100, left - 1);
+    if (left - 1 - length == 1) --length;  // else no room for a last level
+    relative += (relative.empty() ? "" : "\\") + std::string(length, 'd');
+    left -= length + 1;
+  }
+  Folder(relative);
+  return relative;
+}
+
 void Win32TempTree::File(const std::string& relative, const std::string& content) const {
   const HANDLE file = CreateFileW(WidePath(Path(relative)).c_str(), GENERIC_WRITE, 0, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -24,6 +24,9 @@ class Win32TempTree {
   std::string Path(const std::string& relative) const;
 
   void Folder(const std::string& relative) const;
+  // Makes a chain of folders whose deepest has a path of `units` UTF-16
+  // units, and returns that folder's relative path.
+  std::string FolderOfLength(size_t units) const;
   // Writes a file whose content is its own relative path, unless given.
   void File(const std::string& relative, const std::string& content = {}) const;
 
