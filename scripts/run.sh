@@ -3,11 +3,19 @@
 #
 #   scripts/run.sh FOLDER   convert FOLDER; the output is exactly the tool's
 #   scripts/run.sh          a demonstration on a temporary folder
+#   scripts/run.sh --gui    the Windows dialog hankaku.exe, under Wine on this display
 #
 # Builds what is missing first; build messages go to standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
+
+if [ "${1:-}" = --gui ]; then
+  source scripts/lib/wine.sh
+  source scripts/lib/gui.sh
+  hankaku_run_gui
+  exit
+fi
 
 cli=build/native/cli/hankaku-cli
 hankaku_install_packages "${HANKAKU_NATIVE_PACKAGES[@]}"

@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every tree and runs every test suite.
-# Exits non-zero on any failure.
+# Installs what is missing, builds every tree and runs every test suite:
+# the native ones, then the Windows ones under Wine. Exits non-zero on any
+# failure; the last line says which.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
+source scripts/lib/wine.sh
+
+corpora=
+finish() {
+  local status=$?
+  [ -z "$corpora" ] || rm -rf "$corpora"
+  hankaku_wine_stop
+  if [ "$status" -eq 0 ]; then
+    echo "PASS: every suite: native, sanitizers, fuzz, Windows under Wine"
+  else
+    echo "FAIL: a build or test step failed (exit status $status)"
+  fi
+  exit "$status"
+}
+trap finish EXIT
 
 hankaku_install_packages "${HANKAKU_NATIVE_PACKAGES[@]}" "${HANKAKU_FUZZ_PACKAGES[@]}"
 hankaku_build native
@@ -21,7 +37,6 @@ ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_af
 # breaks a property is kept in build/fuzz/ and the target's log is shown.
 hankaku_build fuzz
 corpora=$(mktemp -d)
-trap 'rm -rf "$corpora"' EXIT
 for fuzzer in convert_name_fuzzer utf8_names_fuzzer; do
   log=build/fuzz/$fuzzer.log
   mkdir "$corpora/$fuzzer"
@@ -33,3 +48,11 @@ for fuzzer in convert_name_fuzzer utf8_names_fuzzer; do
   fi
   echo "fuzz: $fuzzer: $(grep -o 'Done [0-9]* runs' "$log"), no property broken"
 done
+
+hankaku_install_windows_packages xvfb
+hankaku_build windows
+hankaku_wine_start
+# The platform tests use a drive X: whose root is an empty folder.
+mkdir "$WINEPREFIX/drive_c/x-drive"
+ln -s ../drive_c/x-drive "$WINEPREFIX/dosdevices/x:"
+ctest --test-dir build/windows --output-on-failure
