@@ -8,6 +8,7 @@ namespace hankaku::gui {
 
 inline constexpr const char* kCaption = "フォルダー・ファイル名変換変換(全角→半角)";
 inline constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT;
+static_assert(kDialogStyle == 0x80C000C0);
 inline constexpr const char* kFont = "ＭＳ Ｐゴシック";
 inline constexpr WORD kFontPoints = 9;
 inline constexpr short kDialogSize[2] = {380, 309};
