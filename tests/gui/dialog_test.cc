@@ -111,7 +111,9 @@ TEST(DialogTest, AFailedFolderRenameShowsABoxAndTheRunGoesOnAfterOk) {
 
 // The box holds 259 units and more; the run gets the first 259, the path of
 // a folder so deep that nothing in it fits MAX_PATH. Its item is skipped,
-// and the box for an item that was not renamed names it.
+// and the box for an item that was not renamed names it. (Wine lists such a
+// folder; Windows, which limits the pattern "folder\*.*" to MAX_PATH too,
+// would give an empty run and no box.)
 TEST(DialogTest, ATextLongerThan259UnitsIsCutTo259) {
   Win32TempTree tree;
   const std::string deep = tree.FolderOfLength(259);
