@@ -1,0 +1,139 @@
+// hankaku-cli.exe end to end: the console build run on real folders, its
+// output captured in files, as a script on Windows would run it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/test_text.h"
+#include "tests/win32_temp_tree.h"
+
+namespace hankaku {
+namespace {
+
+struct Result {
+  DWORD status;
+  std::string out;
+  std::string err;
+};
+
+// hankaku-cli.exe of the same build tree, found beside this test's folder.
+std::wstring CliPath() {
+  wchar_t self[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring path(self, length);
+  path.resize(path.rfind(L'\\'));
+  path.resize(path.rfind(L'\\'));
+  return path + L"\\cli\\hankaku-cli.exe";
+}
+
+std::wstring Wide(const std::string& utf8) {
+  const std::u16string text = Utf16(utf8);
+  return std::wstring(text.begin(), text.end());
+}
+
+std::string ReadFile(const std::wstring& path) {
+  std::ifstream in(path.c_str(), std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+HANDLE Inheritable(const std::wstring& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// `argument` in quotes as the C runtime splits a command line: backslashes
+// before a quote, such as a folder's trailing one, are doubled.
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring quoted = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'"') quoted.append(backslashes + 1, L'\\');
+    backslashes = c == L'\\' ? backslashes + 1 : 0;
+    quoted.push_back(c);
+  }
+  quoted.append(backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+// Runs hankaku-cli.exe with `arguments` (UTF-8).
+Result RunCli(const std::vector<std::string>& arguments) {
+  Win32TempTree capture;
+  const std::wstring out_path = Wide(capture.Path("out"));
+  const std::wstring err_path = Wide(capture.Path("err"));
+  HANDLE out = Inheritable(out_path);
+  HANDLE err = Inheritable(err_path);
+  std::wstring command = L"\"" + CliPath() + L"\"";
+  for (const std::string& argument : arguments) command += L" " + Quoted(Wide(argument));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  Result result{~DWORD{0}, {}, {}};
+  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &result.status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(out);
+  CloseHandle(err);
+  result.out = ReadFile(out_path);
+  result.err = ReadFile(err_path);
+  return result;
+}
+
+std::string Shown(std::string text, const std::string& root) {
+  for (size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "R");
+  return text;
+}
+
+TEST(Win32CliTest, ConvertsAndReportsLikeTheLinuxBuild) {
+  Win32TempTree tree;
+  tree.Folder("ＡＢＣ");
+  tree.File("ＡＢＣ\\ｘ．ｔｘｔ");
+  tree.File("ｍｅｍｏ（１）．ｔｘｔ");
+  tree.File("ａ", "full-width");
+  tree.File("A", "ascii");
+  const auto contents = tree.Contents();
+
+  const Result dry = RunCli({"--dry-run", tree.root() + "\\"});
+  EXPECT_EQ(dry.status, 1u);
+  EXPECT_EQ(tree.Contents(), contents);
+  EXPECT_EQ(Shown(dry.err, tree.root()),
+            "hankaku-cli: would fail to rename 'R\\ａ' to 'R\\a': already exists\n"
+            "hankaku-cli: 3 to rename, 1 would fail, 0 skipped\n");
+
+  const Result real = RunCli({tree.root() + "\\"});
+  EXPECT_EQ(real.status, 1u);
+  EXPECT_EQ(real.out, dry.out);
+  EXPECT_EQ(Shown(real.out, tree.root()), "R\\ＡＢＣ\\x.txt\nR\\ABC\nR\\memo（1）.txt\n");
+  EXPECT_EQ(tree.Items(),
+            (std::vector<std::string>{"A", "ABC\\", "ABC\\x.txt", "memo（1）.txt", "ａ"}));
+  EXPECT_EQ(tree.Contents(), contents);
+}
+
+TEST(Win32CliTest, UsageErrorsAndMissingFoldersExitWithTwo) {
+  Win32TempTree tree;
+  EXPECT_EQ(RunCli({}).status, 2u);
+  EXPECT_EQ(RunCli({"--frobnicate", tree.root()}).status, 2u);
+  const Result missing = RunCli({tree.Path("missing")});
+  EXPECT_EQ(missing.status, 2u);
+  EXPECT_NE(missing.err.find("cannot read folder '" + tree.Path("missing") + "'"),
+            std::string::npos)
+      << missing.err;
+  EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli 1.0.0\n");
+}
+
+}  // namespace
+}  // namespace hankaku
