@@ -32,7 +32,10 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console) {
                      Ascii(Describe(summary.folder_error)));
       return kExitUsage;
     case RunStatus::kOutOfMemory:
-      reporter.Error(u"out of memory while reading the folder tree; nothing was renamed");
+      reporter.Error(summary.tally.renamed == 0
+                         ? u"out of memory while reading the folder tree; nothing was renamed"
+                         : u"out of memory after " + Number(summary.tally.renamed) +
+                               u" renames; run again to finish");
       return kExitFailures;
   }
   const RunTally& tally = summary.tally;

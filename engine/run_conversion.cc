@@ -1,6 +1,7 @@
 #include "engine/run_conversion.h"
 
 #include <new>
+#include <optional>
 
 #include "engine/entry_list.h"
 #include "engine/text.h"
@@ -26,13 +27,17 @@ RunSummary Convert(const char16_t* folder, ConversionRun& run) {
 }  // namespace
 
 RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& reporter) {
+  // Only the scan allocates, and it ends before the first rename, so running
+  // out of memory leaves the disk as it was; the tally still says so should a
+  // front end's reporter run out while the renames report.
+  std::optional<ConversionRun> run;
   try {
-    ConversionRun run(fs, reporter);
-    return Convert(folder, run);
+    run.emplace(fs, reporter);
+    return Convert(folder, *run);
   } catch (const std::bad_alloc&) {
-    // The tree is built before anything is renamed, so running out of memory
-    // here leaves the disk as it was.
-    return {RunStatus::kOutOfMemory};
+    RunSummary summary{RunStatus::kOutOfMemory};
+    if (run) summary.tally = run->tally();
+    return summary;
   }
 }
 

@@ -15,7 +15,8 @@ enum class RunStatus {
   kNoFolder,          // the folder text was empty
   kFolderTooLong,     // the folder text does not fit the path limit
   kFolderUnreadable,  // see RunSummary::folder_error
-  kOutOfMemory,       // while reading the tree: nothing was renamed
+  kOutOfMemory,       // the tally says what was renamed: nothing, unless a
+                      // reporter ran out of memory during the renames
 };
 
 struct RunSummary {

@@ -122,6 +122,7 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments) {
 
 CliProcess::~CliProcess() {
   if (pid_ > 0) Kill();
+  if (out_ >= 0) close(out_);
 }
 
 size_t CliProcess::Skip(size_t bytes) {
@@ -141,6 +142,15 @@ int CliProcess::Kill() {
   const int status = Wait(pid_);
   pid_ = -1;
   close(out_);
+  out_ = -1;
+  return status;
+}
+
+int CliProcess::CloseOutputAndWait() {
+  close(out_);
+  out_ = -1;
+  const int status = Wait(pid_);
+  pid_ = -1;
   return status;
 }
 

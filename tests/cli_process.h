@@ -55,6 +55,9 @@ class CliProcess {
   size_t Skip(size_t bytes);
   // Ends the process with SIGKILL and returns its wait status.
   int Kill();
+  // Closes the reading end of its standard output, as a reader that has seen
+  // enough does, and returns its wait status once it ends by itself.
+  int CloseOutputAndWait();
 
  private:
   pid_t pid_;

@@ -92,6 +92,23 @@ TEST_F(CliTest, UndecodableNamesComeBackAsTheirBytes) {
   EXPECT_EQ(tree_.Items(), (Lines{sjis + "/", sjis + "/f"}));
 }
 
+// A reader that stops early, such as `hankaku-cli FOLDER | head`, must not
+// stop the renaming halfway: the job does not depend on who reads the lines.
+TEST_F(CliTest, AReaderThatLeavesEarlyDoesNotCutTheRunShort) {
+  Lines expected;
+  for (int i = 0; i < 2000; ++i) {
+    tree_.File("ｆｉｌｅ" + std::to_string(i));
+    expected.push_back("file" + std::to_string(i));
+  }
+  CliProcess process({tree_.root()});
+  ASSERT_GT(process.Skip(10), 0u);
+  const int status = process.CloseOutputAndWait();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(tree_.Items(), expected);
+}
+
 TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
   TempTree tree;
   tree.File("file");

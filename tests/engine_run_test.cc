@@ -243,6 +243,38 @@ TEST_F(RunTest, NamesThatWouldBecomeDotOrDotDotAreNeverRenamed) {
   EXPECT_EQ(fs_.renames_attempted(), 1);
 }
 
+// Memory that runs out is seen as std::bad_alloc; these reporters raise it
+// at a chosen phase of the run.
+TEST_F(RunTest, RunningOutOfMemoryIsReportedAndNothingIsRenamedWhileTheTreeIsRead) {
+  fs_.AddFolder(u"/R");
+  fs_.AddFolder(u"/R/Ｄ");
+  fs_.AddFile(u"/R/Ｄ/ａ");
+  fs_.AddFile(u"/R/ｂ");
+  struct RunningOut final : Reporter {
+    explicit RunningOut(RunPhase phase) : phase(phase) {}
+    void Converted(const char16_t*) override {}
+    void RenameFailed(const char16_t*, const char16_t*, FsError) override {}
+    void Skipped(std::u16string_view, std::u16string_view) override {}
+    void FolderUnreadable(const char16_t*, FsError) override {}
+    void Progress(RunPhase now, uint64_t) override {
+      if (now == phase) throw std::bad_alloc();
+    }
+    RunPhase phase;
+  };
+
+  RunningOut while_reading(RunPhase::kScanning);
+  const RunSummary reading = RunConversion(u"/R", fs_, while_reading);
+  EXPECT_EQ(reading.status, RunStatus::kOutOfMemory);
+  EXPECT_EQ(reading.tally.renamed, 0u);
+  EXPECT_EQ(fs_.renames_attempted(), 0);
+
+  RunningOut while_renaming(RunPhase::kRenaming);
+  const RunSummary renaming = RunConversion(u"/R", fs_, while_renaming);
+  EXPECT_EQ(renaming.status, RunStatus::kOutOfMemory);
+  EXPECT_EQ(renaming.tally.renamed, 1u);  // the first rename was made and is counted
+  EXPECT_EQ(fs_.Tree(u"/R"), (Paths{u"Ｄ/", u"Ｄ/a", u"ｂ"}));
+}
+
 TEST_F(RunTest, EmptyFolderTextDoesNothing) {
   fs_.AddFolder(u"/R");
   fs_.AddFile(u"/R/ａ");
