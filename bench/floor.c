@@ -81,8 +81,7 @@ static void process(int dir) {
         close(sub);
       }
     }
-    if (convert(name, converted) &&
-        renameat2(dir, name, dir, converted, RENAME_NOREPLACE) != 0) {
+    if (convert(name, converted) && renameat2(dir, name, dir, converted, RENAME_NOREPLACE) != 0) {
       ++failures;
     }
   }
