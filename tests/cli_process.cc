@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/test_text.h"
+
 namespace hankaku {
 namespace {
 
@@ -95,11 +97,8 @@ CliResult RunCli(const std::vector<std::string>& arguments, RunAs as) {
 CliResult RunCliOn(const TempTree& tree, std::vector<std::string> options, RunAs as) {
   options.push_back(tree.root());
   CliResult result = RunCli(options, as);
-  for (std::string* text : {&result.out, &result.err}) {
-    for (size_t at = 0; (at = text->find(tree.root(), at)) != std::string::npos; ++at) {
-      text->replace(at, tree.root().size(), "R");
-    }
-  }
+  ReplaceAll(result.out, tree.root(), "R");
+  ReplaceAll(result.err, tree.root(), "R");
   return result;
 }
 

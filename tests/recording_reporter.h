@@ -27,11 +27,7 @@ class RecordingReporter final : public Reporter {
   // Writes `shown` for every occurrence of `path` in the lines, so that a
   // test can compare them without the name of its temporary folder.
   void Abbreviate(const std::string& path, const std::string& shown) {
-    for (std::string& line : lines) {
-      for (size_t at; (at = line.find(path)) != std::string::npos;) {
-        line.replace(at, path.size(), shown);
-      }
-    }
+    for (std::string& line : lines) ReplaceAll(line, path, shown);
   }
 
   std::vector<std::string> lines;

@@ -15,6 +15,14 @@ inline std::string Utf8(std::u16string_view text) {
   return bytes;
 }
 
+// Replaces every `from` in `text` by `to`, as tests show a temporary root
+// by a short name.
+inline void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+}
+
 inline std::u16string Utf16(const std::string& bytes) {
   std::u16string text;
   DecodeName(bytes, text);

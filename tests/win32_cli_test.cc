@@ -94,7 +94,7 @@ Result RunCli(const std::vector<std::string>& arguments) {
 }
 
 std::string Shown(std::string text, const std::string& root) {
-  for (size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "R");
+  ReplaceAll(text, root, "R");
   return text;
 }
 
