@@ -55,6 +55,15 @@ class FileSystem {
 
   // Whether an item exists at `path` (a link counts, whatever it points to).
   virtual bool Exists(const char16_t* path) = 0;
+
+  // The refusal that Rename(from, to, name_pos) would meet, as far as it can
+  // be seen without changing anything: a read-only file system, a folder the
+  // user may not write, a name the platform forbids. kNone when none is seen;
+  // a taken name is left to Exists.
+  virtual FsError CheckRename(const char16_t* /*from*/, const char16_t* /*to*/,
+                              size_t /*name_pos*/) {
+    return FsError::kNone;
+  }
 };
 
 }  // namespace hankaku

@@ -26,7 +26,8 @@ RunSummary Convert(const char16_t* folder, ConversionRun& run) {
 
 }  // namespace
 
-RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& reporter) {
+RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& reporter,
+                         const RunOptions& /*options*/) {
   // Only the scan allocates, and it ends before the first rename, so running
   // out of memory leaves the disk as it was; the tally still says so should a
   // front end's reporter run out while the renames report.

@@ -7,6 +7,7 @@
 #include "engine/conversion_run.h"
 #include "engine/file_system.h"
 #include "engine/reporter.h"
+#include "engine/run_options.h"
 
 namespace hankaku {
 
@@ -27,6 +28,7 @@ struct RunSummary {
 
 // `folder` is zero-terminated text in the file system's path syntax. Throws
 // nothing.
-RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& reporter);
+RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& reporter,
+                         const RunOptions& options = {});
 
 }  // namespace hankaku

@@ -1,0 +1,25 @@
+// How a front end asks for a conversion run. A value-initialised RunOptions
+// is the dialog's run: one thread, the full-width ASCII conversion, no
+// journal, no way to stop it halfway.
+#pragma once
+
+#include <atomic>
+
+namespace hankaku {
+
+class NameConversion;
+class RenameJournal;
+
+struct RunOptions {
+  // Threads that list folders and rename items; 1 does everything on the
+  // calling thread.
+  unsigned jobs = 1;
+  // How names change; null for the full-width ASCII conversion alone.
+  const NameConversion* conversion = nullptr;
+  // Told each folder's planned renames before the first of them is made.
+  RenameJournal* journal = nullptr;
+  // Once it reads true, no new rename starts; the rename in hand finishes.
+  const std::atomic<bool>* stop = nullptr;
+};
+
+}  // namespace hankaku
