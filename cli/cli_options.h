@@ -11,6 +11,8 @@ struct CliOptions {
   bool quiet = false;
   bool help = false;
   bool version = false;
+  bool undo = false;        // take back the newest run on the folder
+  bool no_journal = false;  // run without recording a way back
   std::u16string folder;
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/posix_console.h"
+#include "cli/posix_journal_host.h"
 #include "cli/run_cli.h"
 #include "engine/utf8_names.h"
 #include "platform/posix_file_system.h"
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) hankaku::DecodeName(argv[i], arguments[i - 1]);
   hankaku::PosixFileSystem fs;
   hankaku::PosixConsole console;
-  return hankaku::RunCli(arguments, fs, console);
+  hankaku::PosixJournalHost journal_host;
+  return hankaku::RunCli(arguments, fs, console, journal_host);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/console.h"
+#include "cli/journal_host.h"
 #include "engine/file_system.h"
 
 namespace hankaku {
@@ -12,6 +13,7 @@ namespace hankaku {
 enum ExitStatus : int { kExitSuccess = 0, kExitFailures = 1, kExitUsage = 2 };
 
 // `arguments` excludes the program name.
-int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console);
+int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
+           JournalHost& host);
 
 }  // namespace hankaku

@@ -1,5 +1,8 @@
 #include "engine/conversion_run.h"
 
+#include "engine/convert_name.h"
+#include "engine/entry_list.h"
+
 namespace hankaku {
 
 void Listing::Visit(const FolderItem& item) {
@@ -38,6 +41,33 @@ void ConversionRun::ReportUnreadable(const char16_t* path, FsError error) {
   reporter_.FolderUnreadable(path, error);
 }
 
+bool ConversionRun::PlanRenames(EntryList& list, const char16_t* folder, size_t length) {
+  if (journal_ == nullptr) return true;
+  if (journal_error_ != FsError::kNone) return false;
+  plan_text_.clear();
+  plan_starts_.clear();
+  for (Entry* entry = list.First(); entry != nullptr; entry = list.Next()) {
+    const std::u16string_view name(entry->name);
+    const size_t start = plan_text_.size();
+    plan_text_.append(name).push_back(0);
+    plan_text_.append(name).push_back(0);
+    if (ConvertName(plan_text_.data() + start + name.size() + 1)) {
+      plan_starts_.push_back(start);
+    } else {
+      plan_text_.resize(start);
+    }
+  }
+  plan_.clear();
+  for (const size_t start : plan_starts_) {
+    const std::u16string_view old_name(plan_text_.data() + start);
+    plan_.push_back(
+        {old_name, std::u16string_view(old_name.data() + old_name.size() + 1, old_name.size())});
+  }
+  if (plan_.empty()) return true;
+  journal_error_ = journal_->Planned(std::u16string_view(folder, length), plan_);
+  return journal_error_ == FsError::kNone;
+}
+
 void ConversionRun::RenameItem(const char16_t* old_path, const char16_t* new_path,
                                size_t name_pos) {
   // "．" and "．．" convert to names that mean this folder and its parent;
@@ -52,6 +82,11 @@ void ConversionRun::RenameItem(const char16_t* old_path, const char16_t* new_pat
   } else {
     ++tally_.failed;
     reporter_.RenameFailed(old_path, new_path, error);
+    if (journal_ != nullptr) {
+      // The folder text ends before the separator that precedes the name.
+      journal_->Failed(std::u16string_view(old_path, name_pos - 1),
+                       {std::u16string_view(old_path + name_pos), new_name}, error);
+    }
   }
   reporter_.Progress(RunPhase::kRenaming, ++rename_steps_);
 }

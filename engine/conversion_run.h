@@ -10,10 +10,12 @@
 
 #include "engine/arena.h"
 #include "engine/file_system.h"
+#include "engine/rename_journal.h"
 #include "engine/reporter.h"
 
 namespace hankaku {
 
+class EntryList;
 struct Entry;
 
 struct RunTally {
@@ -58,6 +60,12 @@ class ConversionRun {
   Arena& arena() { return arena_; }
   const RunTally& tally() const { return tally_; }
 
+  // The journal told of each folder's renames before they are made; null
+  // for none.
+  void set_journal(RenameJournal* journal) { journal_ = journal; }
+  // The journal's refusal, after which no rename starts.
+  FsError journal_error() const { return journal_error_; }
+
   // A path buffer of the syntax's capacity.
   char16_t* path() { return path_.data(); }
   // The rename pass builds each new path here: the same folder text as the
@@ -74,6 +82,10 @@ class ConversionRun {
   void CountScanned(size_t items);
   void ReportSkipped(std::u16string_view folder, std::u16string_view name);
   void ReportUnreadable(const char16_t* path, FsError error);
+  // Tells the journal every rename of `list`'s entries, in the folder whose
+  // text is the first `length` units of `folder`. False when the journal
+  // refused them: the run then renames nothing more.
+  bool PlanRenames(EntryList& list, const char16_t* folder, size_t length);
   // Renames `old_path` to `new_path`, whose name starts at `name_pos`, and
   // reports the outcome.
   void RenameItem(const char16_t* old_path, const char16_t* new_path, size_t name_pos);
@@ -88,6 +100,13 @@ class ConversionRun {
   Listing listing_;
   std::vector<Entry*> pending_folders_;
   RunTally tally_;
+  RenameJournal* journal_ = nullptr;
+  FsError journal_error_ = FsError::kNone;
+  // One batch for the journal: old and new names, each zero-terminated, and
+  // the views of them.
+  std::u16string plan_text_;
+  std::vector<size_t> plan_starts_;
+  std::vector<PlannedRename> plan_;
   uint64_t scanned_ = 0;
   uint64_t rename_steps_ = 0;
 };

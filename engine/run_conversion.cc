@@ -21,19 +21,23 @@ RunSummary Convert(const char16_t* folder, ConversionRun& run) {
     return {RunStatus::kFolderUnreadable, error};
   }
   root.Rename(run.path(), run);
+  if (run.journal_error() != FsError::kNone) {
+    return {RunStatus::kJournalFailed, run.journal_error(), run.tally()};
+  }
   return {RunStatus::kCompleted, FsError::kNone, run.tally()};
 }
 
 }  // namespace
 
 RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& reporter,
-                         const RunOptions& /*options*/) {
+                         const RunOptions& options) {
   // Only the scan allocates, and it ends before the first rename, so running
   // out of memory leaves the disk as it was; the tally still says so should a
   // front end's reporter run out while the renames report.
   std::optional<ConversionRun> run;
   try {
     run.emplace(fs, reporter);
+    run->set_journal(options.journal);
     return Convert(folder, *run);
   } catch (const std::bad_alloc&) {
     RunSummary summary{RunStatus::kOutOfMemory};

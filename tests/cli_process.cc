@@ -40,7 +40,9 @@ const std::string& UnprivilegedCli() {
 
 // Starts hankaku-cli with `arguments`, its standard output and error on the
 // descriptors given (which the child then owns copies of).
-pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, RunAs as) {
+pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, RunAs as,
+            const Environment& environment = {}) {
+  const std::string& state_home = StateHome(as);
   const std::string program = DropsPrivileges(as) ? UnprivilegedCli() : HANKAKU_CLI;
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -50,6 +52,14 @@ pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, R
   if (child == 0) {
     dup2(out_fd, STDOUT_FILENO);
     dup2(err_fd, STDERR_FILENO);
+    setenv("XDG_STATE_HOME", state_home.c_str(), 1);
+    for (const auto& [name, value] : environment) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
     if (DropsPrivileges(as) &&
         (setgroups(0, nullptr) != 0 || setgid(kNobody.gid) != 0 || setuid(kNobody.uid) != 0)) {
       _exit(126);
@@ -77,26 +87,42 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
+const std::string& StateHome(RunAs as) {
+  static const TempTree caller_home;
+  static const TempTree unprivileged_home;
+  if (!DropsPrivileges(as)) return caller_home.root();
+  static const bool given = [] {
+    unprivileged_home.GiveTo(kNobody.uid, kNobody.gid);
+    return true;
+  }();
+  (void)given;
+  return unprivileged_home.root();
+}
+
+std::string JournalFolder(RunAs as) { return StateHome(as) + "/hankaku"; }
+
 Identity UnprivilegedIdentity() {
   return geteuid() == 0 ? kNobody : Identity{geteuid(), getegid()};
 }
 
-CliResult RunCli(const std::vector<std::string>& arguments, RunAs as) {
+CliResult RunCli(const std::vector<std::string>& arguments, RunAs as,
+                 const Environment& environment) {
   TempTree capture;
   const std::string out = capture.Path("out");
   const std::string err = capture.Path("err");
   const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const pid_t child = Start(arguments, out_fd, err_fd, as);
+  const pid_t child = Start(arguments, out_fd, err_fd, as, environment);
   close(out_fd);
   close(err_fd);
   const int status = Wait(child);
   return CliResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
 }
 
-CliResult RunCliOn(const TempTree& tree, std::vector<std::string> options, RunAs as) {
+CliResult RunCliOn(const TempTree& tree, std::vector<std::string> options, RunAs as,
+                   const Environment& environment) {
   options.push_back(tree.root());
-  CliResult result = RunCli(options, as);
+  CliResult result = RunCli(options, as, environment);
   ReplaceAll(result.out, tree.root(), "R");
   ReplaceAll(result.err, tree.root(), "R");
   return result;

@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/temp_tree.h"
@@ -31,12 +33,27 @@ struct Identity {
 // The user and group of an unprivileged run, to give a tree to.
 Identity UnprivilegedIdentity();
 
-CliResult RunCli(const std::vector<std::string>& arguments, RunAs as = RunAs::kCaller);
+// Variables to set (or, without a value, to unset) for one run.
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The state folder that runs keep their journals in unless the environment
+// given says otherwise: a temporary folder of this test process, one for
+// each identity, so that no test writes into the home of the user running it.
+const std::string& StateHome(RunAs as = RunAs::kCaller);
+// Where the journals of the runs in StateHome() are.
+std::string JournalFolder(RunAs as = RunAs::kCaller);
+
+// The end of a run's summary line when its journal was kept, for a run on a
+// tree shown as "R".
+inline constexpr char kUndoHint[] = "; undo: hankaku-cli --undo 'R'";
+
+CliResult RunCli(const std::vector<std::string>& arguments, RunAs as = RunAs::kCaller,
+                 const Environment& environment = {});
 
 // Runs hankaku-cli with `options` on the tree's root, which the output shows
 // as "R".
 CliResult RunCliOn(const TempTree& tree, std::vector<std::string> options = {},
-                   RunAs as = RunAs::kCaller);
+                   RunAs as = RunAs::kCaller, const Environment& environment = {});
 
 // The lines of `text`, without their line ends.
 std::vector<std::string> SplitLines(const std::string& text);

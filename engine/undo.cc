@@ -1,0 +1,156 @@
+#include "engine/undo.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <set>
+#include <string>
+#include <unordered_set>
+
+namespace hankaku {
+namespace {
+
+// What an undo would see if its renames were made: renamed items are at
+// their old paths, and paths beneath a renamed folder lead to where that
+// folder still is on disk.
+class PreviewFileSystem final : public FileSystem {
+ public:
+  explicit PreviewFileSystem(FileSystem& real) : real_(real) {}
+
+  PathSyntax syntax() const override { return real_.syntax(); }
+  FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
+    return real_.ListFolder(OnDisk(path).c_str(), visitor);
+  }
+  FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override {
+    if (!Exists(from)) return FsError::kNotFound;
+    if (Exists(to)) return FsError::kAlreadyExists;
+    const std::u16string was = OnDisk(from);
+    if (const FsError error = real_.CheckRename(was.c_str(), OnDisk(to).c_str(), name_pos);
+        error != FsError::kNone) {
+      return error;
+    }
+    moved_[to] = was;
+    gone_.insert(from);
+    return FsError::kNone;
+  }
+  bool Exists(const char16_t* path) override {
+    return !gone_.contains(path) && real_.Exists(OnDisk(path).c_str());
+  }
+
+ private:
+  // `path` with its longest moved prefix replaced by where that item is.
+  std::u16string OnDisk(std::u16string_view path) const {
+    const char16_t separator = real_.syntax().separator;
+    for (size_t end = path.size(); !moved_.empty();) {
+      const auto found = moved_.find(std::u16string(path.substr(0, end)));
+      if (found != moved_.end()) return found->second + std::u16string(path.substr(end));
+      if (end == 0 || (end = path.rfind(separator, end - 1)) == std::u16string_view::npos) break;
+    }
+    return std::u16string(path);
+  }
+
+  FileSystem& real_;
+  std::map<std::u16string, std::u16string> moved_;  // old path: where it is
+  std::unordered_set<std::u16string> gone_;
+};
+
+// The text after `path` when `name` is joined to it as the run joins names.
+void Join(std::u16string& path, std::u16string_view name, const PathSyntax& syntax) {
+  if (path.empty() || path.back() != syntax.separator || syntax.separator_after_separator) {
+    path += syntax.separator;
+  }
+  path += name;
+}
+
+bool IsPlainName(std::u16string_view name, char16_t separator) {
+  return !name.empty() && name != u"." && name != u".." &&
+         name.find_first_of(std::u16string{separator, u'/', 0}) == std::u16string_view::npos;
+}
+
+// Whether every name of the relative `folder` is one a run could have
+// walked through.
+bool IsPlainFolder(std::u16string_view folder, char16_t separator) {
+  if (folder.empty()) return true;
+  for (size_t start = 0;;) {
+    const size_t end = folder.find(separator, start);
+    const size_t length = end == std::u16string_view::npos ? end : end - start;
+    if (!IsPlainName(folder.substr(start, length), separator)) return false;
+    if (end == std::u16string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+size_t Depth(std::u16string_view folder, char16_t separator) {
+  return folder.empty() ? 0 : 1 + std::count(folder.begin(), folder.end(), separator);
+}
+
+std::u16string FailureKey(std::u16string_view folder, std::u16string_view old_name,
+                          std::u16string_view new_name) {
+  std::u16string key(folder);
+  key.append(1, 0).append(old_name).append(1, 0).append(new_name);
+  return key;
+}
+
+}  // namespace
+
+UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& real_fs,
+                  UndoReporter& reporter, bool dry_run) {
+  PreviewFileSystem preview(real_fs);
+  FileSystem& fs = dry_run ? static_cast<FileSystem&>(preview) : real_fs;
+  const PathSyntax syntax = fs.syntax();
+
+  std::set<std::u16string> failed;
+  for (const JournalFailure& failure : journal.failures) {
+    failed.insert(FailureKey(failure.folder, failure.old_name, failure.new_name));
+  }
+  std::vector<size_t> order(journal.batches.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return Depth(journal.batches[a].folder, syntax.separator) <
+           Depth(journal.batches[b].folder, syntax.separator);
+  });
+
+  UndoTally tally;
+  std::u16string base, old_path, new_path;
+  for (const size_t index : order) {
+    const JournalBatch& batch = journal.batches[index];
+    base = folder;
+    if (!batch.folder.empty()) Join(base, batch.folder, syntax);
+    const bool plain_folder = IsPlainFolder(batch.folder, syntax.separator);
+    for (auto rename = batch.renames.rbegin(); rename != batch.renames.rend(); ++rename) {
+      const auto& [old_name, new_name] = *rename;
+      if (failed.contains(FailureKey(batch.folder, old_name, new_name))) continue;
+      old_path = base;
+      Join(old_path, old_name, syntax);
+      new_path = base;
+      Join(new_path, new_name, syntax);
+      const size_t name_pos = old_path.size() - old_name.size();
+      FsError error = FsError::kNone;
+      if (!plain_folder || !IsPlainName(old_name, syntax.separator) ||
+          !IsPlainName(new_name, syntax.separator)) {
+        error = FsError::kInvalidName;
+      } else if (std::max(old_path.size(), new_path.size()) >= syntax.capacity) {
+        error = FsError::kNameTooLong;
+      } else if (!fs.Exists(new_path.c_str())) {
+        // Never renamed (a run killed before it got here), or renamed back
+        // already: nothing to do. Gone altogether: reported.
+        if (fs.Exists(old_path.c_str())) continue;
+        error = FsError::kNotFound;
+      } else {
+        // Both names present is left alone too: the no-replace rename
+        // refuses to take a name that is in use, whoever holds it.
+        error = fs.Rename(new_path.c_str(), old_path.c_str(), name_pos);
+      }
+      if (error == FsError::kNone) {
+        ++tally.restored;
+        reporter.Restored(old_path.c_str());
+      } else {
+        ++tally.not_restored;
+        reporter.NotRestored(new_path.c_str(), old_path.c_str(), error);
+      }
+    }
+  }
+  return tally;
+}
+
+}  // namespace hankaku
