@@ -7,50 +7,69 @@
 #include <string>
 #include <unordered_set>
 
+#include "engine/text.h"
+
 namespace hankaku {
 namespace {
+
+// Paths of items that are no longer where a path names them: each entry
+// maps an item's path to where the item is, and so every path beneath it.
+class PathMap {
+ public:
+  explicit PathMap(char16_t separator) : separator_(separator) {}
+
+  void Add(std::u16string from, std::u16string to) { map_[std::move(from)] = std::move(to); }
+
+  // `path` with its longest mapped prefix replaced.
+  std::u16string Resolve(std::u16string_view path) const {
+    for (size_t end = path.size(); !map_.empty();) {
+      const auto found = map_.find(std::u16string(path.substr(0, end)));
+      if (found != map_.end()) return found->second + std::u16string(path.substr(end));
+      if (end == 0 || (end = path.rfind(separator_, end - 1)) == std::u16string_view::npos) break;
+    }
+    return std::u16string(path);
+  }
+
+ private:
+  const char16_t separator_;
+  std::map<std::u16string, std::u16string> map_;
+};
 
 // What an undo would see if its renames were made: renamed items are at
 // their old paths, and paths beneath a renamed folder lead to where that
 // folder still is on disk.
 class PreviewFileSystem final : public FileSystem {
  public:
-  explicit PreviewFileSystem(FileSystem& real) : real_(real) {}
+  explicit PreviewFileSystem(FileSystem& real) : real_(real), moved_(real.syntax().separator) {}
 
   PathSyntax syntax() const override { return real_.syntax(); }
   FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
-    return real_.ListFolder(OnDisk(path).c_str(), visitor);
+    return real_.ListFolder(moved_.Resolve(path).c_str(), visitor);
   }
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override {
     if (!Exists(from)) return FsError::kNotFound;
     if (Exists(to)) return FsError::kAlreadyExists;
-    const std::u16string was = OnDisk(from);
-    if (const FsError error = real_.CheckRename(was.c_str(), OnDisk(to).c_str(), name_pos);
+    // The folder part may resolve to text of another length; the names
+    // stay as they are.
+    const std::u16string was = moved_.Resolve(from);
+    const std::u16string to_path = moved_.Resolve(to);
+    const size_t name_length = TextLength(to) - name_pos;
+    if (const FsError error =
+            real_.CheckRename(was.c_str(), to_path.c_str(), to_path.size() - name_length);
         error != FsError::kNone) {
       return error;
     }
-    moved_[to] = was;
+    moved_.Add(to, was);
     gone_.insert(from);
     return FsError::kNone;
   }
   bool Exists(const char16_t* path) override {
-    return !gone_.contains(path) && real_.Exists(OnDisk(path).c_str());
+    return !gone_.contains(path) && real_.Exists(moved_.Resolve(path).c_str());
   }
 
  private:
-  // `path` with its longest moved prefix replaced by where that item is.
-  std::u16string OnDisk(std::u16string_view path) const {
-    const char16_t separator = real_.syntax().separator;
-    for (size_t end = path.size(); !moved_.empty();) {
-      const auto found = moved_.find(std::u16string(path.substr(0, end)));
-      if (found != moved_.end()) return found->second + std::u16string(path.substr(end));
-      if (end == 0 || (end = path.rfind(separator, end - 1)) == std::u16string_view::npos) break;
-    }
-    return std::u16string(path);
-  }
-
   FileSystem& real_;
-  std::map<std::u16string, std::u16string> moved_;  // old path: where it is
+  PathMap moved_;  // each restored path: where the item still is
   std::unordered_set<std::u16string> gone_;
 };
 
@@ -110,12 +129,15 @@ UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& re
            Depth(journal.batches[b].folder, syntax.separator);
   });
 
+  // Items left with their new names: the paths of their contents lead there.
+  PathMap stayed(syntax.separator);
   UndoTally tally;
   std::u16string base, old_path, new_path;
   for (const size_t index : order) {
     const JournalBatch& batch = journal.batches[index];
     base = folder;
     if (!batch.folder.empty()) Join(base, batch.folder, syntax);
+    base = stayed.Resolve(base);
     const bool plain_folder = IsPlainFolder(batch.folder, syntax.separator);
     for (auto rename = batch.renames.rbegin(); rename != batch.renames.rend(); ++rename) {
       const auto& [old_name, new_name] = *rename;
@@ -147,6 +169,10 @@ UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& re
       } else {
         ++tally.not_restored;
         reporter.NotRestored(new_path.c_str(), old_path.c_str(), error);
+        if (error != FsError::kNotFound && error != FsError::kInvalidName &&
+            error != FsError::kNameTooLong) {
+          stayed.Add(old_path, new_path);
+        }
       }
     }
   }
