@@ -64,17 +64,18 @@ bool ParseBody(std::string_view record, Journal& journal) {
         !ParseCount(fields[2], count) || count == 0) {
       return false;
     }
-    batch.renames.resize(count);
-    for (auto& [old_name, new_name] : batch.renames) {
+    // The count is checked against the lines, never trusted for memory.
+    while (NextLine(record, line)) {
       std::string_view rename[3];
-      if (!NextLine(record, line) || !SplitFields(line, rename, 3) || rename[0] != "r" ||
-          !Unescape(rename[1], old_name) || !Unescape(rename[2], new_name) || old_name.empty() ||
-          new_name.empty()) {
+      auto& [old_name, new_name] = batch.renames.emplace_back();
+      if (!SplitFields(line, rename, 3) || rename[0] != "r" || !Unescape(rename[1], old_name) ||
+          !Unescape(rename[2], new_name) || old_name.empty() || new_name.empty()) {
         return false;
       }
     }
+    if (batch.renames.size() != count) return false;
     journal.batches.push_back(std::move(batch));
-    return record.empty();
+    return true;
   }
   std::string_view fields[5];
   JournalFailure failure;
