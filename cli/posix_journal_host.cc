@@ -1,13 +1,12 @@
-#include "cli/posix_journal_host.h"
-
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 
+#include "cli/platform_journal_host.h"
 #include "engine/utf8_names.h"
+#include "platform/folder_journal_store.h"
 #include "platform/posix_errors.h"
-#include "platform/posix_journal_store.h"
 
 namespace hankaku {
 namespace {
@@ -27,8 +26,8 @@ FsError MakeFolders(const std::string& folder) {
 
 }  // namespace
 
-std::unique_ptr<JournalStore> PosixJournalHost::OpenStateFolder(std::u16string& where,
-                                                                FsError& error) {
+std::unique_ptr<JournalStore> PlatformJournalHost::OpenStateFolder(std::u16string& where,
+                                                                   FsError& error) {
   const char* state = std::getenv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
   std::string folder;
@@ -47,10 +46,10 @@ std::unique_ptr<JournalStore> PosixJournalHost::OpenStateFolder(std::u16string& 
   DecodeName(folder, where);
   error = MakeFolders(folder);
   if (error != FsError::kNone) return nullptr;
-  return std::make_unique<PosixJournalStore>(folder);
+  return std::make_unique<FolderJournalStore>(where);
 }
 
-FsError PosixJournalHost::Resolve(const std::u16string& folder, std::u16string& absolute) {
+FsError PlatformJournalHost::Resolve(const std::u16string& folder, std::u16string& absolute) {
   std::string bytes;
   EncodeName(folder, bytes);
   char* resolved = realpath(bytes.c_str(), nullptr);

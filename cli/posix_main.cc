@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/platform_journal_host.h"
 #include "cli/posix_console.h"
-#include "cli/posix_journal_host.h"
 #include "cli/run_cli.h"
 #include "engine/utf8_names.h"
 #include "platform/posix_file_system.h"
@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) hankaku::DecodeName(argv[i], arguments[i - 1]);
   hankaku::PosixFileSystem fs;
   hankaku::PosixConsole console;
-  hankaku::PosixJournalHost journal_host;
+  hankaku::PlatformJournalHost journal_host;
   return hankaku::RunCli(arguments, fs, console, journal_host);
 }

@@ -81,10 +81,11 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
                      Ascii(Describe(error)));
     }
   }
-  reporter.Error(Number(tally.restored) + (options.dry_run ? u" to restore, " : u" restored, ") +
-                 Number(tally.not_restored) +
-                 (options.dry_run ? u" would not be restored" : u" not restored") +
-                 (reading.cut_short ? u" (the run's journal ends short: a run cut off)" : u""));
+  reporter.Error(
+      Number(tally.restored) + (options.dry_run ? u" to restore, " : u" restored, ") +
+      Number(tally.not_restored) +
+      (options.dry_run ? u" would not be restored" : u" not restored") +
+      (reading.cut_short ? u"; the journal's last record was cut short and is left out" : u""));
   return tally.not_restored == 0 && error == FsError::kNone ? kExitSuccess : kExitFailures;
 }
 

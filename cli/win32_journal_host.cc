@@ -1,10 +1,9 @@
-#include "cli/win32_journal_host.h"
-
 #include <windows.h>
 
+#include "cli/platform_journal_host.h"
+#include "platform/folder_journal_store.h"
 #include "platform/wide_text.h"
 #include "platform/win32_errors.h"
-#include "platform/win32_journal_store.h"
 
 namespace hankaku {
 namespace {
@@ -27,8 +26,8 @@ FsError MakeFolders(const std::u16string& folder) {
 
 }  // namespace
 
-std::unique_ptr<JournalStore> Win32JournalHost::OpenStateFolder(std::u16string& where,
-                                                                FsError& error) {
+std::unique_ptr<JournalStore> PlatformJournalHost::OpenStateFolder(std::u16string& where,
+                                                                   FsError& error) {
   wchar_t local[MAX_PATH];
   const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) {
@@ -41,10 +40,10 @@ std::unique_ptr<JournalStore> Win32JournalHost::OpenStateFolder(std::u16string& 
   where += u"\\hankaku";
   error = MakeFolders(where);
   if (error != FsError::kNone) return nullptr;
-  return std::make_unique<Win32JournalStore>(where);
+  return std::make_unique<FolderJournalStore>(where);
 }
 
-FsError Win32JournalHost::Resolve(const std::u16string& folder, std::u16string& absolute) {
+FsError PlatformJournalHost::Resolve(const std::u16string& folder, std::u16string& absolute) {
   wchar_t full[MAX_PATH];
   const DWORD length = GetFullPathNameW(AsWide(folder.c_str()), MAX_PATH, full, nullptr);
   if (length == 0) return FsErrorFromWin32(GetLastError());

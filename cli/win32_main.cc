@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/platform_journal_host.h"
 #include "cli/run_cli.h"
 #include "cli/win32_console.h"
-#include "cli/win32_journal_host.h"
 #include "platform/win32_file_system.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -12,6 +12,6 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
   hankaku::Win32FileSystem fs;
   hankaku::Win32Console console;
-  hankaku::Win32JournalHost journal_host;
+  hankaku::PlatformJournalHost journal_host;
   return hankaku::RunCli(arguments, fs, console, journal_host);
 }

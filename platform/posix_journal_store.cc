@@ -1,5 +1,3 @@
-#include "platform/posix_journal_store.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "engine/utf8_names.h"
+#include "platform/folder_journal_store.h"
 #include "platform/posix_errors.h"
 
 namespace hankaku {
@@ -36,10 +36,20 @@ class PosixJournalFile final : public JournalFile {
 
 FsError Result(int status) { return status == 0 ? FsError::kNone : FsErrorFromErrno(errno); }
 
+std::string Bytes(std::u16string_view folder) {
+  std::string bytes;
+  EncodeName(folder, bytes);
+  return bytes;
+}
+
+std::string PathOf(std::u16string_view folder, const std::string& name) {
+  return Bytes(folder) + "/" + name;
+}
+
 }  // namespace
 
-FsError PosixJournalStore::List(std::vector<std::string>& names) {
-  DIR* dir = opendir(folder_.c_str());
+FsError FolderJournalStore::List(std::vector<std::string>& names) {
+  DIR* dir = opendir(Bytes(folder_).c_str());
   if (dir == nullptr) return FsErrorFromErrno(errno);
   for (;;) {
     errno = 0;
@@ -52,17 +62,17 @@ FsError PosixJournalStore::List(std::vector<std::string>& names) {
   return FsErrorFromErrno(error);
 }
 
-FsError PosixJournalStore::Create(const std::string& name, std::unique_ptr<JournalFile>& file) {
+FsError FolderJournalStore::Create(const std::string& name, std::unique_ptr<JournalFile>& file) {
   const int fd =
-      open(PathOf(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+      open(PathOf(folder_, name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return FsErrorFromErrno(errno);
   file = std::make_unique<PosixJournalFile>(fd);
   return FsError::kNone;
 }
 
-FsError PosixJournalStore::Read(const std::string& name, size_t limit, std::string& bytes) {
+FsError FolderJournalStore::Read(const std::string& name, size_t limit, std::string& bytes) {
   bytes.clear();
-  const int fd = open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(PathOf(folder_, name).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FsErrorFromErrno(errno);
   char buffer[64 * 1024];
   int error = 0;
@@ -79,12 +89,12 @@ FsError PosixJournalStore::Read(const std::string& name, size_t limit, std::stri
   return FsErrorFromErrno(error);
 }
 
-FsError PosixJournalStore::Rename(const std::string& from, const std::string& to) {
-  return Result(rename(PathOf(from).c_str(), PathOf(to).c_str()));
+FsError FolderJournalStore::Rename(const std::string& from, const std::string& to) {
+  return Result(rename(PathOf(folder_, from).c_str(), PathOf(folder_, to).c_str()));
 }
 
-FsError PosixJournalStore::Remove(const std::string& name) {
-  return Result(unlink(PathOf(name).c_str()));
+FsError FolderJournalStore::Remove(const std::string& name) {
+  return Result(unlink(PathOf(folder_, name).c_str()));
 }
 
 }  // namespace hankaku

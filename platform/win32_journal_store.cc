@@ -1,7 +1,6 @@
-#include "platform/win32_journal_store.h"
-
 #include <windows.h>
 
+#include "platform/folder_journal_store.h"
 #include "platform/wide_text.h"
 #include "platform/win32_errors.h"
 
@@ -33,17 +32,17 @@ class Win32JournalFile final : public JournalFile {
   const HANDLE file_;
 };
 
-}  // namespace
-
-std::u16string Win32JournalStore::PathOf(std::string_view name) const {
-  std::u16string path = folder_;
+std::u16string PathOf(std::u16string_view folder, std::string_view name) {
+  std::u16string path(folder);
   if (!path.ends_with(u'\\')) path += u'\\';
   path.append(name.begin(), name.end());  // ASCII
   return path;
 }
 
-FsError Win32JournalStore::List(std::vector<std::string>& names) {
-  const std::u16string pattern = PathOf("*");
+}  // namespace
+
+FsError FolderJournalStore::List(std::vector<std::string>& names) {
+  const std::u16string pattern = PathOf(folder_, "*");
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW(AsWide(pattern.c_str()), &found);
   if (search == INVALID_HANDLE_VALUE) {
@@ -62,19 +61,20 @@ FsError Win32JournalStore::List(std::vector<std::string>& names) {
   return error == ERROR_NO_MORE_FILES ? FsError::kNone : FsErrorFromWin32(error);
 }
 
-FsError Win32JournalStore::Create(const std::string& name, std::unique_ptr<JournalFile>& file) {
-  const HANDLE handle = CreateFileW(AsWide(PathOf(name).c_str()), FILE_APPEND_DATA, FILE_SHARE_READ,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+FsError FolderJournalStore::Create(const std::string& name, std::unique_ptr<JournalFile>& file) {
+  const HANDLE handle =
+      CreateFileW(AsWide(PathOf(folder_, name).c_str()), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   file = std::make_unique<Win32JournalFile>(handle);
   return FsError::kNone;
 }
 
-FsError Win32JournalStore::Read(const std::string& name, size_t limit, std::string& bytes) {
+FsError FolderJournalStore::Read(const std::string& name, size_t limit, std::string& bytes) {
   bytes.clear();
-  const HANDLE handle =
-      CreateFileW(AsWide(PathOf(name).c_str()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(AsWide(PathOf(folder_, name).c_str()), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   char buffer[64 * 1024];
   FsError error = FsError::kNone;
@@ -92,13 +92,14 @@ FsError Win32JournalStore::Read(const std::string& name, size_t limit, std::stri
   return error;
 }
 
-FsError Win32JournalStore::Rename(const std::string& from, const std::string& to) {
-  return MoveFileW(AsWide(PathOf(from).c_str()), AsWide(PathOf(to).c_str())) ? FsError::kNone
-                                                                             : LastError();
+FsError FolderJournalStore::Rename(const std::string& from, const std::string& to) {
+  return MoveFileW(AsWide(PathOf(folder_, from).c_str()), AsWide(PathOf(folder_, to).c_str()))
+             ? FsError::kNone
+             : LastError();
 }
 
-FsError Win32JournalStore::Remove(const std::string& name) {
-  return DeleteFileW(AsWide(PathOf(name).c_str())) ? FsError::kNone : LastError();
+FsError FolderJournalStore::Remove(const std::string& name) {
+  return DeleteFileW(AsWide(PathOf(folder_, name).c_str())) ? FsError::kNone : LastError();
 }
 
 }  // namespace hankaku

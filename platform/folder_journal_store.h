@@ -1,4 +1,6 @@
-// Journals in a folder on Windows. The folder lies in the user's own
+// Journals as files of one folder of the platform's file system, each
+// appended to with the system's own write. On POSIX each file is made
+// readable by its owner alone; on Windows the folder lies in the user's own
 // profile, which other users may not read, so the files need no ACL of
 // their own.
 #pragma once
@@ -9,10 +11,10 @@
 
 namespace hankaku {
 
-class Win32JournalStore final : public JournalStore {
+class FolderJournalStore final : public JournalStore {
  public:
   // `folder` is the absolute path of an existing folder.
-  explicit Win32JournalStore(std::u16string folder) : folder_(std::move(folder)) {}
+  explicit FolderJournalStore(std::u16string folder) : folder_(std::move(folder)) {}
 
   FsError List(std::vector<std::string>& names) override;
   FsError Create(const std::string& name, std::unique_ptr<JournalFile>& file) override;
@@ -21,9 +23,7 @@ class Win32JournalStore final : public JournalStore {
   FsError Remove(const std::string& name) override;
 
  private:
-  std::u16string PathOf(std::string_view name) const;
-
-  std::u16string folder_;
+  const std::u16string folder_;
 };
 
 }  // namespace hankaku
