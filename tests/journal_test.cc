@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/journal_catalog.h"
@@ -197,6 +199,34 @@ TEST(JournalWriterTest, FoldersAreKeptRelativeToTheRunsFolder) {
   }
 }
 
+// Threads that plan batches at once: each batch reaches the file whole, in
+// one append, never mixed with another.
+TEST(JournalWriterTest, BatchesPlannedFromSeveralThreadsAreEachWritten) {
+  constexpr int kThreads = 8;
+  constexpr int kBatches = 200;
+  std::string bytes;
+  MemoryJournalFile file(bytes);
+  JournalWriter writer(file, u"/R", kPosix);
+  ASSERT_EQ(writer.Begin(u"/R"), FsError::kNone);
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < kThreads; ++thread) {
+    threads.emplace_back([&writer, thread] {
+      for (int batch = 0; batch < kBatches; ++batch) {
+        const std::u16string folder = u"/R/" + Utf16(std::to_string(thread * kBatches + batch));
+        const PlannedRename renames[] = {{u"ａ", u"a"}, {u"ｂ", u"b"}};
+        EXPECT_EQ(writer.Planned(folder, renames), FsError::kNone);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(file.appends(), 1 + kThreads * kBatches);
+  const JournalReading reading = ReadJournal(bytes);
+  ASSERT_EQ(reading.defect, JournalDefect::kNone);
+  std::set<std::u16string> folders;
+  for (const JournalBatch& batch : reading.journal.batches) folders.insert(batch.folder);
+  EXPECT_EQ(folders.size(), static_cast<size_t>(kThreads * kBatches));
+}
+
 // A journal that keeps what a run tells it, checking that each batch comes
 // before any of its renames.
 class CheckingJournal final : public RenameJournal {
@@ -385,6 +415,23 @@ TEST_F(UndoTest, ARenameNeverMadeIsNothingToDo) {
   // Taking the same run back again meets only old names.
   const UndoTally again = Undo(journal);
   EXPECT_EQ(again.restored, 0u);
+  EXPECT_EQ(again.not_restored, 0u);
+  EXPECT_EQ(fs_.Tree(u"/R"), before);
+}
+
+// An undo cut off halfway (here: after the root's batch, the first it
+// takes back) is finished by running it again; what it restored already is
+// nothing to do.
+TEST_F(UndoTest, AnUndoRunAgainFinishesWhatIsLeft) {
+  AddSmallTree(fs_);
+  const Paths before = fs_.Tree(u"/R");
+  const Journal journal = RunJournaled();
+  Journal first_batch = journal;
+  first_batch.batches.resize(1);
+  ASSERT_EQ(first_batch.batches[0].folder, u"");
+  EXPECT_EQ(Undo(first_batch).restored, 1u);
+  const UndoTally again = Undo(journal);
+  EXPECT_EQ(reporter_.lines, (Lines{"/R/Ｄ/ｘ", "/R/Ｄ/Ｅ", "/R/Ｄ/Ｅ/ｚ"}));
   EXPECT_EQ(again.not_restored, 0u);
   EXPECT_EQ(fs_.Tree(u"/R"), before);
 }
