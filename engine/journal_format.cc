@@ -19,22 +19,54 @@ bool IsInvisible(char16_t unit) {
          (unit >= 0x2066 && unit <= 0x2069);
 }
 
-void AppendByteEscape(unsigned byte, std::string& out) {
-  out += "\\x";
-  out += kHex[byte >> 4];
-  out += kHex[byte & 15];
+// The escapes write through a pointer into room made beforehand: a journal
+// is mostly names, and a size check per byte would cost more than the rest.
+// No unit takes more than kMaxBytesPerUnit bytes ("\u{dfff}").
+constexpr size_t kMaxBytesPerUnit = 8;
+
+// UTF-8 of a code point that needs no escape.
+char* PutUtf8(char32_t point, char* out) {
+  if (point < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (point >> 6));
+  } else if (point < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (point >> 12));
+    *out++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (point >> 18));
+    *out++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+  }
+  *out++ = static_cast<char>(0x80 | (point & 0x3F));
+  return out;
 }
 
-void AppendUnitEscape(unsigned unit, std::string& out) {
-  out += "\\u{";
+char* PutByteEscape(unsigned byte, char* out) {
+  *out++ = '\\';
+  *out++ = 'x';
+  *out++ = kHex[byte >> 4];
+  *out++ = kHex[byte & 15];
+  return out;
+}
+
+char* PutUnitEscape(unsigned unit, char* out) {
+  *out++ = '\\';
+  *out++ = 'u';
+  *out++ = '{';
   bool digits = false;
   for (int shift = 12; shift >= 0; shift -= 4) {
     const unsigned digit = (unit >> shift) & 15;
     if (digit == 0 && !digits && shift > 0) continue;
     digits = true;
-    out += kHex[digit];
+    *out++ = kHex[digit];
   }
-  out += '}';
+  *out++ = '}';
+  return out;
+}
+
+char* PutPair(char first, char second, char* out) {
+  *out++ = first;
+  *out++ = second;
+  return out;
 }
 
 int HexValue(char c) {
@@ -59,29 +91,35 @@ bool AppendLiteral(std::string_view bytes, std::u16string& out) {
 }  // namespace
 
 void AppendEscaped(std::u16string_view text, std::string& out) {
+  const size_t start = out.size();
+  out.resize(start + text.size() * kMaxBytesPerUnit);
+  char* at = out.data() + start;
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    if (unit == u'\\') {
-      out += "\\\\";
+    if (unit > 0x20 && unit < 0x7F && unit != u'\\') {
+      *at++ = static_cast<char>(unit);
+    } else if (unit == u'\\') {
+      at = PutPair('\\', '\\', at);
     } else if (unit == u'\t') {
-      out += "\\t";
+      at = PutPair('\\', 't', at);
     } else if (unit == u'\n') {
-      out += "\\n";
+      at = PutPair('\\', 'n', at);
     } else if (unit < 0x20 || unit == 0x7F) {
-      AppendByteEscape(unit, out);
-    } else if (unit < 0x7F) {
-      out += static_cast<char>(unit);
+      at = PutByteEscape(unit, at);
+    } else if (unit == u' ') {
+      *at++ = ' ';
     } else if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
-      EncodeName(text.substr(i, 2), out);
+      at = PutUtf8(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00), at);
       ++i;
     } else if (IsRawByte(unit)) {
-      AppendByteEscape(unit - 0xDC00, out);
+      at = PutByteEscape(unit - 0xDC00, at);
     } else if (IsHigh(unit) || IsLow(unit) || IsInvisible(unit)) {
-      AppendUnitEscape(unit, out);
+      at = PutUnitEscape(unit, at);
     } else {
-      EncodeName(text.substr(i, 1), out);
+      at = PutUtf8(unit, at);
     }
   }
+  out.resize(static_cast<size_t>(at - out.data()));
 }
 
 bool Unescape(std::string_view field, std::u16string& out) {
@@ -130,12 +168,25 @@ bool Unescape(std::string_view field, std::u16string& out) {
 }
 
 uint64_t RecordSum(std::string_view bytes) {
-  uint64_t hash = 0xcbf29ce484222325u;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3u;
+  // Eight bytes a step. Every step and the end are bijections of the sum
+  // for a given word, so a change within any one word always changes the
+  // sum; the length is in it from the start. Quick beside the writing.
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  uint64_t sum = 0x6A09E667F3BCC908u ^ bytes.size();
+  size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t word = 0;
+    for (int i = 7; i >= 0; --i) word = word << 8 | static_cast<unsigned char>(bytes[at + i]);
+    sum = (sum ^ word) * kMultiplier;
+    sum ^= sum >> 29;
   }
-  return hash;
+  uint64_t tail = 0;
+  for (size_t i = bytes.size(); i > at; --i)
+    tail = tail << 8 | static_cast<unsigned char>(bytes[i - 1]);
+  sum = (sum ^ tail) * kMultiplier;
+  sum ^= sum >> 32;
+  sum *= kMultiplier;
+  return sum ^ (sum >> 29);
 }
 
 void EndRecord(std::string& out, size_t start) {

@@ -1,5 +1,5 @@
 // The text form of a journal. A journal is a series of records, each a few
-// lines ending in a line "sum<TAB>" + 16 hex digits: the FNV-1a hash of the
+// lines ending in a line "sum<TAB>" + 16 hex digits: RecordSum of the
 // record's bytes before that line. A record is whole when its sum line is
 // complete and agrees; a journal cut short ends in a record that is not.
 //

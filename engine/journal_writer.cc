@@ -25,7 +25,12 @@ std::u16string_view JournalWriter::Relative(std::u16string_view folder) const {
 
 FsError JournalWriter::Planned(std::u16string_view folder, std::span<const PlannedRename> renames) {
   if (renames.empty()) return error_;
-  std::string record = "batch\t";
+  size_t units = folder.size();
+  for (const PlannedRename& rename : renames)
+    units += rename.old_name.size() + rename.new_name.size();
+  std::string record;
+  record.reserve(units * 3 + renames.size() * 4 + 64);  // UTF-8 of most names, a little more
+  record = "batch\t";
   AppendEscaped(Relative(folder), record);
   record += '\t';
   record += std::to_string(renames.size());
