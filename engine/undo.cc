@@ -153,15 +153,13 @@ UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& re
         error = FsError::kInvalidName;
       } else if (std::max(old_path.size(), new_path.size()) >= syntax.capacity) {
         error = FsError::kNameTooLong;
-      } else if (!fs.Exists(new_path.c_str())) {
-        // Never renamed (a run killed before it got here), or renamed back
-        // already: nothing to do. Gone altogether: reported.
-        if (fs.Exists(old_path.c_str())) continue;
-        error = FsError::kNotFound;
       } else {
-        // Both names present is left alone too: the no-replace rename
-        // refuses to take a name that is in use, whoever holds it.
+        // The no-replace rename refuses an old name in use, whoever holds
+        // it, so an item whose old and new names both exist stays as it is.
         error = fs.Rename(new_path.c_str(), old_path.c_str(), name_pos);
+        // No new name: never renamed (a run killed before it got here) or
+        // renamed back already, which is nothing to do; or gone altogether.
+        if (error == FsError::kNotFound && fs.Exists(old_path.c_str())) continue;
       }
       if (error == FsError::kNone) {
         ++tally.restored;
