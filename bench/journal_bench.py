@@ -6,8 +6,9 @@ Each round copies the tree (not timed) for a run with --no-journal and for a
 journaled run, in alternating order; the journaled copy is then taken back
 with --undo, which must leave exactly the tree of before. The journals go to
 a state folder beside the trees, so that they are written to the same
-medium. Prints Markdown tables: median wall time and peak RSS, and the
-journaled run's and the undo's ratios to the run without a journal.
+medium. Prints a Markdown table: median wall and CPU time and peak RSS of
+each, the journaled run's ratios to the run without one, and the undo's to
+the run it takes back.
 """
 import argparse
 import os
@@ -19,7 +20,22 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import make_tree  # noqa: E402
-from run_bench import make_flat, timed, tree_digest  # noqa: E402
+from run_bench import make_flat, tree_digest  # noqa: E402
+
+
+def timed(command):
+    """Wall seconds, CPU seconds (user + system) and peak RSS in KiB, as GNU
+    time reports them for the command. The CPU time is the steadier figure
+    on a machine shared with other work."""
+    report = os.path.join(os.environ.get("TMPDIR", "/tmp"), "hankaku-journal-bench-%d" % os.getpid())
+    status = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", "-o", report] + command,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    if status != 0:
+        raise SystemExit("failed: %s" % " ".join(command))
+    with open(report) as f:
+        wall, user, system, rss = f.read().split()[-4:]
+    os.remove(report)
+    return float(wall), float(user) + float(system), int(rss)
 
 
 def fresh_copy(pristine, copy):
@@ -33,6 +49,7 @@ def measure(cli, pristine, scratch, runs):
     copy = os.path.join(scratch, "run")
     original = tree_digest(pristine)
     results = {"no journal": [], "journal": [], "undo": []}
+    cpu = {key: [] for key in results}
     rss = {key: [] for key in results}
     journal_bytes = []
     converted = None
@@ -42,8 +59,9 @@ def measure(cli, pristine, scratch, runs):
             shutil.rmtree(state, ignore_errors=True)
             fresh_copy(pristine, copy)
             options = ["--quiet"] + (["--no-journal"] if kind == "no journal" else [])
-            elapsed, peak = timed([cli] + options + [copy])
+            elapsed, busy, peak = timed([cli] + options + [copy])
             results[kind].append(elapsed)
+            cpu[kind].append(busy)
             rss[kind].append(peak)
             digest = tree_digest(copy)
             if converted not in (None, digest):
@@ -53,14 +71,15 @@ def measure(cli, pristine, scratch, runs):
                 folder = os.path.join(state, "hankaku")
                 journal_bytes.append(sum(os.path.getsize(os.path.join(folder, name))
                                          for name in os.listdir(folder)))
-                elapsed, peak = timed([cli, "--undo", "--quiet", copy])
+                elapsed, busy, peak = timed([cli, "--undo", "--quiet", copy])
                 results["undo"].append(elapsed)
+                cpu["undo"].append(busy)
                 rss["undo"].append(peak)
                 if tree_digest(copy) != original:
                     raise SystemExit("--undo did not give back the tree of before")
     shutil.rmtree(copy, ignore_errors=True)
     shutil.rmtree(state, ignore_errors=True)
-    return results, rss, statistics.median(journal_bytes)
+    return results, cpu, rss, statistics.median(journal_bytes)
 
 
 def main():
@@ -73,9 +92,10 @@ def main():
     args = parser.parse_args()
     shapes = [("generated, 200,000 entries", None), ("100 folders × 2,000 files", (100, 2000))]
     print("Machine: %d cores; %d runs each, medians." % (os.cpu_count(), args.runs))
-    print("\n| medium | tree | renames | no journal (s) | journal (s) | journal ÷ none "
-          "| --undo (s) | undo ÷ run | journal size (MiB) | peak RSS none / journal / undo (MiB) |")
-    print("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |")
+    print("\n| medium | tree | renames | wall: no journal / journal / --undo (s) | journal ÷ none "
+          "| CPU: no journal / journal / --undo (s) | journal ÷ none | undo ÷ run (wall) "
+          "| journal (MiB) | peak RSS: no journal / journal / --undo (MiB) |")
+    print("| --- | --- | ---: | --- | ---: | --- | ---: | ---: | ---: | --- |")
     for scratch in args.dirs:
         os.makedirs(scratch, exist_ok=True)
         medium = subprocess.run(["stat", "-f", "-c", "%T", scratch], capture_output=True,
@@ -89,13 +109,14 @@ def main():
                 make_tree.write_tree(pristine, 200_000, args.seed)
             renames = subprocess.run([args.cli, "--dry-run", "--quiet", pristine],
                                      capture_output=True, text=True).stderr.split()[1]
-            results, rss, size = measure(args.cli, pristine, scratch, args.runs)
-            none, journal, undo = (statistics.median(results[k])
-                                   for k in ("no journal", "journal", "undo"))
-            print("| %s | %s | %s | %.3f | %.3f | %.3f× | %.3f | %.2f× | %.1f | %s |" % (
-                medium, name, renames, none, journal, journal / none, undo, undo / journal,
-                size / 2**20, " / ".join("%.1f" % (statistics.median(rss[k]) / 1024)
-                                         for k in ("no journal", "journal", "undo"))))
+            results, cpu, rss, size = measure(args.cli, pristine, scratch, args.runs)
+            kinds = ("no journal", "journal", "undo")
+            wall = [statistics.median(results[k]) for k in kinds]
+            busy = [statistics.median(cpu[k]) for k in kinds]
+            print("| %s | %s | %s | %s | %.3f× | %s | %.3f× | %.2f× | %.1f | %s |" % (
+                medium, name, renames, " / ".join("%.3f" % w for w in wall), wall[1] / wall[0],
+                " / ".join("%.3f" % b for b in busy), busy[1] / busy[0], wall[2] / wall[1],
+                size / 2**20, " / ".join("%.1f" % (statistics.median(rss[k]) / 1024) for k in kinds)))
             shutil.rmtree(pristine)
         shutil.rmtree(scratch, ignore_errors=True)
 

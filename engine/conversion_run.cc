@@ -44,24 +44,27 @@ void ConversionRun::ReportUnreadable(const char16_t* path, FsError error) {
 bool ConversionRun::PlanRenames(EntryList& list, const char16_t* folder, size_t length) {
   if (journal_ == nullptr) return true;
   if (journal_error_ != FsError::kNone) return false;
+  // Old names are the entries' own, in the arena; only the new ones are
+  // made here, each in place of a copy that did not convert.
   plan_text_.clear();
   plan_starts_.clear();
+  plan_entries_.clear();
   for (Entry* entry = list.First(); entry != nullptr; entry = list.Next()) {
     const std::u16string_view name(entry->name);
     const size_t start = plan_text_.size();
     plan_text_.append(name).push_back(0);
-    plan_text_.append(name).push_back(0);
-    if (ConvertName(plan_text_.data() + start + name.size() + 1)) {
+    if (ConvertName(plan_text_.data() + start)) {
       plan_starts_.push_back(start);
+      plan_entries_.push_back(entry);
     } else {
       plan_text_.resize(start);
     }
   }
   plan_.clear();
-  for (const size_t start : plan_starts_) {
-    const std::u16string_view old_name(plan_text_.data() + start);
+  for (size_t i = 0; i < plan_starts_.size(); ++i) {
+    const std::u16string_view old_name(plan_entries_[i]->name);
     plan_.push_back(
-        {old_name, std::u16string_view(old_name.data() + old_name.size() + 1, old_name.size())});
+        {old_name, std::u16string_view(plan_text_.data() + plan_starts_[i], old_name.size())});
   }
   if (plan_.empty()) return true;
   journal_error_ = journal_->Planned(std::u16string_view(folder, length), plan_);

@@ -102,10 +102,11 @@ class ConversionRun {
   RunTally tally_;
   RenameJournal* journal_ = nullptr;
   FsError journal_error_ = FsError::kNone;
-  // One batch for the journal: old and new names, each zero-terminated, and
-  // the views of them.
+  // One batch for the journal: the entries that convert, their new names
+  // (each zero-terminated, at plan_starts_) and the views of both.
   std::u16string plan_text_;
   std::vector<size_t> plan_starts_;
+  std::vector<Entry*> plan_entries_;
   std::vector<PlannedRename> plan_;
   uint64_t scanned_ = 0;
   uint64_t rename_steps_ = 0;

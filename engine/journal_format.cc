@@ -98,6 +98,8 @@ void AppendEscaped(std::u16string_view text, std::string& out) {
     const char16_t unit = text[i];
     if (unit > 0x20 && unit < 0x7F && unit != u'\\') {
       *at++ = static_cast<char>(unit);
+    } else if ((unit >= 0x3000 && unit < 0xD800) || (unit >= 0xE000 && unit != 0xFEFF)) {
+      at = PutUtf8(unit, at);  // CJK, kana, full-width forms: printable, never escaped
     } else if (unit == u'\\') {
       at = PutPair('\\', '\\', at);
     } else if (unit == u'\t') {
