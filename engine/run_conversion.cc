@@ -33,7 +33,9 @@ RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& repor
                          const RunOptions& options) {
   // Only the scan allocates, and it ends before the first rename, so running
   // out of memory leaves the disk as it was; the tally still says so should a
-  // front end's reporter run out while the renames report.
+  // front end's reporter run out while the renames report. With a journal,
+  // each folder's plan allocates too, before any rename of that folder: a
+  // run stopped there has renamed only what earlier plans recorded.
   std::optional<ConversionRun> run;
   try {
     run.emplace(fs, reporter);
