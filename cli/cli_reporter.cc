@@ -88,7 +88,9 @@ void CliReporter::FolderUnreadable(const char16_t* path, FsError why) {
 
 void CliReporter::Progress(RunPhase phase, uint64_t items) {
   const auto now = std::chrono::steady_clock::now();
-  if (now < next_tick_) return;
+  // A new phase is shown at once: the renames may be few and quick.
+  if (now < next_tick_ && phase == phase_) return;
+  phase_ = phase;
   next_tick_ = now + kTickInterval;
   console_.Flush();  // new paths first, so the progress line stays last
   if (!show_progress_) return;

@@ -43,6 +43,7 @@ class CliReporter final : public Reporter {
   const bool show_progress_;
   bool progress_shown_ = false;
   std::chrono::steady_clock::time_point next_tick_;
+  RunPhase phase_ = RunPhase::kScanning;
   uint64_t renamed_ = 0;
   uint64_t failed_ = 0;
   std::u16string line_;

@@ -113,6 +113,7 @@ struct ItemStatus {
   int error;  // 0, or the errno of looking the item up
   uid_t owner;
   bool immutable_or_append;
+  bool mount_root;  // something is mounted on it, so it cannot be renamed
 };
 
 // The item `name` in `dir_fd`, without opening it (a FIFO or a device must
@@ -121,14 +122,15 @@ ItemStatus StatusOf(int dir_fd, const char* name) {
 #if defined(__linux__)
   struct statx status;
   if (statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_UID, &status) != 0) {
-    return {errno, 0, false};
+    return {errno, 0, false, false};
   }
-  const uint64_t flags = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-  return {0, status.stx_uid, (status.stx_attributes & status.stx_attributes_mask & flags) != 0};
+  const uint64_t known = status.stx_attributes & status.stx_attributes_mask;
+  return {0, status.stx_uid, (known & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0,
+          (known & STATX_ATTR_MOUNT_ROOT) != 0};
 #else
   struct stat status;
-  if (fstatat(dir_fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return {errno, 0, false};
-  return {0, status.st_uid, false};
+  if (fstatat(dir_fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return {errno, 0, false, false};
+  return {0, status.st_uid, false, false};
 #endif
 }
 
@@ -239,6 +241,7 @@ FsError PosixFileSystem::CheckRename(const char16_t* from, const char16_t* to, s
     return FsErrorFromErrno(EPERM);
   }
   if (item.immutable_or_append) return FsErrorFromErrno(EPERM);
+  if (item.mount_root) return FsErrorFromErrno(EBUSY);
   return FsError::kNone;
 }
 

@@ -32,7 +32,7 @@ class PosixFileSystem final : public FileSystem {
   // In the order the kernel checks a rename within one folder: search
   // permission on the folder, a read-only file system, a missing item, a
   // taken name, write permission on the folder, an append-only folder, the
-  // sticky-folder rule, an immutable or append-only item.
+  // sticky-folder rule, an immutable or append-only item, a mount point.
   FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   void StayOnOneFileSystem() override { one_file_system_ = true; }
 
