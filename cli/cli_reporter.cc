@@ -21,7 +21,9 @@ void AppendReason(FsError why, std::u16string& out) {
   const std::string_view text = why.kind() == FsError::kOther && why.system_code() != 0
                                     ? SystemErrorText(why.system_code(), buffer)
                                     : Describe(why);
-  out.append(text.begin(), text.end());  // ASCII: the C locale's words
+  // ASCII: the C locale's words. Unit by unit, as appending a range of
+  // another type builds a temporary string.
+  for (const char c : text) out.push_back(static_cast<char16_t>(c));
 }
 
 void AppendNumber(uint64_t value, std::u16string& out) {
