@@ -294,8 +294,7 @@ TEST(NameTextTest, RawToPipesEscapedOnTerminalsAndInMessages) {
 }
 
 // Few descriptors: the chain of open folders fits the limit and gives some
-// back when the process runs out, so a deep tree converts completely; with
-// too few for even two folders, the reason is worded.
+// back when the process runs out, so a deep tree converts completely.
 TEST(DescriptorTest, DeepTreesConvertCompletelyWithFewDescriptors) {
   const struct {
     rlim_t limit;
@@ -313,13 +312,20 @@ TEST(DescriptorTest, DeepTreesConvertCompletelyWithFewDescriptors) {
     ExpectAllConverted(tree);
   }
 
+}
+
+// An error with no word of its own is told in the system's words, never as
+// a bare "failed". (Too few descriptors for two folders would show one too,
+// but the sanitizers need descriptors of their own to run at all.)
+TEST(DescriptorTest, ErrorsWithoutAWordOfTheirOwnAreWorded) {
   TempTree tree;
-  close(tree.Nest("ｄ", 3));
-  const CliResult starved =
-      RunCliOn(tree, {"--quiet"}, RunAs::kCaller, Limited(RLIMIT_NOFILE, 4));
-  EXPECT_EQ(starved.status, 1);
-  EXPECT_NE(starved.err.find("cannot read folder 'R/ｄ': too many open files"), std::string::npos)
-      << starved.err;
+  tree.Link("loop", "loop");
+  const CliResult result = RunCli({tree.Path("loop")});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("cannot read folder '" + tree.Path("loop") +
+                            "': too many levels of symbolic links\n"),
+            std::string::npos)
+      << result.err;
 }
 
 // Undoes what a fixture did that would stop the tree from being removed.
