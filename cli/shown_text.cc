@@ -7,7 +7,8 @@ void AppendHex(char16_t prefix, unsigned value, int digits, std::u16string& out)
   constexpr char16_t kDigits[] = u"0123456789abcdef";
   out.push_back(u'\\');
   out.push_back(prefix);
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(kDigits[(value >> shift) & 0xF]);
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+    out.push_back(kDigits[(value >> shift) & 0xF]);
 }
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }

@@ -252,7 +252,7 @@ const PosixFileSystem::FolderRefusals& PosixFileSystem::RefusalsOf(std::u16strin
   checked_ = {};
   const auto refusal = [dir_fd](int access) {
     return faccessat(dir_fd, ".", access, AT_EACCESS) == 0 ? FsError::kNone
-                                                             : FsErrorFromErrno(errno);
+                                                           : FsErrorFromErrno(errno);
   };
   struct statvfs volume;
   if ((checked_.before_lookup = refusal(X_OK)) != FsError::kNone) return checked_;

@@ -68,7 +68,7 @@ TEST(ShownTextTest, ControlCharactersAndUndecodableBytesAreEscaped) {
       {u"\x1b[2J\a\x7f", LoneSurrogates::kAreBytes, "\\x1b[2J\\x07\\x7f"},
       {std::u16string(1, u'\0') + u"\x1f", LoneSurrogates::kAreBytes, "\\x00\\x1f"},
       {u"\x85\x9b", LoneSurrogates::kAreBytes, "\\u0085\\u009b"},  // C1: NEL, CSI
-      {u"\xa0", LoneSurrogates::kAreBytes, "\xc2\xa0"},           // printable, stays
+      {u"\xa0", LoneSurrogates::kAreBytes, "\xc2\xa0"},            // printable, stays
       {u"\xdcff\xdc80", LoneSurrogates::kAreBytes, "\\xff\\x80"},  // bytes not UTF-8
       {u"\xdcff\xd800", LoneSurrogates::kAreUnits, "\\udcff\\ud800"},
       {u"\xd83d\xde00", LoneSurrogates::kAreBytes, "\xf0\x9f\x98\x80"},  // a pair stays

@@ -46,15 +46,14 @@ TEST(DryRunTest, PredictsRefusalsThePlatformSeesBeforeTheNamesAreLookedUp) {
   fs.AddFile(u"/R/ｃ");
   fs.RefuseRenamesOf(u"/R/ａ", FsError::kReadOnly);
   fs.RefuseRenamesOf(u"/R/ｂ", FsError::kAccessDenied);  // taken as well: refused first
-  fs.FailRenamesOf(u"/R/ｃ", FsError::kBusy);           // not to be seen beforehand
+  fs.FailRenamesOf(u"/R/ｃ", FsError::kBusy);            // not to be seen beforehand
 
   DryRunFileSystem dry(fs);
   RecordingReporter predicted;
   RunConversion(u"/R", dry, predicted);
   EXPECT_EQ(fs.renames_attempted(), 0);
-  EXPECT_EQ(predicted.lines,
-            (Lines{"failed /R/ａ -> /R/a: read-only file system",
-                   "failed /R/ｂ -> /R/b: permission denied", "/R/c"}));
+  EXPECT_EQ(predicted.lines, (Lines{"failed /R/ａ -> /R/a: read-only file system",
+                                    "failed /R/ｂ -> /R/b: permission denied", "/R/c"}));
 }
 
 }  // namespace

@@ -305,7 +305,9 @@ TEST(StopTest, AStoppedRunStartsNoNewRename) {
       {RunPhase::kRenaming, 1, {"/R/Ｄ/Ｅ/a"}, RunStatus::kInterrupted},
       {RunPhase::kRenaming, 3, {"/R/Ｄ/Ｅ/a", "/R/Ｄ/E", "/R/Ｄ/b"}, RunStatus::kInterrupted},
       // The last rename is made before the stop is seen: nothing was left.
-      {RunPhase::kRenaming, 5, {"/R/Ｄ/Ｅ/a", "/R/Ｄ/E", "/R/Ｄ/b", "/R/D", "/R/c"},
+      {RunPhase::kRenaming,
+       5,
+       {"/R/Ｄ/Ｅ/a", "/R/Ｄ/E", "/R/Ｄ/b", "/R/D", "/R/c"},
        RunStatus::kCompleted},
   };
   for (const auto& c : cases) {

@@ -249,9 +249,9 @@ TEST(NameTextTest, RawToPipesEscapedOnTerminalsAndInMessages) {
       {"ｅ\x1b[2J", "e\\x1b[2J"},
       {"ｂ\a\x7f\x01", "b\\x07\\x7f\\x01"},
       {"ｔ\t\r", "t\\t\\r"},
-      {"ｃ\xc2\x85", "c\\u0085"},        // NEL, a C1 control
-      {"ｉ\xff\xfe", "i\\xff\\xfe"},     // not UTF-8
-      {"ｐ\\", "p\\"},                   // a backslash stays itself
+      {"ｃ\xc2\x85", "c\\u0085"},     // NEL, a C1 control
+      {"ｉ\xff\xfe", "i\\xff\\xfe"},  // not UTF-8
+      {"ｐ\\", "p\\"},                // a backslash stays itself
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -311,7 +311,6 @@ TEST(DescriptorTest, DeepTreesConvertCompletelyWithFewDescriptors) {
               "hankaku-cli: " + std::to_string(c.depth) + " renamed, 0 failed, 0 skipped");
     ExpectAllConverted(tree);
   }
-
 }
 
 // An error with no word of its own is told in the system's words, never as
@@ -473,7 +472,9 @@ TEST(DryRunRefusalTest, ADryRunPredictsEachRefusalAsTheRealRunMeetsIt) {
       ReplaceAll(result->out, folder, "R");
       ReplaceAll(result->err, folder, "R");
     }
-    EXPECT_EQ(AsARealRun(dry), AsARealRun(real)) << "dry run:\n" << dry.err << "real run:\n" << real.err;
+    EXPECT_EQ(AsARealRun(dry), AsARealRun(real)) << "dry run:\n"
+                                                 << dry.err << "real run:\n"
+                                                 << real.err;
     EXPECT_NE(real.err.find("': " + c.reason + "\n"), std::string::npos) << real.err;
     EXPECT_EQ(real.status, 1);
   }
