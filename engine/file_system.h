@@ -24,7 +24,8 @@ struct PathSyntax {
 struct FolderItem {
   std::u16string_view name;
   bool is_folder;
-  // A symbolic link or other reparse point: renamed like any item, never
+  // A symbolic link or other reparse point, or a folder on another file
+  // system when the run stays on one: renamed like any item, never
   // descended into.
   bool is_link;
 };
