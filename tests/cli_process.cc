@@ -55,6 +55,10 @@ pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, R
         fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK) != 0) {
       _exit(125);
     }
+    if (setup.inherited_descriptors > 0) close_range(3, ~0u, 0);
+    for (int i = 0; i < setup.inherited_descriptors; ++i) {
+      if (dup(STDERR_FILENO) < 0) _exit(125);
+    }
     for (const auto& [resource, value] : setup.limits) {
       const rlimit limit{value, value};
       if (setrlimit(resource, &limit) != 0) _exit(125);

@@ -293,19 +293,28 @@ TEST(NameTextTest, RawToPipesEscapedOnTerminalsAndInMessages) {
   }
 }
 
-// Few descriptors: the chain of open folders fits the limit and gives some
-// back when the process runs out, so a deep tree converts completely.
+// Few descriptors: the chain of open folders fits the limit, and gives
+// some back when the process runs out all the same (a parent left more
+// descriptors open than the budget allows for), so a deep tree converts
+// completely.
 TEST(DescriptorTest, DeepTreesConvertCompletelyWithFewDescriptors) {
   const struct {
     rlim_t limit;
+    int inherited;
     size_t depth;
-  } cases[] = {{16, 300}, {6, 120}};
+  } cases[] = {{16, 0, 300}, {6, 0, 120}, {16, 10, 200}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.limit);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers check types through a pipe of their own, which a
+    // process that keeps all its descriptors in use cannot make.
+    if (c.inherited > 0) continue;
+#endif
+    SCOPED_TRACE(testing::Message() << c.limit << " descriptors, " << c.inherited << " taken");
     TempTree tree;
     close(tree.Nest("ｄ", c.depth));
-    const CliResult result =
-        RunCliOn(tree, {"--quiet"}, RunAs::kCaller, Limited(RLIMIT_NOFILE, c.limit));
+    ChildSetup setup = Limited(RLIMIT_NOFILE, c.limit);
+    setup.inherited_descriptors = c.inherited;
+    const CliResult result = RunCliOn(tree, {"--quiet"}, RunAs::kCaller, setup);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(LastLine(result.err),
               "hankaku-cli: " + std::to_string(c.depth) + " renamed, 0 failed, 0 skipped");
