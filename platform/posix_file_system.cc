@@ -225,24 +225,26 @@ FsError PosixFileSystem::CheckRename(const char16_t* from, const char16_t* to, s
   EncodeName(from + name_pos, bytes_);
   const ItemStatus item = StatusOf(dir_fd, bytes_.c_str());
   if (item.error != 0) return FsErrorFromErrno(item.error);
+
+  FsError refusal = refusals.after_lookup;
+  // In a sticky folder only the item's owner, the folder's owner and a
+  // process that may act as any owner may rename an item.
+  if (refusal == FsError::kNone && refusals.sticky && item.owner != geteuid() &&
+      refusals.owner != geteuid() && !MayActAsAnyOwner()) {
+    refusal = FsErrorFromErrno(EPERM);
+  }
+  if (refusal == FsError::kNone && item.immutable_or_append) refusal = FsErrorFromErrno(EPERM);
+  if (refusal == FsError::kNone && item.mount_root) refusal = FsErrorFromErrno(EBUSY);
+  // A taken name comes before these; without one of them it is left to
+  // Exists, which is asked next in any case.
+  if (refusal == FsError::kNone) return refusal;
   new_bytes_.clear();
   EncodeName(to + name_pos, new_bytes_);
   struct stat status;
   if (fstatat(dir_fd, new_bytes_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
     return FsErrorFromErrno(EEXIST);
   }
-  if (errno != ENOENT) return FsErrorFromErrno(errno);
-
-  if (refusals.after_lookup != FsError::kNone) return refusals.after_lookup;
-  // In a sticky folder only the item's owner, the folder's owner and a
-  // process that may act as any owner may rename an item.
-  if (refusals.sticky && item.owner != geteuid() && refusals.owner != geteuid() &&
-      !MayActAsAnyOwner()) {
-    return FsErrorFromErrno(EPERM);
-  }
-  if (item.immutable_or_append) return FsErrorFromErrno(EPERM);
-  if (item.mount_root) return FsErrorFromErrno(EBUSY);
-  return FsError::kNone;
+  return errno == ENOENT ? refusal : FsErrorFromErrno(errno);
 }
 
 const PosixFileSystem::FolderRefusals& PosixFileSystem::RefusalsOf(std::u16string_view folder,
