@@ -4,7 +4,7 @@
 For each place (a tmpfs and the local disk) and each tree shape, both builds
 convert fresh copies of the tree (a real run) and read the original (a dry
 run), alternately, REPEATS times each; the table gives the median wall time,
-the ratio of the new build to the old, and the peak resident memory. Copies
+the ratio of the new build to the old, and the median peak resident memory. Copies
 are made before the clock starts.
 
     python3 bench/compare_builds.py --old OLD/hankaku-cli --new NEW/hankaku-cli \\
@@ -36,20 +36,22 @@ def make_shapes(root, entries):
 
 
 def timed(binary, arguments):
-    """Wall seconds and peak resident KiB of one run, its output discarded."""
-    # posix_spawn, not fork: a forked child would count this script's own
-    # memory as its peak until it runs the binary.
-    null = os.open(os.devnull, os.O_WRONLY)
-    start = time.perf_counter()
-    pid = os.posix_spawn(binary, [binary] + arguments, os.environ,
-                         file_actions=[(os.POSIX_SPAWN_DUP2, null, 1),
-                                       (os.POSIX_SPAWN_DUP2, null, 2)])
-    _, status, usage = os.wait4(pid, 0)
-    os.close(null)
-    elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
+    """Wall seconds and peak resident KiB of one run, its output discarded.
+
+    The peak comes from GNU time, whose own small process forks the run: a
+    child forked or spawned from this script would count the script's memory
+    as its own peak.
+    """
+    with tempfile.NamedTemporaryFile("r") as report:
+        start = time.perf_counter()
+        status = subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M", binary]
+                                + arguments, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL).returncode
+        elapsed = time.perf_counter() - start
+        peak_kib = int(report.read().split()[-1])
+    if status not in (0, 1):
         raise SystemExit("%s %s failed" % (binary, arguments))
-    return elapsed, usage.ru_maxrss
+    return elapsed, peak_kib
 
 
 def measure(builds, tree, repeats):
@@ -75,7 +77,7 @@ def main():
     args = parser.parse_args()
     builds = {"old": os.path.abspath(args.old), "new": os.path.abspath(args.new)}
 
-    print("| place | tree | run | old median s | new median s | new/old | old peak MiB | new peak MiB |")
+    print("| place | tree | run | old median s | new median s | new/old | old median peak MiB | new median peak MiB |")
     print("| --- | --- | --- | --- | --- | --- | --- | --- |")
     for place, base in (("tmpfs", args.tmpfs), ("disk", args.disk)):
         root = tempfile.mkdtemp(prefix="hankaku-compare-", dir=base)
@@ -89,7 +91,8 @@ def main():
                     new_s = statistics.median(t for t, _ in new)
                     print("| %s | %s | %s | %.3f | %.3f | %.2f | %.1f | %.1f |" % (
                         place, shape, mode, old_s, new_s, new_s / old_s,
-                        max(m for _, m in old) / 1024, max(m for _, m in new) / 1024))
+                        statistics.median(m for _, m in old) / 1024,
+                        statistics.median(m for _, m in new) / 1024))
                     sys.stdout.flush()
         finally:
             shutil.rmtree(root)
