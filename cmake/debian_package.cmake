@@ -3,9 +3,11 @@
 # completion, and the copyright and changelog files Debian asks for.
 include(GNUInstallDirs)
 
-# Fixed modes, whatever the umask of the machine that builds the package.
+# Folders of mode 0755 whatever the umask of the machine that builds, both
+# for cmake --install and in the package.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_folder_modes.cmake)
 
 set(hankaku_package hankaku-cli)
 set(hankaku_maintainer "The hankaku developers <hankaku@example.org>")

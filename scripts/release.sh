@@ -14,6 +14,8 @@
 # kept, so two runs on the same commit give the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# CPack writes the umask's modes into the .deb's ar headers.
+umask 022
 source scripts/lib/setup.sh
 
 dist=$(mkdir -p "${1:-dist}" && cd "${1:-dist}" && pwd)
