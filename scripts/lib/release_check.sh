@@ -35,13 +35,29 @@ assert body.endswith("\r\n"), "README-ja.txt does not end with a line end"
 assert ("hankaku " + sys.argv[2]) in body, "README-ja.txt does not name its version"
 assert "@" not in body, "README-ja.txt keeps a placeholder"
 PYTHON
+  # No link time in either PE header, and no debug directory (whose entries
+  # would carry times of their own).
+  /usr/bin/python3 - "$unpacked/hankaku.exe" "$unpacked/hankaku-cli.exe" <<'PYTHON'
+import struct
+import sys
+for path in sys.argv[1:]:
+    image = open(path, "rb").read()
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    assert image[pe:pe + 4] == b"PE\0\0", path + " is not a PE file"
+    stamp = struct.unpack_from("<I", image, pe + 8)[0]
+    assert stamp == 0, "%s carries the link time %d" % (path, stamp)
+    optional = pe + 24
+    assert struct.unpack_from("<H", image, optional)[0] == 0x10B, path + " is not PE32"
+    debug_rva, debug_size = struct.unpack_from("<II", image, optional + 96 + 6 * 8)
+    assert debug_size == 0, path + " has a debug directory"
+PYTHON
   local shown
   shown=$(wine "$unpacked/hankaku-cli.exe" --version | tr -d '\r')
   [ "$shown" = "hankaku-cli $version" ] || {
     echo "release: the zipped hankaku-cli.exe --version says '$shown'" >&2
     return 1
   }
-  echo "release: the zip holds its files, the read-me is UTF-8 with BOM and CRLF, hankaku-cli.exe runs under Wine"
+  echo "release: the zip holds its files, the read-me is UTF-8 with BOM and CRLF, the exes carry no time, hankaku-cli.exe runs under Wine"
 }
 
 # The .deb: unpacked into a root of its own, its hankaku-cli runs, its manual
