@@ -23,7 +23,10 @@ hankaku_install_packages "${HANKAKU_NATIVE_PACKAGES[@]}" "${HANKAKU_RELEASE_PACK
 
 version=$(sed -n 's/^project(hankaku VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "error: no version in CMakeLists.txt's project()" >&2; exit 1; }
-commit=$(git stash create)
+# A commit of the working tree's tracked files, made without touching the
+# tree, the index or the stash list; none when nothing changed. It needs a
+# committer, which a fresh clone may not have.
+commit=$(git -c user.name=hankaku-release -c user.email=release@invalid stash create)
 if [ -n "$commit" ]; then
   echo "release.sh: the tracked files have changes; they are in the release" >&2
 else
