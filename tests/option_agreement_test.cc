@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/cli_process.h"
@@ -27,14 +28,41 @@ std::string SourceFile(const std::string& relative) {
   return text.str();
 }
 
-// "--dry-run", "-j": the words of `text` that are options; "--" alone is not.
-OptionSet OptionsIn(const std::string& text) {
-  static const std::regex kOption(R"((^|[\s,\[`(])(--?[A-Za-z0-9][A-Za-z0-9-]*))");
+bool IsOptionChar(char c) { return isalnum(static_cast<unsigned char>(c)) || c == '-'; }
+
+// "--dry-run", "-j": the words of `text` that are options, each after a
+// space, a comma, a bracket or a backquote; "--" alone is not one.
+OptionSet OptionsIn(std::string_view text) {
   OptionSet options;
-  for (std::sregex_iterator at(text.begin(), text.end(), kOption), end; at != end; ++at) {
-    options.insert((*at)[2]);
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '-' ||
+        (at > 0 && std::string_view(" \t,[`(").find(text[at - 1]) == std::string_view::npos)) {
+      continue;
+    }
+    size_t end = at + 1;
+    if (end < text.size() && text[end] == '-') ++end;
+    if (end == text.size() || !isalnum(static_cast<unsigned char>(text[end]))) continue;
+    while (end < text.size() && IsOptionChar(text[end])) ++end;
+    options.emplace(text.substr(at, end - at));
+    at = end;
   }
   return options;
+}
+
+// A line of the manual page as it reads: "\-" a hyphen, font changes dropped.
+std::string Unescaped(const std::string& line) {
+  std::string text;
+  for (size_t at = 0; at < line.size(); ++at) {
+    if (line[at] == '\\' && at + 1 < line.size() && line[at + 1] == '-') {
+      text += '-';
+      ++at;
+    } else if (line.compare(at, 2, "\\f") == 0 && at + 2 < line.size()) {
+      at += 2;
+    } else {
+      text += line[at];
+    }
+  }
+  return text;
 }
 
 std::string Joined(const OptionSet& options) {
@@ -65,11 +93,7 @@ OptionSet ManPageOptions() {
   for (std::string line; std::getline(page, line);) {
     if (line.starts_with(".SH")) in_options = line == ".SH OPTIONS";
     if (!in_options) continue;
-    if (tag_next) {
-      line = std::regex_replace(line, std::regex(R"(\\f[BIRP])"), "");
-      line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
-      options.merge(OptionsIn(line));
-    }
+    if (tag_next) options.merge(OptionsIn(Unescaped(line)));
     tag_next = line == ".TP";
   }
   return options;
@@ -102,7 +126,9 @@ OptionSet JapaneseReadmeOptions() {
 
 // `text` as one word of a shell command.
 std::string Quoted(const std::string& text) {
-  return "'" + std::regex_replace(text, std::regex("'"), "'\\''") + "'";
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 // What the bash completion offers for the words on its command line, the
