@@ -1,6 +1,6 @@
 # The release as users get it: scripts/release.sh run twice gives the same
 # bytes, and what it makes installs and runs. Needs setup.sh, a Wine session
-# (wine.sh) and build/native built.
+# (wine.sh), and build/native and build/windows built.
 
 # Fails with what differs unless the two runs' SHA256SUMS are the same.
 hankaku_check_release_reproduced() {
@@ -57,7 +57,13 @@ PYTHON
     echo "release: the zipped hankaku-cli.exe --version says '$shown'" >&2
     return 1
   }
-  echo "release: the zip holds its files, the read-me is UTF-8 with BOM and CRLF, the exes carry no time, hankaku-cli.exe runs under Wine"
+  # The dialog's tests, which run on the hankaku.exe of their working folder:
+  # the zipped one, optimised and stripped, has the same template, manifest
+  # and behaviour as the one they were built beside.
+  local dialog_tests=$PWD/build/windows/tests/gui/gui_tests.exe
+  (cd "$unpacked" && wine "$dialog_tests" >"$unpacked.gui.log" 2>&1) ||
+    { tail -n 40 "$unpacked.gui.log" >&2; echo "release: the zipped hankaku.exe fails the dialog's tests" >&2; return 1; }
+  echo "release: the zip holds its files, the read-me is UTF-8 with BOM and CRLF, the exes carry no time, hankaku-cli.exe runs under Wine, hankaku.exe passes the dialog's tests"
 }
 
 # The .deb: unpacked into a root of its own, its hankaku-cli runs, its manual
