@@ -66,9 +66,10 @@ PYTHON
   echo "release: the zip holds its files, the read-me is UTF-8 with BOM and CRLF, the exes carry no time, hankaku-cli.exe runs under Wine, hankaku.exe passes the dialog's tests"
 }
 
-# The .deb: unpacked into a root of its own, its hankaku-cli runs, its manual
-# page renders without a warning, its completion completes; lintian finds no
-# error; and cmake --install puts the same files beneath a prefix.
+# The .deb: installed into a root of its own, its hankaku-cli runs, its manual
+# page renders without a warning, its completion completes; its Depends hold
+# on this system; lintian finds no error; and cmake --install puts the same
+# files beneath a prefix.
 hankaku_check_release_deb() {
   local deb=$1 version=$2 root=$3/root installed=$3/installed
   # Owned by root, folders 0755 and files 0644 or 0755, whatever the umask.
@@ -78,8 +79,23 @@ hankaku_check_release_deb() {
     echo "release: the .deb holds entries of other owners or modes: $odd" >&2
     return 1
   }
-  mkdir -p "$root"
-  dpkg-deb -x "$deb" "$root"
+  # Installed by dpkg itself into an empty root of its own. The root has no
+  # libc, so its dependencies are checked against this system's packages.
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  touch "$root/var/lib/dpkg/status"
+  dpkg --root="$root" --log=/dev/null --force-depends --force-not-root -i "$deb" >/dev/null 2>&1 ||
+    { echo "release: dpkg cannot install $(basename "$deb")" >&2; return 1; }
+  local depends package relation wanted installed_version
+  depends=$(dpkg-deb -f "$deb" Depends)
+  [ -n "$depends" ] || { echo "release: the .deb has no Depends" >&2; return 1; }
+  while read -r package relation wanted; do
+    relation=${relation#(} wanted=${wanted%)}
+    installed_version=$(dpkg-query -W -f='${Version}' "$package")
+    [ -z "$relation" ] || dpkg --compare-versions "$installed_version" "$relation" "$wanted" || {
+      echo "release: the .deb depends on $package $relation $wanted; this system has $installed_version" >&2
+      return 1
+    }
+  done < <(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
   local shown
   shown=$("$root/usr/bin/hankaku-cli" --version)
   [ "$shown" = "hankaku-cli $version" ] || {
@@ -106,12 +122,12 @@ hankaku_check_release_deb() {
     return 1
   }
   cmake --install build/native --prefix "$installed/usr" >/dev/null
-  diff <(cd "$root" && find . ! -type d | LC_ALL=C sort) \
+  diff <(cd "$root" && find ./usr ! -type d | LC_ALL=C sort) \
     <(cd "$installed" && find . ! -type d | LC_ALL=C sort) >&2 || {
     echo "release: cmake --install (>) and the .deb (<) install different files" >&2
     return 1
   }
-  echo "release: the .deb's hankaku-cli, manual page and completion work, lintian finds no error, cmake --install installs the same files"
+  echo "release: dpkg installs the .deb, its hankaku-cli, manual page and completion work, its Depends ($depends) hold here, lintian finds no error, cmake --install installs the same files"
 }
 
 # Runs scripts/release.sh twice into temporary folders, the second time as
