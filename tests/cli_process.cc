@@ -55,7 +55,14 @@ pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, R
         fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK) != 0) {
       _exit(125);
     }
-    if (setup.inherited_descriptors > 0) close_range(3, ~0u, 0);
+    // A limit on descriptors means something only against a known set of
+    // open ones: the standard streams and those asked for, nothing that the
+    // test's own parent left open.
+    const bool counts_descriptors =
+        setup.inherited_descriptors > 0 ||
+        std::any_of(setup.limits.begin(), setup.limits.end(),
+                    [](const auto& limit) { return limit.first == RLIMIT_NOFILE; });
+    if (counts_descriptors) close_range(3, ~0u, 0);
     for (int i = 0; i < setup.inherited_descriptors; ++i) {
       if (dup(STDERR_FILENO) < 0) _exit(125);
     }

@@ -39,8 +39,9 @@ struct ChildSetup {
   std::vector<std::pair<int, rlim_t>> limits;
   // Standard output is set non-blocking, as an event loop may hand it out.
   bool nonblocking_out = false;
-  // Descriptors left open for hankaku-cli, as a careless parent leaves them;
-  // when there are any, they are all it has beside its standard streams.
+  // Descriptors left open for hankaku-cli, as a careless parent leaves them.
+  // With these or an RLIMIT_NOFILE, they are all it has beside its standard
+  // streams.
   int inherited_descriptors = 0;
   // A file to open as standard output (/dev/full, say) instead of one whose
   // content the result holds.

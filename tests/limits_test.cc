@@ -138,19 +138,21 @@ TEST(StopSignalTest, EveryRenameMadeIsPrintedAndTheSummarySaysSo) {
 }
 
 // A second signal, of another kind so that the two cannot merge, ends the
-// run at once with that signal's default action; each item is left whole
-// under its old or its new name.
+// run at once with that signal's default action (the kernel delivers the
+// lower-numbered one first, so either may be the second); each item is left
+// whole under its old or its new name.
 TEST(StopSignalTest, ASecondSignalEndsTheRunAtOnce) {
   TempTree tree;
   MakeLargeTree(tree);
   const Census census = tree.TakeCensus();
   CliProcess run({tree.root()});  // nothing reads: it soon waits to write
   run.AwaitHandlerOf(SIGTERM);
+  run.AwaitHandlerOf(SIGHUP);
   run.Signal(SIGTERM);
   run.Signal(SIGHUP);
   const int status = run.Wait();
   ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGHUP);
+  EXPECT_TRUE(WTERMSIG(status) == SIGHUP || WTERMSIG(status) == SIGTERM) << WTERMSIG(status);
   EXPECT_EQ(tree.TakeCensus(), census);
   for (const auto& [path, content] : tree.Files()) {
     ASSERT_TRUE(Converted(path) == content) << path;
