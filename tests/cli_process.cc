@@ -165,6 +165,9 @@ void CliProcess::AwaitHandlerOf(int signal_number) const {
   for (;;) {
     std::ifstream status(status_path);
     for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("State:") && line.find('Z') != std::string::npos) {
+        throw std::runtime_error("the process ended before it caught the signal");
+      }
       if (line.starts_with("SigCgt:") &&
           ((std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1)) & 1) != 0) {
         return;
