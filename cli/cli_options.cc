@@ -3,8 +3,8 @@
 namespace hankaku {
 
 const char kUsageLine[] =
-    "Usage: hankaku-cli [--dry-run] [--quiet] [--no-journal] FOLDER\n"
-    "       hankaku-cli --undo [--dry-run] [--quiet] FOLDER\n";
+    "Usage: hankaku-cli [OPTION]... FOLDER\n"
+    "       hankaku-cli --undo [--dry-run] [--quiet] [-0] FOLDER\n";
 
 const char kHelp[] =
     "\n"
@@ -14,23 +14,27 @@ const char kHelp[] =
     "ever replaced: an item whose new name is taken keeps its old name.\n"
     "\n"
     "Prints each new path on standard output, in renaming order; failures and a\n"
-    "summary go to standard error.\n"
+    "summary go to standard error. On a terminal, control characters in names\n"
+    "are shown escaped (\\n, \\t, \\r, \\xHH, \\u00HH; bytes that are not UTF-8 as\n"
+    "\\xHH), as they always are in messages; to a pipe or a file the names are\n"
+    "written as the bytes they are.\n"
     "\n"
-    "  --dry-run  change nothing; print what a real run would print and report\n"
-    "             the renames that would fail\n"
-    "  --quiet    do not print the new paths\n"
-    "  --undo     take back the newest run on FOLDER not yet taken back: print\n"
-    "             each restored path; an item whose new name is gone or whose\n"
-    "             old name is taken is reported and left alone\n"
-    "  --no-journal  rename without keeping a journal (no --undo of the run)\n"
-    "  --help     show this help\n"
-    "  --version  show the version\n"
+    "  --dry-run              change nothing; print what a real run would print\n"
+    "                         and report the renames that would fail\n"
+    "  --quiet                do not print the new paths\n"
+    "  -0, --null             end each printed path with NUL, not a line end\n"
+    "  -x, --one-file-system  rename folders on other file systems than FOLDER,\n"
+    "                         but do not enter them\n"
+    "  --undo                 take back the newest run on FOLDER not yet taken\n"
+    "                         back: print each restored path; an item whose new\n"
+    "                         name is gone or whose old name is taken is\n"
+    "                         reported and left alone\n"
+    "  --no-journal           rename without keeping a journal (no --undo)\n"
+    "  --help                 show this help\n"
+    "  --version              show the version\n"
     "\n"
-    "Exit status: 0 when every rename succeeded (or there was nothing to do),\n"
-    "1 when a rename failed or an item was skipped (for --undo: an item was\n"
-    "not restored), 2 for a usage error, a FOLDER that cannot be read, a\n"
-    "journal that cannot be kept or read, or --undo with no run left to take\n"
-    "back.\n"
+    "SIGINT (Ctrl+C), SIGTERM and SIGHUP stop the run after the rename in hand;\n"
+    "every rename made is printed. A second one ends it at once.\n"
     "\n"
     "Each run that renames something keeps a journal of its renames, written\n"
     "before they are made, in $XDG_STATE_HOME/hankaku (~/.local/state/hankaku\n"
@@ -38,7 +42,14 @@ const char kHelp[] =
     "journal is removed once its run is taken back, or kept as run-N.undone\n"
     "when some items could not be restored; only the newest 20 journals of\n"
     "each FOLDER are kept. A run refuses to start when the journal cannot be\n"
-    "kept, unless --no-journal is given.\n";
+    "kept, unless --no-journal is given.\n"
+    "\n"
+    "Exit status: 0 when every rename succeeded (or there was nothing to do),\n"
+    "1 when a rename failed, an item was skipped or the output could not be\n"
+    "written (for --undo: an item was not restored), 2 for a usage error, a\n"
+    "FOLDER that cannot be read, a journal that cannot be kept or read, or\n"
+    "--undo with no run left to take back, 128 + the signal when a signal\n"
+    "stopped the run (130 for Ctrl+C).\n";
 
 ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
   ParsedArguments parsed;
@@ -56,6 +67,10 @@ ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
         parsed.options.undo = true;
       } else if (argument == u"--no-journal") {
         parsed.options.no_journal = true;
+      } else if (argument == u"-0" || argument == u"--null") {
+        parsed.options.null_ends = true;
+      } else if (argument == u"-x" || argument == u"--one-file-system") {
+        parsed.options.one_file_system = true;
       } else if (argument == u"--help") {
         parsed.options.help = true;
       } else if (argument == u"--version") {

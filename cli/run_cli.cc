@@ -10,13 +10,22 @@
 #include "engine/journal_catalog.h"
 #include "engine/journal_writer.h"
 #include "engine/run_conversion.h"
+#include "version.h"
 
 namespace hankaku {
 namespace {
 
-constexpr char16_t kVersion[] = u"hankaku-cli 1.0.0\n";
+constexpr char16_t kVersion[] = u"hankaku-cli " HANKAKU_VERSION "\n";
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+
+// Reports, once, that standard output could not be written.
+bool ReportedWriteError(Console& console, CliReporter& reporter) {
+  console.Flush();
+  if (console.OutError().empty()) return false;
+  reporter.Error(u"write error: " + std::u16string(console.OutError()));
+  return true;
+}
 
 // `folder` quoted for the platform's shell, so that the undo hint can be
 // pasted as it is: single quotes for a POSIX shell, double quotes for cmd.
@@ -31,6 +40,18 @@ std::u16string ShellQuoted(std::u16string_view folder, char16_t separator) {
     }
   }
   return quoted + u"'";
+}
+
+// What an interrupted run says before its summary: how to finish, or how
+// to take back what was done.
+std::u16string InterruptedAdvice(const CliOptions& options, bool journaled) {
+  if (options.dry_run) return u"interrupted; nothing was changed";
+  std::u16string advice =
+      u"interrupted; to finish, run 'hankaku-cli " + options.folder + u"' again";
+  if (journaled) {
+    advice += u"; to take the renames back, run 'hankaku-cli --undo " + options.folder + u"'";
+  }
+  return advice;
 }
 
 // The journal of one run, from the state folder to the writer.
@@ -49,7 +70,9 @@ bool OpenJournal(const CliOptions& options, const std::u16string& folder, const 
                  JournalHost& host, CliReporter& reporter, RunJournal& journal) {
   if (const FsError error = host.Resolve(folder, journal.absolute_folder);
       error != FsError::kNone) {
-    reporter.Error(u"cannot read folder '" + options.folder + u"': " + Ascii(Describe(error)));
+    std::u16string message = u"cannot read folder '" + options.folder + u"': ";
+    AppendReason(error, message);
+    reporter.Error(message);
     return false;
   }
   FsError error = FsError::kNone;
@@ -61,27 +84,32 @@ bool OpenJournal(const CliOptions& options, const std::u16string& folder, const 
     if (error != FsError::kNone) journal.store->Remove(journal.name);
   }
   if (error != FsError::kNone) {
-    reporter.Error(u"cannot keep a journal in '" + journal.where + u"': " + Ascii(Describe(error)) +
-                   u"; nothing was renamed (--no-journal renames without one)");
+    std::u16string message = u"cannot keep a journal in '" + journal.where + u"': ";
+    AppendReason(error, message);
+    reporter.Error(message + u"; nothing was renamed (--no-journal renames without one)");
     return false;
   }
   Prune(*journal.store, journal.absolute_folder);
   return true;
 }
 
-int Convert(const CliOptions& options, FileSystem& fs, Console& console, JournalHost& host) {
+int Convert(const CliOptions& options, FileSystem& fs, Console& console, JournalHost& host,
+            const StopRequest* stop) {
   const std::u16string folder = TrimTrailingSeparators(options.folder, fs.syntax().separator);
+  if (options.one_file_system) fs.StayOnOneFileSystem();
   DryRunFileSystem dry_run(fs);
   FileSystem& target = options.dry_run ? static_cast<FileSystem&>(dry_run) : fs;
-  CliReporter reporter(console, options.quiet, options.dry_run);
+  CliReporter reporter(console, options, fs.syntax().capacity);
   RunJournal journal;
   RunOptions run_options;
+  if (stop != nullptr) run_options.stop = &stop->requested;
   if (!options.dry_run && !options.no_journal) {
     if (!OpenJournal(options, folder, fs.syntax(), host, reporter, journal)) return kExitUsage;
     run_options.journal = &*journal.writer;
   }
   const RunSummary summary = RunConversion(folder.c_str(), target, reporter, run_options);
   reporter.EndProgress();
+  const bool write_failed = ReportedWriteError(console, reporter);
   // A run that renamed nothing leaves no journal.
   const bool journaled = journal.writer && summary.tally.renamed > 0;
   if (journal.writer && !journaled) journal.store->Remove(journal.name);
@@ -92,16 +120,19 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
 
   switch (summary.status) {
     case RunStatus::kCompleted:
+    case RunStatus::kInterrupted:
     case RunStatus::kJournalFailed:
       break;
     case RunStatus::kNoFolder:  // the arguments never give an empty folder
     case RunStatus::kFolderTooLong:
       reporter.Error(u"'" + options.folder + u"': path too long");
       return kExitUsage;
-    case RunStatus::kFolderUnreadable:
-      reporter.Error(u"cannot read folder '" + options.folder + u"': " +
-                     Ascii(Describe(summary.folder_error)));
+    case RunStatus::kFolderUnreadable: {
+      std::u16string message = u"cannot read folder '" + options.folder + u"': ";
+      AppendReason(summary.folder_error, message);
+      reporter.Error(message);
       return kExitUsage;
+    }
     case RunStatus::kOutOfMemory:
       reporter.Error(summary.tally.renamed == 0
                          ? u"out of memory while reading the folder tree; nothing was renamed"
@@ -110,15 +141,21 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
       return kExitFailures;
   }
   if (summary.status == RunStatus::kJournalFailed) {
-    reporter.Error(u"cannot write the journal '" + journal.where + fs.syntax().separator +
-                   Ascii(journal.name) + u"': " + Ascii(Describe(summary.folder_error)) +
-                   u"; stopped before renaming what it does not record");
+    std::u16string message = u"cannot write the journal '" + journal.where +
+                             fs.syntax().separator + Ascii(journal.name) + u"': ";
+    AppendReason(summary.folder_error, message);
+    reporter.Error(message + u"; stopped before renaming what it does not record");
   }
   const RunTally& tally = summary.tally;
+  const bool interrupted = summary.status == RunStatus::kInterrupted;
+  if (interrupted) reporter.Error(InterruptedAdvice(options, journaled));
   reporter.Error(Number(tally.renamed) + (options.dry_run ? u" to rename, " : u" renamed, ") +
                  Number(tally.failed) + (options.dry_run ? u" would fail, " : u" failed, ") +
-                 Number(tally.skipped) + u" skipped" + undo_hint);
-  return tally.failed == 0 && tally.skipped == 0 && summary.status == RunStatus::kCompleted
+                 Number(tally.skipped) + u" skipped" + (interrupted ? u" (interrupted)" : u"") +
+                 undo_hint);
+  if (interrupted) return stop->exit_status.load();
+  return tally.failed == 0 && tally.skipped == 0 && !write_failed &&
+                 summary.status == RunStatus::kCompleted
              ? kExitSuccess
              : kExitFailures;
 }
@@ -126,23 +163,29 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
 }  // namespace
 
 int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
-           JournalHost& host) {
+           JournalHost& host, const StopRequest* stop) {
   const ParsedArguments parsed = ParseArguments(arguments);
   int status = kExitSuccess;
   if (!parsed.error.empty()) {
-    console.Err(u"hankaku-cli: " + parsed.error + u"\n" + Ascii(kUsageLine) +
-                u"Try 'hankaku-cli --help' for more.\n");
+    std::u16string message = u"hankaku-cli: ";
+    AppendShown(parsed.error, console.surrogates(), message);  // it may quote an argument
+    console.Err(message + u"\n" + Ascii(kUsageLine) + u"Try 'hankaku-cli --help' for more.\n");
     status = kExitUsage;
   } else if (parsed.options.help) {
     console.Out(Ascii(kUsageLine) + Ascii(kHelp));
   } else if (parsed.options.version) {
     console.Out(kVersion);
   } else if (parsed.options.undo) {
-    status = Undo(parsed.options, fs, console, host);
+    return Undo(parsed.options, fs, console, host);
   } else {
-    status = Convert(parsed.options, fs, console, host);
+    return Convert(parsed.options, fs, console, host, stop);
   }
   console.Flush();
+  if (!console.OutError().empty()) {
+    console.Err(u"hankaku-cli: write error: " + std::u16string(console.OutError()) + u"\n");
+    console.Flush();
+    if (status == kExitSuccess) status = kExitFailures;
+  }
   return status;
 }
 

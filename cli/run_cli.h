@@ -6,14 +6,17 @@
 
 #include "cli/console.h"
 #include "cli/journal_host.h"
+#include "cli/stop_request.h"
 #include "engine/file_system.h"
 
 namespace hankaku {
 
 enum ExitStatus : int { kExitSuccess = 0, kExitFailures = 1, kExitUsage = 2 };
 
-// `arguments` excludes the program name.
+// `arguments` excludes the program name. Journals are kept where `host`
+// says. Once `stop` is requested, the run renames nothing more and RunCli
+// returns the request's exit status.
 int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
-           JournalHost& host);
+           JournalHost& host, const StopRequest* stop = nullptr);
 
 }  // namespace hankaku

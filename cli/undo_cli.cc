@@ -13,6 +13,12 @@ namespace {
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
+std::u16string Reason(FsError why) {
+  std::u16string reason;
+  AppendReason(why, reason);
+  return reason;
+}
+
 // Restored paths on standard output, like the new paths of a run; the
 // items left alone on standard error.
 class ConsoleUndoReporter final : public UndoReporter {
@@ -23,7 +29,7 @@ class ConsoleUndoReporter final : public UndoReporter {
   void Restored(const char16_t* old_path) override { reporter_.Converted(old_path); }
   void NotRestored(const char16_t* new_path, const char16_t* old_path, FsError why) override {
     reporter_.Error(std::u16string(dry_run_ ? u"would not restore '" : u"cannot restore '") +
-                    new_path + u"' to '" + old_path + u"': " + Ascii(Describe(why)));
+                    new_path + u"' to '" + old_path + u"': " + Reason(why));
   }
 
  private:
@@ -36,10 +42,10 @@ class ConsoleUndoReporter final : public UndoReporter {
 int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHost& host) {
   const PathSyntax syntax = fs.syntax();
   const std::u16string folder = TrimTrailingSeparators(options.folder, syntax.separator);
-  CliReporter reporter(console, options.quiet, options.dry_run);
+  CliReporter reporter(console, options, syntax.capacity);
   std::u16string absolute;
   if (const FsError error = host.Resolve(folder, absolute); error != FsError::kNone) {
-    reporter.Error(u"cannot read folder '" + options.folder + u"': " + Ascii(Describe(error)));
+    reporter.Error(u"cannot read folder '" + options.folder + u"': " + Reason(error));
     return kExitUsage;
   }
   std::u16string where;
@@ -48,7 +54,7 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
   std::string name;
   if (store != nullptr) error = FindNewest(*store, absolute, name);
   if (error != FsError::kNone) {
-    reporter.Error(u"cannot read the journals in '" + where + u"': " + Ascii(Describe(error)));
+    reporter.Error(u"cannot read the journals in '" + where + u"': " + Reason(error));
     return kExitUsage;
   }
   if (name.empty()) {
@@ -59,7 +65,7 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
   std::string bytes;
   if (error = store->Read(name, std::numeric_limits<size_t>::max(), bytes);
       error != FsError::kNone) {
-    reporter.Error(u"cannot read the journal '" + journal_path + u"': " + Ascii(Describe(error)));
+    reporter.Error(u"cannot read the journal '" + journal_path + u"': " + Reason(error));
     return kExitUsage;
   }
   const JournalReading reading = ReadJournal(bytes);
@@ -78,7 +84,7 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
     // run before. A journal with items left alone stays, for the record.
     if (error = MarkTakenBack(*store, name, tally.not_restored > 0); error != FsError::kNone) {
       reporter.Error(u"cannot mark the journal '" + journal_path + u"' as taken back: " +
-                     Ascii(Describe(error)));
+                     Reason(error));
     }
   }
   reporter.Error(
@@ -86,7 +92,11 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
       Number(tally.not_restored) +
       (options.dry_run ? u" would not be restored" : u" not restored") +
       (reading.cut_short ? u"; the journal's last record was cut short and is left out" : u""));
-  return tally.not_restored == 0 && error == FsError::kNone ? kExitSuccess : kExitFailures;
+  console.Flush();
+  const bool write_failed = !console.OutError().empty();
+  if (write_failed) reporter.Error(u"write error: " + std::u16string(console.OutError()));
+  return tally.not_restored == 0 && error == FsError::kNone && !write_failed ? kExitSuccess
+                                                                            : kExitFailures;
 }
 
 }  // namespace hankaku

@@ -3,6 +3,7 @@
 // path buffers and the tallies.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,7 +53,8 @@ class Listing final : public FolderVisitor {
 
 class ConversionRun {
  public:
-  ConversionRun(FileSystem& fs, Reporter& reporter);
+  // Once `stop` (if any) reads true, the run renames nothing more.
+  ConversionRun(FileSystem& fs, Reporter& reporter, const std::atomic<bool>* stop = nullptr);
 
   FileSystem& fs() { return fs_; }
   Reporter& reporter() { return reporter_; }
@@ -79,6 +81,10 @@ class ConversionRun {
   // and returns where a name goes.
   size_t AppendSeparator(char16_t* path, size_t length) const;
 
+  // Whether the run has been asked to stop; once it has, it stays stopped.
+  bool StopRequested();
+  bool stopped() const { return stopped_; }
+
   void CountScanned(size_t items);
   void ReportSkipped(std::u16string_view folder, std::u16string_view name);
   void ReportUnreadable(const char16_t* path, FsError error);
@@ -87,7 +93,7 @@ class ConversionRun {
   // refused them: the run then renames nothing more.
   bool PlanRenames(EntryList& list, const char16_t* folder, size_t length);
   // Renames `old_path` to `new_path`, whose name starts at `name_pos`, and
-  // reports the outcome.
+  // reports the outcome; does nothing once the run is stopped.
   void RenameItem(const char16_t* old_path, const char16_t* new_path, size_t name_pos);
 
  private:
@@ -99,6 +105,8 @@ class ConversionRun {
   std::u16string new_path_;
   Listing listing_;
   std::vector<Entry*> pending_folders_;
+  const std::atomic<bool>* const stop_;
+  bool stopped_ = false;
   RunTally tally_;
   RenameJournal* journal_ = nullptr;
   FsError journal_error_ = FsError::kNone;

@@ -20,11 +20,13 @@ RunSummary Convert(const char16_t* folder, ConversionRun& run) {
   if (const FsError error = root.Scan(run.path(), run); error != FsError::kNone) {
     return {RunStatus::kFolderUnreadable, error};
   }
-  root.Rename(run.path(), run);
+  // A stopped scan holds only part of the tree: nothing of it is renamed.
+  if (!run.StopRequested()) root.Rename(run.path(), run);
   if (run.journal_error() != FsError::kNone) {
     return {RunStatus::kJournalFailed, run.journal_error(), run.tally()};
   }
-  return {RunStatus::kCompleted, FsError::kNone, run.tally()};
+  return {run.stopped() ? RunStatus::kInterrupted : RunStatus::kCompleted, FsError::kNone,
+          run.tally()};
 }
 
 }  // namespace
@@ -38,7 +40,7 @@ RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& repor
   // run stopped there has renamed only what earlier plans recorded.
   std::optional<ConversionRun> run;
   try {
-    run.emplace(fs, reporter);
+    run.emplace(fs, reporter, options.stop);
     run->set_journal(options.journal);
     return Convert(folder, *run);
   } catch (const std::bad_alloc&) {

@@ -20,6 +20,8 @@ enum class RunStatus {
                       // says why); no rename was made that it does not record
   kOutOfMemory,       // the tally says what was renamed: nothing, unless a
                       // reporter ran out of memory during the renames
+  kInterrupted,       // stopped through RunOptions::stop before its end; the
+                      // tally says what was done
 };
 
 struct RunSummary {

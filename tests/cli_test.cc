@@ -135,10 +135,10 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
   }
   const CliResult help = RunCli({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(
-      help.out.starts_with("Usage: hankaku-cli [--dry-run] [--quiet] [--no-journal] FOLDER\n"
-                           "       hankaku-cli --undo [--dry-run] [--quiet] FOLDER\n"));
-  EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli 1.0.0\n");
+  EXPECT_TRUE(help.out.starts_with("Usage: hankaku-cli [OPTION]... FOLDER\n"
+                                   "       hankaku-cli --undo [--dry-run] [--quiet] [-0] FOLDER\n"));
+  // The version of project() in CMakeLists.txt.
+  EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli " HANKAKU_PROJECT_VERSION "\n");
 }
 
 // Progress shows only on a terminal, and is cleared before the summary.
@@ -161,6 +161,7 @@ TEST(CliProgressTest, ShownOnATerminalOnly) {
   close(terminal);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(seen.find("items scanned"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\r\x1b[K1 renamed, 0 failed"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\r\x1b[Khankaku-cli: 1 renamed"), std::string::npos) << seen;
 
   EXPECT_EQ(RunCli({"--quiet", tree.root()}).err.find('\r'), std::string::npos);

@@ -48,6 +48,12 @@ void PrintTo(const Snapshot& snapshot, std::ostream* out) {
   for (const std::string& item : snapshot.items) *out << "\n  " << item;
 }
 
+ChildSetup With(const Environment& environment) {
+  ChildSetup setup;
+  setup.environment = environment;
+  return setup;
+}
+
 std::string Numbered(const char* format, int number) {
   char text[32];
   std::snprintf(text, sizeof text, format, number);
@@ -238,7 +244,7 @@ TEST(JournalPlaceTest, StateFolderFromTheEnvironmentMadeWhenMissing) {
     for (auto& [name, value] : environment) {
       if (value) ReplaceAll(*value, "@", place.root());
     }
-    const CliResult run = RunCliOn(tree, {}, RunAs::kCaller, environment);
+    const CliResult run = RunCliOn(tree, {}, RunAs::kCaller, With(environment));
     EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
     const std::string folder = place.Path(c.journals);
     const Lines journals = JournalFiles(folder);
@@ -247,7 +253,7 @@ TEST(JournalPlaceTest, StateFolderFromTheEnvironmentMadeWhenMissing) {
     EXPECT_EQ(ModeOf(folder + "/..") & 0077, 0u) << c.what << ": made for the owner alone";
     EXPECT_EQ(ModeOf(folder + "/" + journals[0]), 0600u) << c.what;
 
-    const CliResult undo = RunCliOn(tree, {"--undo"}, RunAs::kCaller, environment);
+    const CliResult undo = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
     EXPECT_EQ(undo.status, 0) << c.what << ": " << undo.err;
     EXPECT_EQ(tree.Items(), Lines{"ａ"}) << c.what;
   }
@@ -280,7 +286,7 @@ TEST(JournalPlaceTest, AStateFolderThatCannotBeKeptStopsTheRunBeforeAnyRename) {
     TempTree tree;
     tree.File("ａ");
     tree.GiveTo(UnprivilegedIdentity().uid, UnprivilegedIdentity().gid);
-    const CliResult run = RunCliOn(tree, {}, RunAs::kUnprivileged, c.environment);
+    const CliResult run = RunCliOn(tree, {}, RunAs::kUnprivileged, With(c.environment));
     EXPECT_EQ(run.status, 2) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(run.err, "hankaku-cli: " + c.message +
@@ -289,7 +295,7 @@ TEST(JournalPlaceTest, AStateFolderThatCannotBeKeptStopsTheRunBeforeAnyRename) {
     EXPECT_EQ(tree.Items(), Lines{"ａ"}) << c.what;
 
     const CliResult unjournaled =
-        RunCliOn(tree, {"--no-journal"}, RunAs::kUnprivileged, c.environment);
+        RunCliOn(tree, {"--no-journal"}, RunAs::kUnprivileged, With(c.environment));
     EXPECT_EQ(unjournaled.status, 0) << c.what;
     EXPECT_EQ(unjournaled.err, "hankaku-cli: 1 renamed, 0 failed, 0 skipped\n") << c.what;
     EXPECT_EQ(tree.Items(), Lines{"a"}) << c.what;
@@ -306,11 +312,11 @@ TEST(JournalPlaceTest, OnlyARunThatRenamesSomethingLeavesAJournal) {
   tree.File("ascii");
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{}, {"--dry-run"}, {"--no-journal"}}) {
-    const CliResult run = RunCliOn(tree, options, RunAs::kCaller, environment);
+    const CliResult run = RunCliOn(tree, options, RunAs::kCaller, With(environment));
     EXPECT_EQ(run.err.find("undo:"), std::string::npos) << run.err;
     EXPECT_EQ(JournalFiles(folder), Lines{}) << run.err;
   }
-  const CliResult undo = RunCliOn(tree, {"--undo"}, RunAs::kCaller, environment);
+  const CliResult undo = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
   EXPECT_EQ(undo.status, 2);
   EXPECT_EQ(undo.err, "hankaku-cli: no run on 'R' is left to take back\n");
 }
@@ -321,16 +327,16 @@ TEST(JournalPlaceTest, TheNewestTwentyRunsOfAFolderAreKept) {
   const Environment environment{{"XDG_STATE_HOME", place.root()}};
   for (int run = 0; run < 23; ++run) {
     tree.File(FullWidth(Numbered("f%02d", run)));
-    ASSERT_EQ(RunCliOn(tree, {"--quiet"}, RunAs::kCaller, environment).status, 0);
+    ASSERT_EQ(RunCliOn(tree, {"--quiet"}, RunAs::kCaller, With(environment)).status, 0);
   }
   const Lines journals = JournalFiles(place.Path("hankaku"));
   ASSERT_EQ(journals.size(), 20u);
   EXPECT_EQ(journals.front(), "run-00000000000000000004.journal");
   for (int run = 22; run >= 3; --run) {
-    const CliResult undo = RunCliOn(tree, {"--undo"}, RunAs::kCaller, environment);
+    const CliResult undo = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
     ASSERT_EQ(undo.out, "R/" + FullWidth(Numbered("f%02d", run)) + "\n");
   }
-  EXPECT_EQ(RunCliOn(tree, {"--undo"}, RunAs::kCaller, environment).status, 2);
+  EXPECT_EQ(RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment)).status, 2);
 }
 
 // A journal damaged after its run: the undo refuses it and changes nothing.
@@ -356,7 +362,7 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
   tree.Folder("Ｄ");
   tree.File("Ｄ/ｆ");
   tree.File("ｇ");
-  ASSERT_EQ(RunCliOn(tree, {}, RunAs::kCaller, environment).status, 0);
+  ASSERT_EQ(RunCliOn(tree, {}, RunAs::kCaller, With(environment)).status, 0);
   const std::string path = journal_of();
   const std::string bytes = read(path);
   const Lines converted = tree.Items();
@@ -364,7 +370,7 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
   std::string damaged = bytes;
   damaged[damaged.find("r\tｇ")] = 'R';
   write(path, damaged);
-  const CliResult refused = RunCliOn(tree, {"--undo"}, RunAs::kCaller, environment);
+  const CliResult refused = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.out, "");
   EXPECT_TRUE(refused.err.ends_with("is damaged at byte " +
@@ -376,7 +382,7 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
   // Cut inside its last record, Ｄ's batch: the root's batch before it is
   // whole and taken back; ｆ keeps its new name.
   write(path, bytes.substr(0, bytes.rfind("r\t") + 3));
-  const CliResult cut = RunCliOn(tree, {"--undo"}, RunAs::kCaller, environment);
+  const CliResult cut = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
   EXPECT_EQ(cut.status, 0) << cut.err;
   EXPECT_EQ(cut.out, "R/ｇ\nR/Ｄ\n");
   EXPECT_EQ(tree.Items(), (Lines{"Ｄ/", "Ｄ/f", "ｇ"}));
