@@ -141,8 +141,8 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
       return kExitFailures;
   }
   if (summary.status == RunStatus::kJournalFailed) {
-    std::u16string message = u"cannot write the journal '" + journal.where +
-                             fs.syntax().separator + Ascii(journal.name) + u"': ";
+    std::u16string message = u"cannot write the journal '" + journal.where + fs.syntax().separator +
+                             Ascii(journal.name) + u"': ";
     AppendReason(summary.folder_error, message);
     reporter.Error(message + u"; stopped before renaming what it does not record");
   }

@@ -96,7 +96,7 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
   const bool write_failed = !console.OutError().empty();
   if (write_failed) reporter.Error(u"write error: " + std::u16string(console.OutError()));
   return tally.not_restored == 0 && error == FsError::kNone && !write_failed ? kExitSuccess
-                                                                            : kExitFailures;
+                                                                             : kExitFailures;
 }
 
 }  // namespace hankaku

@@ -31,7 +31,7 @@ class JournalWriter final : public RenameJournal {
   // Batches written so far; none means the journal records nothing.
   uint64_t batches() const { return batches_; }
   // The first write that failed; every later call fails with it too.
-  FsError error() const { return error_; }
+  FsError error() const { return error_.load(); }
 
  private:
   std::u16string_view Relative(std::u16string_view folder) const;
@@ -41,7 +41,7 @@ class JournalWriter final : public RenameJournal {
   const std::u16string run_folder_;
   const char16_t separator_;
   std::mutex mutex_;  // one record at a time reaches the file
-  std::atomic<FsError> error_ = FsError::kNone;
+  std::atomic<FsError> error_{FsError()};
   std::atomic<uint64_t> batches_ = 0;
 };
 
