@@ -98,8 +98,8 @@ def main():
     print("| --- | --- | ---: | --- | ---: | --- | ---: | ---: | ---: | --- |")
     for scratch in args.dirs:
         os.makedirs(scratch, exist_ok=True)
-        medium = subprocess.run(["stat", "-f", "-c", "%T", scratch], capture_output=True,
-                                text=True, check=True).stdout.strip()
+        medium = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "-T", scratch],
+                                capture_output=True, text=True, check=True).stdout.strip()
         for name, flat in shapes:
             pristine = os.path.join(scratch, "tree")
             shutil.rmtree(pristine, ignore_errors=True)
