@@ -21,6 +21,8 @@
 namespace hankaku {
 namespace {
 
+using namespace std::string_literals;
+
 using Lines = std::vector<std::string>;
 using Paths = std::vector<std::u16string>;
 
@@ -32,7 +34,7 @@ const std::u16string kAwkwardNames[] = {
     u"plain.txt",
     u"ｍｅｍｏ（１）．ｔｘｔ　ｘ",
     u"back\\slash\ttab\nnewline",
-    std::u16string(u"nul\0bell\a esc\x1B del\x7F", 21),
+    u"nul\0bell\a esc\x1B del\x7F"s,       // the NUL inside the name too
     u"\xDC83\x65\xDC83\x58 \xDCFF\xDC80",  // bytes that are not UTF-8 (Shift_JIS)
     u"\xD800 lone high, lone low \xDFFF, not a byte \xDC7F",
     u"\xD83D\xDE00 pair",

@@ -334,8 +334,9 @@ TEST(DescriptorTest, DeepTreesConvertCompletelyWithFewDescriptors) {
   for (const auto& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers check types through a pipe of their own, which a
-    // process that keeps all its descriptors in use cannot make.
-    if (c.inherited > 0) continue;
+    // process that keeps all its descriptors in use cannot make (nor one
+    // whose journal takes the last spare one).
+    if (c.inherited > 0 || (c.journal && c.limit < 16)) continue;
 #endif
     SCOPED_TRACE(testing::Message() << c.limit << " descriptors, " << c.inherited << " taken");
     TempTree tree;
