@@ -24,7 +24,7 @@ std::u16string_view JournalWriter::Relative(std::u16string_view folder) const {
 }
 
 FsError JournalWriter::Planned(std::u16string_view folder, std::span<const PlannedRename> renames) {
-  if (renames.empty()) return error_.load();
+  if (renames.empty()) return error();
   size_t units = folder.size();
   for (const PlannedRename& rename : renames)
     units += rename.old_name.size() + rename.new_name.size();
@@ -66,7 +66,7 @@ FsError JournalWriter::Write(const std::string& record) {
   const std::lock_guard lock(mutex_);
   // After a failed write the file may end in part of a record; nothing more
   // is added, so a reader sees a journal cut short, not one misread.
-  if (const FsError earlier = error_.load(); earlier != FsError::kNone) return earlier;
+  if (error_ != FsError::kNone) return error_;
   const FsError error = file_.Append(record);
   if (error != FsError::kNone) error_ = error;
   return error;

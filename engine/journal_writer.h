@@ -31,7 +31,10 @@ class JournalWriter final : public RenameJournal {
   // Batches written so far; none means the journal records nothing.
   uint64_t batches() const { return batches_; }
   // The first write that failed; every later call fails with it too.
-  FsError error() const { return error_.load(); }
+  FsError error() const {
+    const std::lock_guard lock(mutex_);
+    return error_;
+  }
 
  private:
   std::u16string_view Relative(std::u16string_view folder) const;
@@ -40,8 +43,8 @@ class JournalWriter final : public RenameJournal {
   JournalFile& file_;
   const std::u16string run_folder_;
   const char16_t separator_;
-  std::mutex mutex_;  // one record at a time reaches the file
-  std::atomic<FsError> error_{FsError()};
+  mutable std::mutex mutex_;  // one record at a time reaches the file
+  FsError error_;             // guarded by mutex_
   std::atomic<uint64_t> batches_ = 0;
 };
 
