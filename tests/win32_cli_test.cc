@@ -148,7 +148,8 @@ TEST(Win32CliTest, AFailedWriteIsReportedOnceAndEveryRenameIsMade) {
   for (std::string line; std::getline(err, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 2u) << result.err;
   EXPECT_TRUE(lines[0].starts_with("hankaku-cli: write error: ")) << lines[0];
-  EXPECT_EQ(lines[1], "hankaku-cli: 2 renamed, 0 failed, 0 skipped");
+  EXPECT_EQ(lines[1], "hankaku-cli: 2 renamed, 0 failed, 0 skipped; undo: hankaku-cli --undo \"" +
+                          tree.root() + "\"");
   EXPECT_EQ(tree.Items(), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -190,7 +191,7 @@ TEST_F(Win32UndoTest, RunThenUndoGivesBackTheTreeAndEachUndoTheRunBefore) {
   tree_.File("ＡＢＣ\\ｘ．ｔｘｔ");
   tree_.File("ｍｅｍｏ（１）．ｔｘｔ");
   tree_.File("ａ", "full-width");
-  tree_.File("A", "ascii");  // the rename of ａ fails: nothing to take back
+  tree_.File("A", "ascii");                     // the rename of ａ fails: nothing to take back
   tree_.File("ｂ\xE2\x80\xA8 line separator");  // escaped in the journal
   const auto items = tree_.Items();
   const auto contents = tree_.Contents();
