@@ -2,7 +2,7 @@
 
 namespace hankaku {
 
-const char kUsageLine[] = "Usage: hankaku-cli [--dry-run] [--quiet] FOLDER\n";
+const char kUsageLine[] = "Usage: hankaku-cli [--dry-run] [--quiet] [--kana] [--nfc] FOLDER\n";
 
 const char kHelp[] =
     "\n"
@@ -10,6 +10,8 @@ const char kHelp[] =
     "ASCII forms or the ideographic space to their half-width forms, each\n"
     "folder's contents before the folder; FOLDER keeps its own name. Nothing is\n"
     "ever replaced: an item whose new name is taken keeps its old name.\n"
+    "With --nfc and --kana a name is composed first, then its katakana widened,\n"
+    "then its full-width ASCII converted, and it is renamed once, to the result.\n"
     "\n"
     "Prints each new path on standard output, in renaming order; failures and a\n"
     "summary go to standard error.\n"
@@ -17,6 +19,12 @@ const char kHelp[] =
     "  --dry-run  change nothing; print what a real run would print and report\n"
     "             the renames that would fail\n"
     "  --quiet    do not print the new paths\n"
+    "  --kana     also turn half-width katakana and punctuation to full width\n"
+    "             (ｶﾞｲﾄﾞ to ガイド); a sound mark ﾞ or ﾟ joins the kana before it\n"
+    "             where one kana has both, and is spacing ゛ or ゜ elsewhere\n"
+    "  --nfc      also compose decomposed names to Unicode NFC (か and a combining\n"
+    "             voiced mark to が, e and a combining acute to é); CJK\n"
+    "             compatibility ideographs stay as they are\n"
     "  --help     show this help\n"
     "  --version  show the version\n"
     "\n"
@@ -36,6 +44,10 @@ ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
         parsed.options.dry_run = true;
       } else if (argument == u"--quiet") {
         parsed.options.quiet = true;
+      } else if (argument == u"--kana") {
+        parsed.options.kana = true;
+      } else if (argument == u"--nfc") {
+        parsed.options.nfc = true;
       } else if (argument == u"--help") {
         parsed.options.help = true;
       } else if (argument == u"--version") {

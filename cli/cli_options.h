@@ -9,6 +9,8 @@ namespace hankaku {
 struct CliOptions {
   bool dry_run = false;
   bool quiet = false;
+  bool kana = false;
+  bool nfc = false;
   bool help = false;
   bool version = false;
   std::u16string folder;

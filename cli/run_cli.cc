@@ -3,6 +3,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_reporter.h"
 #include "engine/dry_run_file_system.h"
+#include "engine/name_conversion.h"
 #include "engine/run_conversion.h"
 
 namespace hankaku {
@@ -12,12 +13,16 @@ constexpr char16_t kVersion[] = u"hankaku-cli 1.0.0\n";
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
-int Convert(const CliOptions& options, FileSystem& fs, Console& console) {
+int Convert(const CliOptions& options, FileSystem& fs, Console& console,
+            const Normalizer* normalizer) {
   const std::u16string folder = TrimTrailingSeparators(options.folder, fs.syntax().separator);
   DryRunFileSystem dry_run(fs);
   FileSystem& target = options.dry_run ? static_cast<FileSystem&>(dry_run) : fs;
   CliReporter reporter(console, options.quiet, options.dry_run);
-  const RunSummary summary = RunConversion(folder.c_str(), target, reporter);
+  const NameConversion conversion({options.nfc ? normalizer : nullptr, options.kana});
+  RunOptions run_options;
+  if (options.nfc || options.kana) run_options.conversion = &conversion;
+  const RunSummary summary = RunConversion(folder.c_str(), target, reporter, run_options);
   reporter.EndProgress();
 
   switch (summary.status) {
@@ -47,19 +52,23 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console) {
 
 }  // namespace
 
-int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console) {
+int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
+           const Normalizer* normalizer) {
   const ParsedArguments parsed = ParseArguments(arguments);
   int status = kExitSuccess;
   if (!parsed.error.empty()) {
     console.Err(u"hankaku-cli: " + parsed.error + u"\n" + Ascii(kUsageLine) +
                 u"Try 'hankaku-cli --help' for more.\n");
     status = kExitUsage;
+  } else if (parsed.options.nfc && normalizer == nullptr) {
+    console.Err(u"hankaku-cli: --nfc: this system offers no Unicode normalisation\n");
+    status = kExitUsage;
   } else if (parsed.options.help) {
     console.Out(Ascii(kUsageLine) + Ascii(kHelp));
   } else if (parsed.options.version) {
     console.Out(kVersion);
   } else {
-    status = Convert(parsed.options, fs, console);
+    status = Convert(parsed.options, fs, console, normalizer);
   }
   console.Flush();
   return status;

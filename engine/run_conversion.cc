@@ -27,13 +27,13 @@ RunSummary Convert(const char16_t* folder, ConversionRun& run) {
 }  // namespace
 
 RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& reporter,
-                         const RunOptions& /*options*/) {
+                         const RunOptions& options) {
   // Only the scan allocates, and it ends before the first rename, so running
   // out of memory leaves the disk as it was; the tally still says so should a
   // front end's reporter run out while the renames report.
   std::optional<ConversionRun> run;
   try {
-    run.emplace(fs, reporter);
+    run.emplace(fs, reporter, options.conversion);
     return Convert(folder, *run);
   } catch (const std::bad_alloc&) {
     RunSummary summary{RunStatus::kOutOfMemory};

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "engine/utf8_names.h"
@@ -88,7 +89,8 @@ int ReadItems(int fd, std::vector<char>& buffer, const Report& report) {
 PosixFileSystem::~PosixFileSystem() { CloseFrom(0); }
 
 PathSyntax PosixFileSystem::syntax() const {
-  return PathSyntax{u'/', 4096, /*separator_after_separator=*/false};
+  return PathSyntax{u'/', 4096, /*separator_after_separator=*/false, NAME_MAX,
+                    /*name_limit_in_utf8=*/true};
 }
 
 FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor) {
