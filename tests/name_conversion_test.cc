@@ -45,9 +45,12 @@ TEST(KanaConversionTest, EveryHalfWidthUnitAloneBecomesOneFullWidthUnit) {
     }
   }
   const Case cases[] = {
-      {u"｡｢｣､･", u"。「」、・"}, {u"ｦｧｨｩｪｫｬｭｮｯｰ", u"ヲァィゥェォャュョッー"},
-      {u"ｱｲｳｴｵ", u"アイウエオ"},   {u"ﾅﾆﾇﾈﾉﾏﾐﾑﾒﾓ", u"ナニヌネノマミムメモ"},
-      {u"ﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝ", u"ヤユヨラリルレロワン"}, {u"ﾞﾟ", u"゛゜"},
+      {u"｡｢｣､･", u"。「」、・"},
+      {u"ｦｧｨｩｪｫｬｭｮｯｰ", u"ヲァィゥェォャュョッー"},
+      {u"ｱｲｳｴｵ", u"アイウエオ"},
+      {u"ﾅﾆﾇﾈﾉﾏﾐﾑﾒﾓ", u"ナニヌネノマミムメモ"},
+      {u"ﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝ", u"ヤユヨラリルレロワン"},
+      {u"ﾞﾟ", u"゛゜"},
   };
   for (const Case& c : cases) EXPECT_EQ(Converted(kKana, c.name), c.expected) << Utf8(c.name);
 }
@@ -91,7 +94,8 @@ TEST(KanaConversionTest, MixedNamesAndNamesConvertedAlready) {
 // Without steps a NameConversion is today's conversion exactly.
 TEST(NameConversionTest, WithoutStepsItIsConvertName) {
   const NameConversion plain({});
-  for (const std::u16string name : {u"ＡＢｶﾞ", u"ｍｅｍｏ（１）．ｔｘｔ", u"か\u3099", u"plain", u""}) {
+  for (const std::u16string name :
+       {u"ＡＢｶﾞ", u"ｍｅｍｏ（１）．ｔｘｔ", u"か\u3099", u"plain", u""}) {
     std::u16string expected = name;
     ConvertName(expected.data());
     EXPECT_EQ(Converted(plain, name), expected) << Utf8(name);

@@ -56,8 +56,8 @@ class NormalizerTest : public ::testing::Test {
 // Names from a Mac hold か and U+3099 where が is meant: every voiced and
 // semi-voiced kana, hiragana and katakana, composes.
 TEST_F(NormalizerTest, EveryDecomposedVoicedKanaComposes) {
-  for (const auto& [pairs, mark] : {std::pair{kVoicedPairs, u'\u3099'},
-                                    std::pair{kSemiVoicedPairs, u'\u309A'}}) {
+  for (const auto& [pairs, mark] :
+       {std::pair{kVoicedPairs, u'\u3099'}, std::pair{kSemiVoicedPairs, u'\u309A'}}) {
     for (size_t i = 0; i < pairs.size(); i += 2) {
       Check({{pairs[i], mark}, {pairs[i + 1]}});
     }
@@ -109,7 +109,10 @@ TEST_F(NormalizerTest, NamesInNfcAndUnpairedSurrogatesStay) {
       {u"한글", u"한글"},
       {u"\xD83D\xDE00 \u3099", u"\xD83D\xDE00 \u3099"},  // a mark after a space stays
       {u"\xDC81\u0301", u"\xDC81\u0301"},                // an undecodable byte, then a mark
-      {u"e\u0301\xDC81" u"e\u0301\xD800", u"é\xDC81" u"é\xD800"},
+      {u"e\u0301\xDC81"
+       u"e\u0301\xD800",
+       u"é\xDC81"
+       u"é\xD800"},
       {u"", u""},
   };
   for (const Case& c : cases) Check(c);
