@@ -1,5 +1,8 @@
 #include "engine/name_conversion.h"
 
+#include <array>
+#include <cstdint>
+
 #include "engine/convert_name.h"
 #include "engine/kana_table.h"
 
@@ -38,38 +41,82 @@ bool WidenKana(std::u16string& name) {
   return changed;
 }
 
+// What composition may do to each block of 256 units: nothing to any unit of
+// the block, something to some unit, or nothing except to a few units. The
+// blocks where it does nothing are the ones below the combining diacritics
+// (ASCII, Latin-1 and more), the kana and ideographs, the kept compatibility
+// ideographs, and the half-width and full-width forms: what nearly every name
+// is made of.
+enum class Block : uint8_t { kInert, kMayCompose, kCheckUnit };
+
+constexpr std::array<Block, 256> MakeBlocks() {
+  std::array<Block, 256> blocks{};
+  for (Block& block : blocks) block = Block::kMayCompose;
+  for (int high : {0x00, 0x01, 0x02, 0xF9, 0xFA}) blocks[high] = Block::kInert;
+  for (int high = 0x31; high <= 0x9F; ++high) blocks[high] = Block::kInert;
+  blocks[0x30] = Block::kCheckUnit;  // CJK punctuation and kana hold combining marks
+  blocks[0xFF] = Block::kCheckUnit;  // the specials U+FFF0..U+FFFF are not known
+  return blocks;
+}
+
+constexpr std::array<Block, 256> kBlocks = MakeBlocks();
+
+inline bool UnitMayCompose(char16_t unit) {
+  switch (kBlocks[unit >> 8]) {
+    case Block::kInert:
+      return false;
+    case Block::kMayCompose:
+      return true;
+    case Block::kCheckUnit:
+      break;
+  }
+  if (unit >= 0xFF00) return unit >= 0xFFF0;
+  return (unit >= 0x302A && unit <= 0x302F) || unit == 0x3099 || unit == 0x309A;
+}
+
 bool Compose(const Normalizer& normalizer, std::u16string& name) {
   for (const char16_t unit : name) {
-    if (MayCompose(unit)) return normalizer.Compose(name);
+    if (UnitMayCompose(unit)) return normalizer.Compose(name);
   }
   return false;
 }
 
-}  // namespace
+// Which of the optional steps could change `name`, found in one pass, so that
+// a name with nothing to compose or widen costs one scan beyond today's
+// conversion.
+struct Work {
+  bool compose = false;
+  bool widen = false;
+};
 
-// The blocks below the combining diacritics (ASCII, Latin-1 and more), the
-// CJK punctuation, kana and ideographs except the combining marks among them,
-// the kept compatibility ideographs, and the half-width and full-width forms:
-// what nearly every name is made of.
-bool MayCompose(char16_t unit) {
-  if (unit < 0x0300) return false;
-  if (unit >= 0x3000 && unit <= 0x9FFF) {
-    return (unit >= 0x302A && unit <= 0x302F) || unit == 0x3099 || unit == 0x309A;
+Work WorkFor(std::u16string_view name, bool compose, bool widen) {
+  Work work;
+  for (const char16_t unit : name) {
+    work.compose |= compose && UnitMayCompose(unit);
+    work.widen |= widen && IsHalfWidthKana(unit);
   }
-  return !(unit >= 0xF900 && unit <= 0xFAFF) && !(unit >= 0xFF00 && unit <= 0xFFEF);
+  return work;
 }
 
+}  // namespace
+
+bool MayCompose(char16_t unit) { return UnitMayCompose(unit); }
+
 bool NameConversion::Convert(std::u16string_view name, std::u16string& out) const {
+  const Work work = steps_.compose != nullptr || steps_.kana
+                        ? WorkFor(name, steps_.compose != nullptr, steps_.kana)
+                        : Work{};
   out.assign(name);
-  bool changed = false;
-  if (steps_.compose != nullptr) changed = Compose(*steps_.compose, out);
-  bool widened = false;
-  if (steps_.kana) widened = WidenKana(out);
+  const bool changed = work.compose && steps_.compose->Compose(out);
+  // Composition makes no half-width kana, so the scan above holds for them.
+  const bool widened = work.widen && WidenKana(out);
   const bool narrowed = ConvertName(out.data());
   // The later steps can leave a base beside a combining mark that it composes
   // with (Ａ and U+0301 become A and U+0301, which is Á), so a name they
   // changed is composed once more: converting the result again changes nothing.
-  if (steps_.compose != nullptr && (widened || narrowed)) Compose(*steps_.compose, out);
+  // What they write never composes with anything else, so a name that held
+  // nothing to compose needs no second look.
+  if (work.compose && (widened || narrowed)) Compose(*steps_.compose, out);
   return (changed || widened || narrowed) && out != name;
 }
 
