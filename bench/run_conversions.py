@@ -3,8 +3,8 @@
 side on fresh copies of the same trees, in each scratch folder given (tmpfs
 and a local disk, say).
 
-The two commands take turns in every round; each must leave the same tree
-run after run. Prints a Markdown table per scratch folder: for each tree
+The two commands take turns in every round, each round in a different
+order; each must leave the same tree run after run. Prints a Markdown table per scratch folder: for each tree
 shape, the renames each command makes, median wall time, median peak RSS and
 the ratio of the two medians.
 """
@@ -19,7 +19,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import make_tree  # noqa: E402
-from run_bench import make_flat, timed, tree_digest  # noqa: E402
+from run_bench import make_flat, measure  # noqa: E402
 
 
 def make_kana_flat(root, folders, per_folder):
@@ -52,24 +52,6 @@ def renames(command, pristine, scratch):
     return int(re.search(r"(\d+) renamed", err).group(1))
 
 
-def measure(pristine, scratch, runs, commands):
-    results = {name: {"times": [], "rss": [], "digest": None} for name in commands}
-    for round_index in range(runs):
-        order = list(commands) if round_index % 2 == 0 else list(reversed(commands))
-        for name in order:
-            copy = os.path.join(scratch, "run")
-            shutil.rmtree(copy, ignore_errors=True)
-            subprocess.run(["cp", "-a", pristine, copy], check=True)
-            elapsed, rss = timed(commands[name](copy))
-            digest = tree_digest(copy)
-            if results[name]["digest"] not in (None, digest):
-                raise SystemExit("%s left a different tree than before" % name)
-            results[name]["digest"] = digest
-            results[name]["times"].append(elapsed)
-            results[name]["rss"].append(rss)
-    return results
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cli", required=True)
@@ -93,7 +75,7 @@ def main():
             make(pristine)
             entries = sum(len(d) + len(f) for _, d, f in os.walk(pristine))
             counts = [renames(commands[name], pristine, scratch) for name in commands]
-            results = measure(pristine, scratch, args.runs, commands)
+            results = measure(shape, pristine, scratch, args.runs, commands, same_tree=False)
             medians = [statistics.median(results[name]["times"]) for name in commands]
             rss = [statistics.median(results[name]["rss"]) / 1024 for name in commands]
             print("| %s | %d | %d / %d | %.3f | %.3f | %.2f× | %.1f | %.1f |" % (
