@@ -83,11 +83,11 @@ class ConversionRun {
   // item's new name is decided. `new_path` holds the same text as `old_path`;
   // the new name is written over its name.
   void ConvertItem(const char16_t* old_path, char16_t* new_path, size_t name_pos);
-
- private:
   // Renames `old_path` to `new_path`, whose name starts at `name_pos`, and
   // reports the outcome.
   void RenameItem(const char16_t* old_path, const char16_t* new_path, size_t name_pos);
+
+ private:
   void ReportFailed(const char16_t* old_path, const char16_t* new_path, FsError error);
   bool NameFits(std::u16string_view name) const;
 
