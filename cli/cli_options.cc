@@ -2,7 +2,7 @@
 
 namespace hankaku {
 
-const char kUsageLine[] = "Usage: hankaku-cli [--dry-run] [--quiet] [--kana] [--nfc] FOLDER\n";
+const char kUsageLine[] = "Usage: hankaku-cli [OPTION]... FOLDER\n";
 
 const char kHelp[] =
     "\n"
@@ -20,8 +20,8 @@ const char kHelp[] =
     "             the renames that would fail\n"
     "  --quiet    do not print the new paths\n"
     "  --kana     also turn half-width katakana and punctuation to full width\n"
-    "             (ｶﾞｲﾄﾞ to ガイド); a sound mark ﾞ or ﾟ joins the kana before it\n"
-    "             where one kana has both, and is spacing ゛ or ゜ elsewhere\n"
+    "             (ｶﾞｲﾄﾞ to ガイド); ﾞ or ﾟ joins the kana before it where it has\n"
+    "             a voiced form, and is the spacing ゛ or ゜ elsewhere\n"
     "  --nfc      also compose decomposed names to Unicode NFC (か and a combining\n"
     "             voiced mark to が, e and a combining acute to é); CJK\n"
     "             compatibility ideographs stay as they are\n"
