@@ -57,6 +57,8 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--dir", required=True, nargs="+", help="scratch folders")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--shapes", type=int, nargs="+", default=list(range(len(SHAPES))),
+                        help="which tree shapes, by number from 0 (default: all)")
     args = parser.parse_args()
     commands = {
         "default": lambda root: [args.cli, "--quiet", root],
@@ -69,7 +71,7 @@ def main():
         print("| tree | entries | renamed: default / --kana --nfc | median wall (s): default | "
               "--kana --nfc | ratio | median peak RSS (MiB): default | --kana --nfc |")
         print("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
-        for shape, make in SHAPES:
+        for shape, make in (SHAPES[i] for i in args.shapes):
             pristine = os.path.join(scratch, "pristine")
             shutil.rmtree(pristine, ignore_errors=True)
             make(pristine)
