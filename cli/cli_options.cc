@@ -14,23 +14,35 @@ const char kHelp[] =
     "then its full-width ASCII converted, and it is renamed once, to the result.\n"
     "\n"
     "Prints each new path on standard output, in renaming order; failures and a\n"
-    "summary go to standard error.\n"
+    "summary go to standard error. On a terminal, control characters in names\n"
+    "are shown escaped (\\n, \\t, \\r, \\xHH, \\u00HH; bytes that are not UTF-8 as\n"
+    "\\xHH), as they always are in messages; to a pipe or a file the names are\n"
+    "written as the bytes they are.\n"
     "\n"
-    "  --dry-run  change nothing; print what a real run would print and report\n"
-    "             the renames that would fail\n"
-    "  --quiet    do not print the new paths\n"
-    "  --kana     also turn half-width katakana and punctuation to full width\n"
-    "             (ｶﾞｲﾄﾞ to ガイド); ﾞ or ﾟ joins the kana before it where it has\n"
-    "             a voiced form, and is the spacing ゛ or ゜ elsewhere\n"
-    "  --nfc      also compose decomposed names to Unicode NFC (か and a combining\n"
-    "             voiced mark to が, e and a combining acute to é); CJK\n"
-    "             compatibility ideographs stay as they are\n"
-    "  --help     show this help\n"
-    "  --version  show the version\n"
+    "  --dry-run              change nothing; print what a real run would print\n"
+    "                         and report the renames that would fail\n"
+    "  --quiet                do not print the new paths\n"
+    "  -0, --null             end each printed path with NUL, not a line end\n"
+    "  -x, --one-file-system  rename folders on other file systems than FOLDER,\n"
+    "                         but do not enter them\n"
+    "  --kana                 also turn half-width katakana and punctuation to\n"
+    "                         full width (ｶﾞｲﾄﾞ to ガイド); ﾞ or ﾟ joins the kana\n"
+    "                         before it where it has a voiced form, and is the\n"
+    "                         spacing ゛ or ゜ elsewhere\n"
+    "  --nfc                  also compose decomposed names to Unicode NFC (か\n"
+    "                         and a combining voiced mark to が, e and a\n"
+    "                         combining acute to é); CJK compatibility\n"
+    "                         ideographs stay as they are\n"
+    "  --help                 show this help\n"
+    "  --version              show the version\n"
+    "\n"
+    "SIGINT (Ctrl+C), SIGTERM and SIGHUP stop the run after the rename in hand;\n"
+    "every rename made is printed. A second one ends it at once.\n"
     "\n"
     "Exit status: 0 when every rename succeeded (or there was nothing to do),\n"
-    "1 when a rename failed or an item was skipped, 2 for a usage error or a\n"
-    "FOLDER that cannot be read.\n";
+    "1 when a rename failed, an item was skipped or the output could not be\n"
+    "written, 2 for a usage error or a FOLDER that cannot be read, 128 + the\n"
+    "signal when a signal stopped the run (130 for Ctrl+C).\n";
 
 ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
   ParsedArguments parsed;
@@ -44,6 +56,10 @@ ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
         parsed.options.dry_run = true;
       } else if (argument == u"--quiet") {
         parsed.options.quiet = true;
+      } else if (argument == u"-0" || argument == u"--null") {
+        parsed.options.null_ends = true;
+      } else if (argument == u"-x" || argument == u"--one-file-system") {
+        parsed.options.one_file_system = true;
       } else if (argument == u"--kana") {
         parsed.options.kana = true;
       } else if (argument == u"--nfc") {

@@ -12,14 +12,23 @@ void Listing::Visit(const FolderItem& item) {
                         item.is_folder, item.is_link});
 }
 
-ConversionRun::ConversionRun(FileSystem& fs, Reporter& reporter, const NameConversion* conversion)
+ConversionRun::ConversionRun(FileSystem& fs, Reporter& reporter, const std::atomic<bool>* stop,
+                             const NameConversion* conversion)
     : fs_(fs),
       reporter_(reporter),
       syntax_(fs.syntax()),
       conversion_(conversion),
       path_(syntax_.capacity, u'\0'),
       new_path_(syntax_.capacity, u'\0'),
-      listing_(arena_) {}
+      listing_(arena_),
+      stop_(stop) {}
+
+bool ConversionRun::StopRequested() {
+  // Relaxed is enough: the flag orders nothing else, and a rename that
+  // starts just before it is seen is a rename like any other.
+  if (!stopped_ && stop_ != nullptr && stop_->load(std::memory_order_relaxed)) stopped_ = true;
+  return stopped_;
+}
 
 size_t ConversionRun::AppendSeparator(char16_t* path, size_t length) const {
   if (length > 0 && path[length - 1] == syntax_.separator && !syntax_.separator_after_separator) {
@@ -65,6 +74,7 @@ void ConversionRun::ConvertItem(const char16_t* old_path, char16_t* new_path, si
   }
   // A name that grew past the path limit is never cut to fit: the item keeps
   // its name, and the path it would have had is reported.
+  if (StopRequested()) return;
   std::u16string too_long(new_path, name_pos);
   too_long += converted_;
   ReportFailed(old_path, too_long.c_str(), FsError::kNameTooLong);
@@ -76,6 +86,7 @@ bool ConversionRun::NameFits(std::u16string_view name) const {
 
 void ConversionRun::RenameItem(const char16_t* old_path, const char16_t* new_path,
                                size_t name_pos) {
+  if (StopRequested()) return;
   const std::u16string_view new_name(new_path + name_pos);
   FsError error;
   if (new_name == u"." || new_name == u"..") {

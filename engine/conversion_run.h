@@ -3,6 +3,7 @@
 // path buffers and the tallies.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,8 +52,10 @@ class Listing final : public FolderVisitor {
 
 class ConversionRun {
  public:
-  // `conversion` null is the full-width ASCII conversion alone.
-  ConversionRun(FileSystem& fs, Reporter& reporter, const NameConversion* conversion = nullptr);
+  // `conversion` null is the full-width ASCII conversion alone. Once `stop`
+  // (if any) reads true, the run renames nothing more.
+  ConversionRun(FileSystem& fs, Reporter& reporter, const std::atomic<bool>* stop = nullptr,
+                const NameConversion* conversion = nullptr);
 
   FileSystem& fs() { return fs_; }
   Reporter& reporter() { return reporter_; }
@@ -73,6 +76,10 @@ class ConversionRun {
   // and returns where a name goes.
   size_t AppendSeparator(char16_t* path, size_t length) const;
 
+  // Whether the run has been asked to stop; once it has, it stays stopped.
+  bool StopRequested();
+  bool stopped() const { return stopped_; }
+
   void CountScanned(size_t items);
   void ReportSkipped(std::u16string_view folder, std::u16string_view name);
   void ReportUnreadable(const char16_t* path, FsError error);
@@ -84,7 +91,7 @@ class ConversionRun {
   // the new name is written over its name.
   void ConvertItem(const char16_t* old_path, char16_t* new_path, size_t name_pos);
   // Renames `old_path` to `new_path`, whose name starts at `name_pos`, and
-  // reports the outcome.
+  // reports the outcome; does nothing once the run is stopped.
   void RenameItem(const char16_t* old_path, const char16_t* new_path, size_t name_pos);
 
  private:
@@ -102,6 +109,8 @@ class ConversionRun {
   std::u16string new_path_;
   Listing listing_;
   std::vector<Entry*> pending_folders_;
+  const std::atomic<bool>* const stop_;
+  bool stopped_ = false;
   RunTally tally_;
   uint64_t scanned_ = 0;
   uint64_t rename_steps_ = 0;

@@ -20,8 +20,10 @@ RunSummary Convert(const char16_t* folder, ConversionRun& run) {
   if (const FsError error = root.Scan(run.path(), run); error != FsError::kNone) {
     return {RunStatus::kFolderUnreadable, error};
   }
-  root.Rename(run.path(), run);
-  return {RunStatus::kCompleted, FsError::kNone, run.tally()};
+  // A stopped scan holds only part of the tree: nothing of it is renamed.
+  if (!run.StopRequested()) root.Rename(run.path(), run);
+  return {run.stopped() ? RunStatus::kInterrupted : RunStatus::kCompleted, FsError::kNone,
+          run.tally()};
 }
 
 }  // namespace
@@ -33,7 +35,7 @@ RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& repor
   // front end's reporter run out while the renames report.
   std::optional<ConversionRun> run;
   try {
-    run.emplace(fs, reporter, options.conversion);
+    run.emplace(fs, reporter, options.stop, options.conversion);
     return Convert(folder, *run);
   } catch (const std::bad_alloc&) {
     RunSummary summary{RunStatus::kOutOfMemory};

@@ -2,8 +2,10 @@
 // folders. Names are written as UTF-8 bytes; "\u3099" and "\u0301" are
 // combining marks, so "か\u3099" is が as a Mac stores it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
@@ -144,6 +146,28 @@ TEST(CliConversionTest, UndecodableBytesAreKept) {
   const CliResult result = RunCliOn(tree, {"--kana", "--nfc"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(tree.Items(), Lines{sjis + "ガé" + sjis + "\u0301f"});
+}
+
+// A run stopped halfway is finished by a run that converts as it did: the
+// advice names --kana and --nfc.
+TEST(CliConversionTest, AnInterruptedRunSaysToFinishWithTheSameOptions) {
+  TempTree tree;
+  for (int i = 0; i < 20'000; ++i) tree.File("ﾌｧｲﾙ" + std::to_string(i));
+  CliProcess run({"--kana", "--nfc", tree.root()});
+  run.AwaitHandlerOf(SIGINT);
+  run.Signal(SIGINT);
+  run.ReadToEnd();
+  const int status = run.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  EXPECT_NE(run.Err().find("to finish, run 'hankaku-cli --kana --nfc " + tree.root() + "' again"),
+            std::string::npos)
+      << run.Err();
+
+  const CliResult finish = RunCliOn(tree, {"--quiet", "--kana", "--nfc"});
+  EXPECT_EQ(finish.status, 0) << finish.err;
+  EXPECT_EQ(tree.Items().size(), 20'000u);
+  for (const std::string& item : tree.Items()) ASSERT_TRUE(item.starts_with("ファイル")) << item;
 }
 
 }  // namespace

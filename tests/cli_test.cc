@@ -158,6 +158,7 @@ TEST(CliProgressTest, ShownOnATerminalOnly) {
   close(terminal);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(seen.find("items scanned"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\r\x1b[K1 renamed, 0 failed"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\r\x1b[Khankaku-cli: 1 renamed"), std::string::npos) << seen;
 
   EXPECT_EQ(RunCli({"--quiet", tree.root()}).err.find('\r'), std::string::npos);
