@@ -55,7 +55,7 @@ constexpr std::array<Block, 256> MakeBlocks() {
   for (int high : {0x00, 0x01, 0x02, 0xF9, 0xFA}) blocks[high] = Block::kInert;
   for (int high = 0x31; high <= 0x9F; ++high) blocks[high] = Block::kInert;
   blocks[0x30] = Block::kCheckUnit;  // CJK punctuation and kana hold combining marks
-  blocks[0xFF] = Block::kCheckUnit;  // the specials U+FFF0..U+FFFF are not known
+  blocks[0xFF] = Block::kCheckUnit;  // the specials U+FFF0..U+FFFF go to the normaliser
   return blocks;
 }
 
