@@ -9,6 +9,7 @@
 #include "cli/stop_request.h"
 #include "engine/utf8_names.h"
 #include "platform/posix_file_system.h"
+#include "platform/system_normalizer.h"
 
 namespace {
 
@@ -59,5 +60,6 @@ int main(int argc, char** argv) {
   hankaku::PosixFileSystem fs;
   hankaku::PosixConsole console;
   hankaku::PlatformJournalHost journal_host;
-  return hankaku::RunCli(arguments, fs, console, journal_host, &g_stop);
+  return hankaku::RunCli(arguments, fs, console, journal_host, &g_stop,
+                         hankaku::SystemNormalizer());
 }

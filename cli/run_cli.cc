@@ -9,6 +9,7 @@
 #include "engine/dry_run_file_system.h"
 #include "engine/journal_catalog.h"
 #include "engine/journal_writer.h"
+#include "engine/name_conversion.h"
 #include "engine/run_conversion.h"
 #include "version.h"
 
@@ -46,8 +47,11 @@ std::u16string ShellQuoted(std::u16string_view folder, char16_t separator) {
 // to take back what was done.
 std::u16string InterruptedAdvice(const CliOptions& options, bool journaled) {
   if (options.dry_run) return u"interrupted; nothing was changed";
+  // The run that finishes must convert as this one did.
+  const std::u16string conversion =
+      std::u16string(options.kana ? u"--kana " : u"") + (options.nfc ? u"--nfc " : u"");
   std::u16string advice =
-      u"interrupted; to finish, run 'hankaku-cli " + options.folder + u"' again";
+      u"interrupted; to finish, run 'hankaku-cli " + conversion + options.folder + u"' again";
   if (journaled) {
     advice += u"; to take the renames back, run 'hankaku-cli --undo " + options.folder + u"'";
   }
@@ -94,15 +98,17 @@ bool OpenJournal(const CliOptions& options, const std::u16string& folder, const 
 }
 
 int Convert(const CliOptions& options, FileSystem& fs, Console& console, JournalHost& host,
-            const StopRequest* stop) {
+            const StopRequest* stop, const Normalizer* normalizer) {
   const std::u16string folder = TrimTrailingSeparators(options.folder, fs.syntax().separator);
   if (options.one_file_system) fs.StayOnOneFileSystem();
   DryRunFileSystem dry_run(fs);
   FileSystem& target = options.dry_run ? static_cast<FileSystem&>(dry_run) : fs;
   CliReporter reporter(console, options, fs.syntax().capacity);
+  const NameConversion conversion({options.nfc ? normalizer : nullptr, options.kana});
   RunJournal journal;
   RunOptions run_options;
   if (stop != nullptr) run_options.stop = &stop->requested;
+  if (options.nfc || options.kana) run_options.conversion = &conversion;
   if (!options.dry_run && !options.no_journal) {
     if (!OpenJournal(options, folder, fs.syntax(), host, reporter, journal)) return kExitUsage;
     run_options.journal = &*journal.writer;
@@ -163,13 +169,16 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
 }  // namespace
 
 int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
-           JournalHost& host, const StopRequest* stop) {
+           JournalHost& host, const StopRequest* stop, const Normalizer* normalizer) {
   const ParsedArguments parsed = ParseArguments(arguments);
   int status = kExitSuccess;
   if (!parsed.error.empty()) {
     std::u16string message = u"hankaku-cli: ";
     AppendShown(parsed.error, console.surrogates(), message);  // it may quote an argument
     console.Err(message + u"\n" + Ascii(kUsageLine) + u"Try 'hankaku-cli --help' for more.\n");
+    status = kExitUsage;
+  } else if (parsed.options.nfc && normalizer == nullptr) {
+    console.Err(u"hankaku-cli: --nfc: this system offers no Unicode normalisation\n");
     status = kExitUsage;
   } else if (parsed.options.help) {
     console.Out(Ascii(kUsageLine) + Ascii(kHelp));
@@ -178,7 +187,7 @@ int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& c
   } else if (parsed.options.undo) {
     return Undo(parsed.options, fs, console, host);
   } else {
-    return Convert(parsed.options, fs, console, host, stop);
+    return Convert(parsed.options, fs, console, host, stop, normalizer);
   }
   console.Flush();
   if (!console.OutError().empty()) {

@@ -8,6 +8,7 @@
 #include "cli/run_cli.h"
 #include "cli/stop_request.h"
 #include "cli/win32_console.h"
+#include "platform/system_normalizer.h"
 #include "platform/win32_file_system.h"
 
 namespace {
@@ -34,5 +35,6 @@ int wmain(int argc, wchar_t** argv) {
   hankaku::Win32FileSystem fs;
   hankaku::Win32Console console;
   hankaku::PlatformJournalHost journal_host;
-  return hankaku::RunCli(arguments, fs, console, journal_host, &g_stop);
+  return hankaku::RunCli(arguments, fs, console, journal_host, &g_stop,
+                         hankaku::SystemNormalizer());
 }

@@ -18,6 +18,7 @@ namespace hankaku {
 
 class EntryList;
 struct Entry;
+class NameConversion;
 
 struct RunTally {
   uint64_t renamed = 0;
@@ -53,8 +54,10 @@ class Listing final : public FolderVisitor {
 
 class ConversionRun {
  public:
-  // Once `stop` (if any) reads true, the run renames nothing more.
-  ConversionRun(FileSystem& fs, Reporter& reporter, const std::atomic<bool>* stop = nullptr);
+  // `conversion` null is the full-width ASCII conversion alone. Once `stop`
+  // (if any) reads true, the run renames nothing more.
+  ConversionRun(FileSystem& fs, Reporter& reporter, const std::atomic<bool>* stop = nullptr,
+                const NameConversion* conversion = nullptr);
 
   FileSystem& fs() { return fs_; }
   Reporter& reporter() { return reporter_; }
@@ -88,6 +91,13 @@ class ConversionRun {
   void CountScanned(size_t items);
   void ReportSkipped(std::u16string_view folder, std::u16string_view name);
   void ReportUnreadable(const char16_t* path, FsError error);
+  // Whether the item `name` gets a new name.
+  bool Converts(std::u16string_view name);
+  // Decides the new name of the item at `old_path`, whose name starts at
+  // `name_pos`, and renames it when the name changes: the one place where an
+  // item's new name is decided. `new_path` holds the same text as `old_path`;
+  // the new name is written over its name.
+  void ConvertItem(const char16_t* old_path, char16_t* new_path, size_t name_pos);
   // Tells the journal every rename of `list`'s entries, in the folder whose
   // text is the first `length` units of `folder`. False when the journal
   // refused them: the run then renames nothing more.
@@ -97,9 +107,15 @@ class ConversionRun {
   void RenameItem(const char16_t* old_path, const char16_t* new_path, size_t name_pos);
 
  private:
+  void ReportFailed(const char16_t* old_path, const char16_t* new_path, FsError error);
+  bool NameFits(std::u16string_view name) const;
+
   FileSystem& fs_;
   Reporter& reporter_;
   const PathSyntax syntax_;
+  const NameConversion* conversion_;
+  // The name a conversion gives, before it is known to fit the path buffer.
+  std::u16string converted_;
   Arena arena_;
   std::u16string path_;
   std::u16string new_path_;
@@ -111,9 +127,9 @@ class ConversionRun {
   RenameJournal* journal_ = nullptr;
   FsError journal_error_ = FsError::kNone;
   // One batch for the journal: the entries that convert, their new names
-  // (each zero-terminated, at plan_starts_) and the views of both.
+  // (one after another in plan_text_) and the views of both.
   std::u16string plan_text_;
-  std::vector<size_t> plan_starts_;
+  std::vector<std::pair<size_t, size_t>> plan_names_;  // start and length in plan_text_
   std::vector<Entry*> plan_entries_;
   std::vector<PlannedRename> plan_;
   uint64_t scanned_ = 0;

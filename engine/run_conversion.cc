@@ -40,7 +40,7 @@ RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& repor
   // run stopped there has renamed only what earlier plans recorded.
   std::optional<ConversionRun> run;
   try {
-    run.emplace(fs, reporter, options.stop);
+    run.emplace(fs, reporter, options.stop, options.conversion);
     run->set_journal(options.journal);
     return Convert(folder, *run);
   } catch (const std::bad_alloc&) {
