@@ -131,6 +131,22 @@ TEST(UndoCliTest, RunThenUndoGivesBackExactlyTheTreeOfBefore) {
   EXPECT_EQ(none.err, "hankaku-cli: no run on 'R' is left to take back\n");
 }
 
+// Names that --kana and --nfc make shorter or longer come back as they were:
+// the journal holds each new name as made, whatever made it.
+TEST(UndoCliTest, RunsWithOtherConversionsAreTakenBackAlike) {
+  TempTree tree;
+  tree.Folder("ｶﾞｲﾄﾞ");                             // half-width kana, joined marks
+  tree.File("ｶﾞｲﾄﾞ/\xE3\x81\x8B\xE3\x82\x99.txt");  // か + combining voiced mark
+  tree.File("ＡＢＣ ｶﾀﾛｸﾞ");
+  const Snapshot before = Take(tree);
+  const CliResult run = RunCliOn(tree, {"--kana", "--nfc", "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(tree.Items(), (Lines{"ABC カタログ", "ガイド/", "ガイド/が.txt"}));
+  const CliResult undo = RunCliOn(tree, {"--undo", "--quiet"});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(Take(tree), before);
+}
+
 TEST(UndoCliTest, EachUndoTakesBackTheRunBeforeOnTheSameFolderHoweverNamed) {
   TempTree tree;
   TempTree other;
