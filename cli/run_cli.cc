@@ -30,17 +30,22 @@ bool ReportedWriteError(Console& console, CliReporter& reporter) {
 
 // `folder` quoted for the platform's shell, so that the undo hint can be
 // pasted as it is: single quotes for a POSIX shell, double quotes for cmd.
+// Built by appending: GCC 12 at -O3 warns of an overlapping copy, which
+// cannot happen, in a literal + string + literal.
 std::u16string ShellQuoted(std::u16string_view folder, char16_t separator) {
-  if (separator == u'\\') return u"\"" + std::u16string(folder) + u"\"";
-  std::u16string quoted = u"'";
+  const char16_t quote = separator == u'\\' ? u'"' : u'\'';
+  std::u16string quoted;
+  quoted.reserve(folder.size() + 2);
+  quoted.push_back(quote);
   for (const char16_t unit : folder) {
-    if (unit == u'\'') {
-      quoted += u"'\\''";
+    if (unit == u'\'' && quote == u'\'') {
+      quoted.append(u"'\\''");
     } else {
-      quoted += unit;
+      quoted.push_back(unit);
     }
   }
-  return quoted + u"'";
+  quoted.push_back(quote);
+  return quoted;
 }
 
 // What an interrupted run says before its summary: how to finish, or how
