@@ -1,8 +1,10 @@
 #include "cli/cli_options.h"
 
+#include <string>
+
 namespace hankaku {
 
-const char kUsageLine[] = "Usage: hankaku-cli [--dry-run] [--quiet] FOLDER\n";
+const char kUsageLine[] = "Usage: hankaku-cli [--dry-run] [--quiet] [--jobs N] FOLDER\n";
 
 const char kHelp[] =
     "\n"
@@ -17,6 +19,9 @@ const char kHelp[] =
     "  --dry-run  change nothing; print what a real run would print and report\n"
     "             the renames that would fail\n"
     "  --quiet    do not print the new paths\n"
+    "  -j, --jobs N\n"
+    "             list and rename on N threads (default: the processors this\n"
+    "             process may use, at most 8); the output is the same for any N\n"
     "  --help     show this help\n"
     "  --version  show the version\n"
     "\n"
@@ -24,13 +29,55 @@ const char kHelp[] =
     "1 when a rename failed or an item was skipped, 2 for a usage error or a\n"
     "FOLDER that cannot be read.\n";
 
+namespace {
+
+// A whole number of threads from 1 to kMaxJobs, in decimal digits alone.
+bool ParseJobs(std::u16string_view text, unsigned& jobs) {
+  if (text.empty() || text.size() > 4) return false;
+  unsigned value = 0;
+  for (const char16_t unit : text) {
+    if (unit < u'0' || unit > u'9') return false;
+    value = value * 10 + (unit - u'0');
+  }
+  if (value == 0 || value > kMaxJobs) return false;
+  jobs = value;
+  return true;
+}
+
+}  // namespace
+
 ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
   ParsedArguments parsed;
   bool folder_given = false;
   bool options_ended = false;
-  for (const std::u16string& argument : arguments) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::u16string& argument = arguments[i];
     if (!options_ended && argument.starts_with(u"-") && argument != u"-") {
-      if (argument == u"--") {
+      // --jobs N, --jobs=N, -j N, -jN
+      std::u16string_view jobs_text;
+      bool jobs_option = true;
+      if (argument == u"--jobs" || argument == u"-j") {
+        if (i + 1 == arguments.size()) {
+          parsed.error = u"option '" + argument + u"' needs a number";
+          return parsed;
+        }
+        jobs_text = arguments[++i];
+      } else if (argument.starts_with(u"--jobs=")) {
+        jobs_text = std::u16string_view(argument).substr(7);
+      } else if (argument.starts_with(u"-j") && !argument.starts_with(u"--")) {
+        jobs_text = std::u16string_view(argument).substr(2);
+      } else {
+        jobs_option = false;
+      }
+      if (jobs_option) {
+        if (!ParseJobs(jobs_text, parsed.options.jobs)) {
+          const std::string most = std::to_string(kMaxJobs);
+          parsed.error = u"invalid number of jobs '" + std::u16string(jobs_text) +
+                         u"': give a whole number from 1 to " +
+                         std::u16string(most.begin(), most.end());
+          return parsed;
+        }
+      } else if (argument == u"--") {
         options_ended = true;
       } else if (argument == u"--dry-run") {
         parsed.options.dry_run = true;

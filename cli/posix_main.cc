@@ -7,6 +7,7 @@
 #include "cli/run_cli.h"
 #include "engine/utf8_names.h"
 #include "platform/posix_file_system.h"
+#include "platform/usable_cpus.h"
 
 int main(int argc, char** argv) {
   // A reader that stops early (`| head`) must not end the run halfway
@@ -17,5 +18,5 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) hankaku::DecodeName(argv[i], arguments[i - 1]);
   hankaku::PosixFileSystem fs;
   hankaku::PosixConsole console;
-  return hankaku::RunCli(arguments, fs, console);
+  return hankaku::RunCli(arguments, fs, console, hankaku::UsableCpus());
 }

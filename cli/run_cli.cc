@@ -1,5 +1,7 @@
 #include "cli/run_cli.h"
 
+#include <algorithm>
+
 #include "cli/cli_options.h"
 #include "cli/cli_reporter.h"
 #include "engine/dry_run_file_system.h"
@@ -12,12 +14,14 @@ constexpr char16_t kVersion[] = u"hankaku-cli 1.0.0\n";
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
-int Convert(const CliOptions& options, FileSystem& fs, Console& console) {
+int Convert(const CliOptions& options, FileSystem& fs, Console& console, unsigned cpus) {
   const std::u16string folder = TrimTrailingSeparators(options.folder, fs.syntax().separator);
   DryRunFileSystem dry_run(fs);
   FileSystem& target = options.dry_run ? static_cast<FileSystem&>(dry_run) : fs;
   CliReporter reporter(console, options.quiet, options.dry_run);
-  const RunSummary summary = RunConversion(folder.c_str(), target, reporter);
+  RunOptions run_options;
+  run_options.jobs = options.jobs != 0 ? options.jobs : std::clamp(cpus, 1u, kDefaultJobsCap);
+  const RunSummary summary = RunConversion(folder.c_str(), target, reporter, run_options);
   reporter.EndProgress();
 
   switch (summary.status) {
@@ -37,6 +41,14 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console) {
                          : u"out of memory after " + Number(summary.tally.renamed) +
                                u" renames; run again to finish");
       return kExitFailures;
+    case RunStatus::kInterrupted:
+      reporter.Error(u"interrupted after " + Number(summary.tally.renamed) +
+                     u" renames; run again to finish");
+      return kExitFailures;
+    case RunStatus::kJournalFailed:
+      reporter.Error(u"cannot record the renames: " + Ascii(Describe(summary.folder_error)) +
+                     u"; stopped after " + Number(summary.tally.renamed) + u" renames");
+      return kExitFailures;
   }
   const RunTally& tally = summary.tally;
   reporter.Error(Number(tally.renamed) + (options.dry_run ? u" to rename, " : u" renamed, ") +
@@ -47,7 +59,8 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console) {
 
 }  // namespace
 
-int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console) {
+int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
+           unsigned cpus) {
   const ParsedArguments parsed = ParseArguments(arguments);
   int status = kExitSuccess;
   if (!parsed.error.empty()) {
@@ -59,7 +72,7 @@ int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& c
   } else if (parsed.options.version) {
     console.Out(kVersion);
   } else {
-    status = Convert(parsed.options, fs, console);
+    status = Convert(parsed.options, fs, console, cpus);
   }
   console.Flush();
   return status;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "engine/fs_error.h"
@@ -64,6 +65,12 @@ class FileSystem {
                               size_t /*name_pos*/) {
     return FsError::kNone;
   }
+
+  // A file system for one of `workers` threads that work on this one's tree
+  // at once, with state of its own (and its share of what is limited, such
+  // as open descriptors), or null when this one cannot be used from more
+  // than one thread. Whatever the copies must agree on, they share.
+  virtual std::unique_ptr<FileSystem> ForWorker(unsigned /*workers*/) { return nullptr; }
 };
 
 }  // namespace hankaku

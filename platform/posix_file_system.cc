@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "engine/utf8_names.h"
@@ -17,6 +19,8 @@ namespace {
 
 // Deep enough for any real tree; deeper folders are opened by path.
 constexpr size_t kMaxOpenFolders = 64;
+// The fewest a chain works with: the top folders and the last ones used.
+constexpr size_t kMinOpenFolders = 4;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
@@ -83,9 +87,28 @@ int ReadItems(int fd, std::vector<char>& buffer, const Report& report) {
 #endif
 }
 
+// The length of the longest part of `folder`, up to a separator, whose path
+// the kernel takes whole; all of it when it fits.
+size_t OpenablePrefix(std::u16string_view folder) {
+  // A unit takes at most three bytes of UTF-8.
+  constexpr size_t kUnitsThatFit = (PATH_MAX - 1) / 3;
+  if (folder.size() <= kUnitsThatFit) return folder.size();
+  const size_t slash = folder.rfind(u'/', kUnitsThatFit);
+  return slash == std::u16string_view::npos || slash == 0 ? folder.size() : slash;
+}
+
 }  // namespace
 
+PosixFileSystem::PosixFileSystem() : PosixFileSystem(kMaxOpenFolders) {}
+
+PosixFileSystem::PosixFileSystem(size_t max_open_folders)
+    : max_open_folders_(std::max(max_open_folders, kMinOpenFolders)) {}
+
 PosixFileSystem::~PosixFileSystem() { CloseFrom(0); }
+
+std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
+  return std::make_unique<PosixFileSystem>(max_open_folders_ / std::max(workers, 1u));
+}
 
 PathSyntax PosixFileSystem::syntax() const {
   return PathSyntax{u'/', 4096, /*separator_after_separator=*/false};
@@ -161,8 +184,11 @@ int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, 
     std::u16string_view path = folder;
     int fd;
     if (chain_.empty()) {
+      // A folder whose path is past the kernel's limit is reached from one
+      // above it that is not: another thread may have begun deep down.
+      path = folder.substr(0, OpenablePrefix(folder));
       bytes_.clear();
-      EncodeName(folder, bytes_);
+      EncodeName(path, bytes_);
       fd = open(bytes_.c_str(), kFolderFlags);
     } else {
       // One more name beneath the last open folder. A folder that has been
@@ -180,13 +206,13 @@ int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, 
       return -1;
     }
     chain_.push_back(OpenFolder{std::u16string(path), fd});
-    if (chain_.size() > kMaxOpenFolders) {
+    if (chain_.size() > max_open_folders_) {
       // Too deep to keep every level open: drop one from the middle. The
       // chain still holds the top folders and the last ones used, so any
       // folder can be reached again by single names from an open one above
       // it, never by a whole path that may be past the kernel's limit.
-      close(chain_[kMaxOpenFolders / 2].fd);
-      chain_.erase(chain_.begin() + kMaxOpenFolders / 2);
+      close(chain_[max_open_folders_ / 2].fd);
+      chain_.erase(chain_.begin() + max_open_folders_ / 2);
     }
   }
   return chain_.back().fd;

@@ -11,7 +11,9 @@ namespace hankaku {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  PosixFileSystem() = default;
+  PosixFileSystem();
+  // One that keeps at most `max_open_folders` folders open.
+  explicit PosixFileSystem(size_t max_open_folders);
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -20,6 +22,9 @@ class PosixFileSystem final : public FileSystem {
   FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override;
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   bool Exists(const char16_t* path) override;
+  // Its own chain of open folders and buffers, with a share of this one's
+  // open folders.
+  std::unique_ptr<FileSystem> ForWorker(unsigned workers) override;
 
  private:
   struct OpenFolder {
@@ -38,6 +43,7 @@ class PosixFileSystem final : public FileSystem {
   int ParentDescriptor(std::u16string_view path, size_t slash, FsError& error);
   void CloseFrom(size_t index);
 
+  size_t max_open_folders_;
   std::vector<OpenFolder> chain_;
   // Reused for every call: encoded paths and names, a decoded name, a
   // listing buffer.

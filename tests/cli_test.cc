@@ -132,7 +132,7 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
   }
   const CliResult help = RunCli({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: hankaku-cli [--dry-run] [--quiet] FOLDER\n"));
+  EXPECT_TRUE(help.out.starts_with("Usage: hankaku-cli [--dry-run] [--quiet] [--jobs N] FOLDER\n"));
   EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli 1.0.0\n");
 }
 
