@@ -58,7 +58,17 @@ size_t FolderWorker::AppendSeparator(char16_t* path, size_t length) const {
   return length + 1;
 }
 
+size_t FolderWorker::WritePaths(const EntryList& list) {
+  if (paths_of_ != &list) {
+    paths_length_ = WritePath(list);
+    std::char_traits<char16_t>::copy(new_path_.data(), path_.data(), paths_length_ + 1);
+    paths_of_ = &list;
+  }
+  return paths_length_;
+}
+
 size_t FolderWorker::WritePath(const EntryList& list) {
+  paths_of_ = nullptr;
   ancestors_.clear();
   for (const EntryList* at = &list; at != nullptr; at = at->parent) ancestors_.push_back(at);
   size_t length = 0;

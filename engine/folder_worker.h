@@ -115,6 +115,10 @@ class FolderWorker {
   // Writes the path of the folder that `list` holds into the path buffer,
   // from the names of the folders above it, and returns its length.
   size_t WritePath(const EntryList& list);
+  // The same into both path buffers, unless they hold it already from the
+  // last call: a folder renamed a slice at a time is not written anew for
+  // each slice.
+  size_t WritePaths(const EntryList& list);
 
   void CountScanned(size_t items) { Add(scanned_, items); }
   void CountRenameStep() { Add(rename_steps_, 1); }
@@ -135,6 +139,8 @@ class FolderWorker {
   std::u16string new_path_;
   Listing listing_;
   std::vector<const EntryList*> ancestors_;
+  const EntryList* paths_of_ = nullptr;  // whose path both buffers hold
+  size_t paths_length_ = 0;
   std::vector<PlannedRename> batch_;
   std::u16string batch_names_;
   std::vector<std::pair<const char16_t*, size_t>> batch_ends_;

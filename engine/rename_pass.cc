@@ -56,9 +56,9 @@ FsError RenameItem(FileSystem& fs, const char16_t* old_path, const char16_t* new
 SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renames) {
   char16_t* path = worker.path();
   char16_t* new_path = worker.new_path();
-  const size_t length = worker.WritePath(list);
+  const size_t length = worker.WritePaths(list);
   const size_t name_pos = worker.AppendSeparator(path, length);
-  std::char_traits<char16_t>::copy(new_path, path, name_pos);
+  new_path[length] = path[length];
   const std::u16string_view folder(path, length);
 
   if (!list.rename_started) {

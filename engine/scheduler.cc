@@ -53,8 +53,13 @@ Scheduler::Scheduler(FileSystem& fs, RunControl& control, unsigned jobs) : contr
       threads_.emplace_back([this, &worker] { Work(*worker); });
     }
   } catch (const std::system_error&) {
-    // Fewer threads than asked for still do the whole job.
-    if (threads_.empty()) throw std::bad_alloc();
+    // Fewer threads than asked for still do the whole job, and without any
+    // the calling thread does.
+    if (threads_.empty()) {
+      workers_.clear();
+      file_systems_.clear();
+      workers_.push_back(std::make_unique<FolderWorker>(fs, control_));
+    }
   }
 }
 
