@@ -208,20 +208,35 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
 bool Scheduler::RenameSlice(FolderWorker& worker, std::unique_lock<std::mutex>& lock) {
   EntryList* list = TakeReady();
   if (list == nullptr) return false;
-  list->task = kRunning;
-  const uint64_t steps_before = worker.rename_steps();
-  lock.unlock();
-  SliceEnd end;
-  try {
-    end = RenameEntries(*list, worker, kSliceRenames);
-  } catch (const std::bad_alloc&) {  // the journal's batch
-    control_.OutOfMemory();
-    end = SliceEnd::kStopped;
+  while (list != nullptr) {
+    list->task = kRunning;
+    uint64_t steps_before = worker.rename_steps();
+    lock.unlock();
+    SliceEnd end;
+    for (;;) {
+      try {
+        end = RenameEntries(*list, worker, kSliceRenames);
+      } catch (const std::bad_alloc&) {  // the journal's batch
+        control_.OutOfMemory();
+        end = SliceEnd::kStopped;
+      }
+      lock.lock();
+      renames_made_ += worker.rename_steps() - steps_before;
+      steps_before = worker.rename_steps();
+      writer_.notify_all();
+      // A wide folder stays with its thread while the caller keeps up: its
+      // renames are one after another anyway, and often the longest chain
+      // of the run.
+      if (end != SliceEnd::kYield || LaggingWriter() || halted_) break;
+      lock.unlock();
+    }
+    // A folder that this one's end lets go on is taken by the same thread,
+    // whose open folders lead to it, and which shortens the run's longest
+    // chain: parents wait for their last folder.
+    EntryList* next = Finish(*list, end);
+    list =
+        next != nullptr && !LaggingWriter() && !halted_ && next->task == kQueued ? next : nullptr;
   }
-  lock.lock();
-  renames_made_ += worker.rename_steps() - steps_before;
-  Finish(*list, end);
-  writer_.notify_all();
   return true;
 }
 
@@ -245,7 +260,7 @@ EntryList* Scheduler::TakeReady() {
   return nullptr;
 }
 
-void Scheduler::Finish(EntryList& list, SliceEnd end) {
+EntryList* Scheduler::Finish(EntryList& list, SliceEnd end) {
   switch (end) {
     case SliceEnd::kDone: {
       list.task = kFinished;
@@ -253,6 +268,7 @@ void Scheduler::Finish(EntryList& list, SliceEnd end) {
       if (parent != nullptr && parent->task == kWaiting &&
           parent->rename_at->entry->children == &list) {
         Queue(*parent);
+        return parent;
       }
       break;
     }
@@ -272,6 +288,7 @@ void Scheduler::Finish(EntryList& list, SliceEnd end) {
       HaltLocked();
       break;
   }
+  return nullptr;
 }
 
 void Scheduler::Queue(EntryList& list) {

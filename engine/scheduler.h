@@ -71,7 +71,8 @@ class Scheduler {
   bool ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock);
   bool RenameSlice(FolderWorker& worker, std::unique_lock<std::mutex>& lock);
   EntryList* TakeReady();
-  void Finish(EntryList& list, SliceEnd end);
+  // Returns the parent when the list's end makes it ready.
+  EntryList* Finish(EntryList& list, SliceEnd end);
   void Queue(EntryList& list);
   void HaltLocked();
   bool LaggingWriter() const;
