@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/console.h"
+#include "cli/stop_request.h"
 #include "engine/file_system.h"
 
 namespace hankaku {
@@ -15,9 +16,10 @@ enum ExitStatus : int { kExitSuccess = 0, kExitFailures = 1, kExitUsage = 2 };
 // do not make runs faster on local disks (see docs/performance.md).
 inline constexpr unsigned kDefaultJobsCap = 8;
 
-// `arguments` excludes the program name; `cpus` is how many processors the
-// process may use.
+// `arguments` excludes the program name. Once `stop` is requested, the run
+// renames nothing more and RunCli returns the request's exit status. `cpus`
+// is how many processors the process may use.
 int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
-           unsigned cpus);
+           const StopRequest* stop = nullptr, unsigned cpus = 1);
 
 }  // namespace hankaku

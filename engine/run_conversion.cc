@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/entry_list.h"
 #include "engine/folder_worker.h"
@@ -46,7 +47,10 @@ RunSummary Convert(const char16_t* folder, FileSystem& fs, Reporter& reporter,
   if (root.scan_error != FsError::kNone) return {RunStatus::kFolderUnreadable, root.scan_error};
 
   report.emplace(reporter, scheduler, options, syntax);
-  scheduler.StartRenames(report->ReportScan(root));
+  std::vector<EntryList*> folders = report->ReportScan(root);
+  // A stopped scan holds only part of the tree: nothing of it is renamed.
+  if (control.asked_to_stop()) return {RunStatus::kInterrupted, FsError::kNone, report->tally()};
+  scheduler.StartRenames(folders);
   report->ReportRenames(root);
 
   RunSummary summary{RunStatus::kCompleted, FsError::kNone, report->tally()};

@@ -23,7 +23,8 @@ enum class RunStatus {
   kFolderUnreadable,  // see RunSummary::folder_error
   kOutOfMemory,       // the tally says what was renamed: nothing, unless
                       // memory ran out during the renames
-  kInterrupted,       // RunOptions::stop read true; the tally says what was done
+  kInterrupted,       // stopped through RunOptions::stop before its end; the
+                      // tally says what was done
   kJournalFailed,     // the journal could not record a batch (folder_error
                       // says why); nothing more was renamed
 };

@@ -100,7 +100,9 @@ void Scheduler::ScanTree(EntryList& root, const std::function<void()>& tick) {
     FolderWorker& worker = *workers_.front();
     std::vector<EntryList*> stack{&root};
     std::vector<EntryList*> subfolders;
-    while (!stack.empty()) {
+    // A stop asked for during the scan ends it: a part of the tree is not
+    // renamed.
+    while (!stack.empty() && !control_.stopping()) {
       EntryList* list = stack.back();
       stack.pop_back();
       subfolders.clear();
@@ -114,7 +116,7 @@ void Scheduler::ScanTree(EntryList& root, const std::function<void()>& tick) {
   phase_ = Phase::kScan;
   to_scan_.push_back(&root);
   work_.notify_all();
-  while (!halted_ && (scanning_ > 0 || !to_scan_.empty())) {
+  while (!halted_ && (scanning_ > 0 || (!to_scan_.empty() && !control_.stopping()))) {
     writer_.wait_for(lock, kTick);
     lock.unlock();
     tick();
@@ -176,7 +178,7 @@ void Scheduler::Work(FolderWorker& worker) {
 }
 
 bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock) {
-  if (to_scan_.empty()) return false;
+  if (to_scan_.empty() || control_.stopping()) return false;
   EntryList* list = to_scan_.back();
   to_scan_.pop_back();
   ++scanning_;
