@@ -228,7 +228,8 @@ bool PosixFileSystem::OnOtherFileSystem(int dir_fd, const char* name) {
   struct stat status;
   // A folder that cannot be looked at is entered, and its listing fails
   // with the reason.
-  return fstatat(dir_fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_dev != first_device_->device;
+  return fstatat(dir_fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+         status.st_dev != first_device_->device;
 }
 
 FsError PosixFileSystem::CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) {

@@ -154,10 +154,8 @@ TEST_F(CliTest, EveryNumberOfJobsGivesTheSameRun) {
   std::string expected_out, expected_err;
   for (const auto& jobs : spellings) {
     TempTree tree;
-    for (const char* folder : {"ＡＢ", "ＡＢ/ｃ", "ｄ", "ｄ/ｅ", "ｄ/ｅ/ｆ"})
-      tree.Folder(folder);
-    for (const char* file :
-         {"ＡＢ/ｃ/ｘ", "ＡＢ/ｙ", "ｄ/ｅ/ｆ/ｚ", "ｄ/ｅ/ｗ", "ｖ", "v"}) {
+    for (const char* folder : {"ＡＢ", "ＡＢ/ｃ", "ｄ", "ｄ/ｅ", "ｄ/ｅ/ｆ"}) tree.Folder(folder);
+    for (const char* file : {"ＡＢ/ｃ/ｘ", "ＡＢ/ｙ", "ｄ/ｅ/ｆ/ｚ", "ｄ/ｅ/ｗ", "ｖ", "v"}) {
       tree.File(file);
     }
     const CliResult result = RunCliOn(tree, jobs);
