@@ -41,7 +41,7 @@ ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_af
 hankaku_build tsan
 TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
   ctest --test-dir build/tsan --output-on-failure --parallel "$(nproc)" \
-  -R '^(engine_tests|platform_tests|cli_tests)$'
+  -R '^(engine_tests|platform_tests|cli_tests|cli_reporter_tests)$'
 
 # Each fuzz target for a bounded time, from an empty corpus. An input that
 # breaks a property is kept in build/fuzz/ and the target's log is shown.
