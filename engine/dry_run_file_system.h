@@ -14,8 +14,7 @@ namespace hankaku {
 
 class DryRunFileSystem final : public FileSystem {
  public:
-  explicit DryRunFileSystem(FileSystem& real)
-      : real_(real), taken_(std::make_shared<TakenNames>()) {}
+  explicit DryRunFileSystem(FileSystem& real) : real_(real), taken_(&own_taken_) {}
 
   PathSyntax syntax() const override { return real_.syntax(); }
   FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
@@ -34,8 +33,8 @@ class DryRunFileSystem final : public FileSystem {
   void StayOnOneFileSystem() override { real_.StayOnOneFileSystem(); }
 
   // A dry run over the real file system's copy for a thread; the names the
-  // renames take are shared, as one folder may be worked on by several
-  // threads one after another.
+  // renames take are this one's, shared, as one folder may be worked on by
+  // several threads one after another. The copy lives no longer than this.
   std::unique_ptr<FileSystem> ForWorker(unsigned workers) override;
 
  private:
@@ -58,12 +57,13 @@ class DryRunFileSystem final : public FileSystem {
     std::array<Part, 64> parts_;
   };
 
-  DryRunFileSystem(std::unique_ptr<FileSystem> real, std::shared_ptr<TakenNames> taken)
-      : own_real_(std::move(real)), real_(*own_real_), taken_(std::move(taken)) {}
+  DryRunFileSystem(std::unique_ptr<FileSystem> real, TakenNames* taken)
+      : own_real_(std::move(real)), real_(*own_real_), taken_(taken) {}
 
   std::unique_ptr<FileSystem> own_real_;
   FileSystem& real_;
-  std::shared_ptr<TakenNames> taken_;
+  TakenNames own_taken_;
+  TakenNames* taken_;
 };
 
 }  // namespace hankaku

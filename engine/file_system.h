@@ -75,8 +75,8 @@ class FileSystem {
 
   // A file system for one of `workers` threads that work on this one's tree
   // at once, with state of its own (and its share of what is limited, such
-  // as open descriptors), or null when this one cannot be used from more
-  // than one thread. Whatever the copies must agree on, they share.
+  // as open descriptors), or null when this one cannot serve that many
+  // threads. Whatever the copies must agree on, they share.
   virtual std::unique_ptr<FileSystem> ForWorker(unsigned /*workers*/) { return nullptr; }
 };
 

@@ -33,13 +33,15 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 }  // namespace
 
 Scheduler::Scheduler(FileSystem& fs, RunControl& control, unsigned jobs) : control_(control) {
-  if (jobs > 1) {
-    for (unsigned i = 0; i < jobs; ++i) {
-      std::unique_ptr<FileSystem> own = fs.ForWorker(jobs);
+  // As many threads as asked for, or as the file system can serve (a low
+  // descriptor limit leaves fewer), or none.
+  for (unsigned count = jobs; count > 1 && file_systems_.empty(); --count) {
+    for (unsigned i = 0; i < count; ++i) {
+      std::unique_ptr<FileSystem> own = fs.ForWorker(count);
       if (own == nullptr) break;
       file_systems_.push_back(std::move(own));
     }
-    if (file_systems_.size() < jobs) file_systems_.clear();
+    if (file_systems_.size() < count) file_systems_.clear();
   }
   if (file_systems_.empty()) {
     workers_.push_back(std::make_unique<FolderWorker>(fs, control_));

@@ -160,7 +160,11 @@ size_t PosixFileSystem::DefaultFolderBudget() {
 }
 
 std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
-  auto copy = std::make_unique<PosixFileSystem>(folder_budget_ / std::max(workers, 1u));
+  // Threads that would go beyond the budget between them would take the
+  // descriptors it leaves to the rest of the process.
+  const size_t share = folder_budget_ / std::max(workers, 1u);
+  if (share < kMinOpenFolders) return nullptr;
+  auto copy = std::make_unique<PosixFileSystem>(share);
   copy->one_file_system_ = one_file_system_;
   copy->first_device_ = first_device_;
   return copy;

@@ -37,7 +37,8 @@ class PosixFileSystem final : public FileSystem {
   FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   void StayOnOneFileSystem() override { one_file_system_ = true; }
   // Its own chain of open folders and buffers, with its share of this one's
-  // folder budget; the file system it stays on, once known, is shared.
+  // folder budget (null when the share would be too small to work with);
+  // the file system it stays on, once known, is shared.
   std::unique_ptr<FileSystem> ForWorker(unsigned workers) override;
 
  private:
@@ -78,13 +79,15 @@ class PosixFileSystem final : public FileSystem {
 
   size_t folder_budget_;
   bool one_file_system_ = false;
-  // The file system of the first folder listed by any of a run's copies:
-  // the chosen folder, listed before any other.
+  // The file system of the first folder listed by this one or any of its
+  // copies for threads (which live no longer than it): the chosen folder,
+  // listed before any other.
   struct FirstDevice {
     bool known = false;
     dev_t device = 0;
   };
-  std::shared_ptr<FirstDevice> first_device_ = std::make_shared<FirstDevice>();
+  FirstDevice own_first_device_;
+  FirstDevice* first_device_ = &own_first_device_;
   std::u16string checked_folder_;
   FolderRefusals checked_ = {};
 
