@@ -445,9 +445,11 @@ TEST_P(HostileTreeTest, TheDeepestTreeThePathLimitAllowsConvertsOnASmallStack) {
 
   CliResult result;
   {
+    // Only for the run: this process's own walks of the tree recurse.
     const StackLimit small(256 * 1024);
-    result = nothing_lost.Run({"--quiet"});
+    result = RunCliOn(tree, {Jobs(), "--quiet"});
   }
+  nothing_lost.Check();
   EXPECT_EQ(result.status, 0) << result.err.substr(0, 400);
   EXPECT_EQ(Summary(result),
             "hankaku-cli: " + std::to_string(levels + 1) + " renamed, 0 failed, 0 skipped");
