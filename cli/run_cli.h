@@ -7,6 +7,7 @@
 #include "cli/console.h"
 #include "cli/stop_request.h"
 #include "engine/file_system.h"
+#include "engine/normalizer.h"
 
 namespace hankaku {
 
@@ -17,9 +18,11 @@ enum ExitStatus : int { kExitSuccess = 0, kExitFailures = 1, kExitUsage = 2 };
 inline constexpr unsigned kDefaultJobsCap = 8;
 
 // `arguments` excludes the program name. Once `stop` is requested, the run
-// renames nothing more and RunCli returns the request's exit status. `cpus`
-// is how many processors the process may use.
+// renames nothing more and RunCli returns the request's exit status.
+// `normalizer` composes names for --nfc; null when the platform has none.
+// `cpus` is how many processors the process may use.
 int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
-           const StopRequest* stop = nullptr, unsigned cpus = 1);
+           const StopRequest* stop = nullptr, const Normalizer* normalizer = nullptr,
+           unsigned cpus = 1);
 
 }  // namespace hankaku

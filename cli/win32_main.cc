@@ -7,6 +7,7 @@
 #include "cli/run_cli.h"
 #include "cli/stop_request.h"
 #include "cli/win32_console.h"
+#include "platform/system_normalizer.h"
 #include "platform/usable_cpus.h"
 #include "platform/win32_file_system.h"
 
@@ -33,5 +34,6 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
   hankaku::Win32FileSystem fs;
   hankaku::Win32Console console;
-  return hankaku::RunCli(arguments, fs, console, &g_stop, hankaku::UsableCpus());
+  return hankaku::RunCli(arguments, fs, console, &g_stop, hankaku::SystemNormalizer(),
+                         hankaku::UsableCpus());
 }

@@ -39,8 +39,9 @@ class DryRunFileSystem final : public FileSystem {
 
  private:
   // New paths of the renames that would have succeeded. A new name never
-  // equals the old name of a renamed item (that one held a convertible unit),
-  // so no name is ever freed by a rename. Split by hash, each part with its
+  // equals the old name of a renamed item: converting a new name again
+  // changes nothing, so an item of that name is never renamed, and no name
+  // is ever freed by a rename. Split by hash, each part with its
   // own lock, so that threads seldom wait for each other.
   class TakenNames {
    public:

@@ -2,13 +2,15 @@
 
 #include "engine/convert_name.h"
 #include "engine/entry_list.h"
+#include "engine/name_conversion.h"
 #include "engine/text.h"
 
 namespace hankaku {
 
-bool DecideNewName(const RunOptions& /*options*/, std::u16string_view name, char16_t* out) {
-  WriteText(out, name);
-  return ConvertName(out);
+bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16string& out) {
+  if (options.conversion != nullptr) return options.conversion->Convert(name, out);
+  out.assign(name);
+  return ConvertName(out.data());
 }
 
 void RunControl::JournalFailed(FsError error) {
@@ -45,7 +47,8 @@ FolderWorker::FolderWorker(FileSystem& fs, RunControl& control)
       path_(syntax_.capacity, u'\0'),
       new_path_(syntax_.capacity, u'\0'),
       listing_(arena_) {
-  // Every folder name takes at least two units with its separator, so the
+  new_name_.reserve(
+      syntax_.capacity);  // Every folder name takes at least two units with its separator, so the
   // chain of a path never outgrows this, and building one never allocates.
   ancestors_.reserve(syntax_.capacity / 2 + 1);
 }

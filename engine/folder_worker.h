@@ -20,10 +20,10 @@ namespace hankaku {
 
 class EntryList;
 
-// The new name of an item named `name`, written at `out` with its
-// terminator; false when the name stays as it is. The one place where a run
-// decides names.
-bool DecideNewName(const RunOptions& options, std::u16string_view name, char16_t* out);
+// The new name of an item named `name`, in `out`; false when the name stays
+// as it is. The one place where a run decides names. The new name may be
+// longer or shorter than the old one.
+bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16string& out);
 
 // The options of a run and the stop that any of its threads may call for.
 class RunControl {
@@ -104,6 +104,8 @@ class FolderWorker {
   // path buffer, then the new name.
   char16_t* new_path() { return new_path_.data(); }
   Listing& listing() { return listing_; }
+  // Where the rename pass decides each new name.
+  std::u16string& new_name() { return new_name_; }
   // The renames of one folder for the journal, and the text of their names.
   std::vector<PlannedRename>& batch() { return batch_; }
   std::u16string& batch_names() { return batch_names_; }
@@ -138,6 +140,7 @@ class FolderWorker {
   std::u16string path_;
   std::u16string new_path_;
   Listing listing_;
+  std::u16string new_name_;
   std::vector<const EntryList*> ancestors_;
   const EntryList* paths_of_ = nullptr;  // whose path both buffers hold
   size_t paths_length_ = 0;

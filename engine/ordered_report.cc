@@ -98,8 +98,16 @@ void OrderedReport::ReportRenames(EntryList& root) {
     WriteText(path_.data() + frame.name_pos, entry.name);
     const Outcome outcome = Wait(*frame.list, entry);
     if (outcome == Outcome::kRenamed || outcome == Outcome::kFailed) {
-      DecideNewName(options_, entry.name, new_path_.data() + frame.name_pos);
-      Report(entry, outcome);
+      DecideNewName(options_, entry.name, new_name_);
+      const char16_t* new_path = new_path_.data();
+      if (frame.name_pos + new_name_.size() < syntax_.capacity) {
+        WriteText(new_path_.data() + frame.name_pos, new_name_);
+      } else {  // a name grown past the limit, reported as it would have been
+        too_long_.assign(new_path_.data(), frame.name_pos);
+        too_long_ += new_name_;
+        new_path = too_long_.c_str();
+      }
+      Report(entry, outcome, new_path);
     }
     frame.node = frame.node->next;
     frame.entered = false;
@@ -121,13 +129,13 @@ Outcome OrderedReport::Wait(EntryList& list, Entry& entry) {
   return ReadOutcome(entry);
 }
 
-void OrderedReport::Report(Entry& entry, Outcome outcome) {
+void OrderedReport::Report(Entry& entry, Outcome outcome, const char16_t* new_path) {
   if (outcome == Outcome::kRenamed) {
     ++tally_.renamed;
-    reporter_.Converted(new_path_.data());
+    reporter_.Converted(new_path);
   } else {
     ++tally_.failed;
-    reporter_.RenameFailed(path_.data(), new_path_.data(), entry.error);
+    reporter_.RenameFailed(path_.data(), new_path, entry.error);
   }
   scheduler_.Reported();
   reporter_.Progress(RunPhase::kRenaming, scheduler_.rename_steps());

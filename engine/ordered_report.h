@@ -48,7 +48,7 @@ class OrderedReport {
   // returns the frame for its contents.
   Frame Enter(const Frame& frame, Entry& entry);
   Outcome Wait(EntryList& list, Entry& entry);
-  void Report(Entry& entry, Outcome outcome);
+  void Report(Entry& entry, Outcome outcome, const char16_t* new_path);
 
   Reporter& reporter_;
   Scheduler& scheduler_;
@@ -56,6 +56,8 @@ class OrderedReport {
   const PathSyntax syntax_;
   std::u16string path_;
   std::u16string new_path_;
+  std::u16string new_name_;
+  std::u16string too_long_;
   std::vector<Frame> stack_;
   RunTally tally_;
   bool draining_ = false;

@@ -5,14 +5,14 @@
 #include "engine/folder_work.h"
 #include "engine/folder_worker.h"
 #include "engine/text.h"
+#include "engine/utf8_names.h"
 
 namespace hankaku {
 namespace {
 
 // Tells the journal every rename the list's entries will get. False when it
 // refuses, which stops the run.
-bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder,
-               char16_t* name_buffer) {
+bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder) {
   RenameJournal* journal = worker.options().journal;
   if (journal == nullptr) return true;
   std::vector<PlannedRename>& batch = worker.batch();
@@ -23,9 +23,10 @@ bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder
   // growing.
   std::vector<std::pair<const char16_t*, size_t>>& ends = worker.batch_ends();
   ends.clear();
+  std::u16string& new_name = worker.new_name();
   for (ListNode* node = list.head; node != nullptr; node = node->next) {
-    if (!DecideNewName(worker.options(), node->entry->name, name_buffer)) continue;
-    names.append(name_buffer);
+    if (!DecideNewName(worker.options(), node->entry->name, new_name)) continue;
+    names.append(new_name);
     ends.emplace_back(node->entry->name, names.size());
   }
   size_t start = 0;
@@ -41,14 +42,25 @@ bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder
   return true;
 }
 
-// Renames `old_path` to `new_path`, whose name starts at `name_pos`.
-FsError RenameItem(FileSystem& fs, const char16_t* old_path, const char16_t* new_path,
-                   size_t name_pos) {
+bool NameFits(const PathSyntax& syntax, std::u16string_view name) {
+  return (syntax.name_limit_in_utf8 ? EncodedNameLength(name) : name.size()) <= syntax.name_limit;
+}
+
+// Renames `old_path` to `new_name` in its folder, whose path ends at
+// `name_pos`, through `new_path`, which holds the same folder text.
+FsError RenameItem(FolderWorker& worker, const char16_t* old_path, char16_t* new_path,
+                   size_t name_pos, std::u16string_view new_name) {
+  // A name that grew past the path limit is never cut to fit: the item keeps
+  // its name.
+  if (name_pos + new_name.size() >= worker.syntax().capacity) return FsError::kNameTooLong;
+  WriteText(new_path + name_pos, new_name);
   // "．" and "．．" convert to names that mean this folder and its parent;
   // they are never handed to the file system.
-  const std::u16string_view new_name(new_path + name_pos);
   if (new_name == u"." || new_name == u"..") return FsError::kInvalidName;
-  return fs.Rename(old_path, new_path, name_pos);
+  // Checked here rather than left to the file system, so that a dry run
+  // predicts it.
+  if (!NameFits(worker.syntax(), new_name)) return FsError::kNameTooLong;
+  return worker.fs().Rename(old_path, new_path, name_pos);
 }
 
 }  // namespace
@@ -64,16 +76,16 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
   if (!list.rename_started) {
     list.rename_started = true;
     list.rename_at = list.head;
-    if (!PlanBatch(list, worker, folder, new_path + name_pos)) return SliceEnd::kStopped;
+    if (!PlanBatch(list, worker, folder)) return SliceEnd::kStopped;
   }
   uint32_t renames = 0;
-  // The scan built only paths that fit the buffer, and a new name is as
-  // long as the old one.
+  std::u16string& new_name = worker.new_name();
+  // The scan built only paths that fit the buffer; new names are checked.
   for (ListNode* node = list.rename_at; node != nullptr; node = node->next) {
     list.rename_at = node;
     Entry& entry = *node->entry;
     if (entry.children != nullptr && !entry.children->AllRenamed()) return SliceEnd::kBlocked;
-    if (!DecideNewName(worker.options(), entry.name, new_path + name_pos)) {
+    if (!DecideNewName(worker.options(), entry.name, new_name)) {
       PublishOutcome(entry, Outcome::kKept);
       continue;
     }
@@ -81,12 +93,11 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     if (renames == max_renames) return SliceEnd::kYield;
     ++renames;
     WriteText(path + name_pos, entry.name);
-    entry.error = RenameItem(worker.fs(), path, new_path, name_pos);
+    entry.error = RenameItem(worker, path, new_path, name_pos, new_name);
     worker.CountRenameStep();
     PublishOutcome(entry, entry.error == FsError::kNone ? Outcome::kRenamed : Outcome::kFailed);
     if (entry.error != FsError::kNone && worker.options().journal != nullptr) {
-      worker.options().journal->Failed(folder, PlannedRename{entry.name, new_path + name_pos},
-                                       entry.error);
+      worker.options().journal->Failed(folder, PlannedRename{entry.name, new_name}, entry.error);
     }
   }
   list.rename_at = nullptr;

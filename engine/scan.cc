@@ -13,8 +13,8 @@ namespace {
 bool IsDotName(std::u16string_view name) { return name == u"." || name == u".."; }
 
 bool WouldConvert(const RunOptions& options, std::u16string_view name) {
-  std::u16string copy(name.size() + 1, u'\0');
-  return DecideNewName(options, name, copy.data());
+  std::u16string new_name;
+  return DecideNewName(options, name, new_name);
 }
 
 void NoteSkipped(EntryList& list, Arena& arena, std::u16string_view name) {

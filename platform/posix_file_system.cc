@@ -173,7 +173,8 @@ std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
 PosixFileSystem::~PosixFileSystem() { CloseFrom(0); }
 
 PathSyntax PosixFileSystem::syntax() const {
-  return PathSyntax{u'/', 4096, /*separator_after_separator=*/false};
+  return PathSyntax{u'/', 4096, /*separator_after_separator=*/false, NAME_MAX,
+                    /*name_limit_in_utf8=*/true};
 }
 
 FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor) {
