@@ -16,7 +16,9 @@ ConversionRun::ConversionRun(FileSystem& fs, Reporter& reporter)
       listing_(arena_) {}
 
 size_t ConversionRun::AppendSeparator(char16_t* path, size_t length) const {
-  if (length > 0 && path[length - 1] == syntax_.separator && !syntax_.separator_after_separator) {
+  if (length > 0 && !syntax_.separator_after_separator &&
+      (path[length - 1] == syntax_.separator ||
+       (syntax_.name_follows_drive_colon && path[length - 1] == u':'))) {
     return length;
   }
   path[length] = syntax_.separator;

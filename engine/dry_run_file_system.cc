@@ -2,15 +2,26 @@
 
 namespace hankaku {
 
-FsError DryRunFileSystem::Rename(const char16_t* from, const char16_t* to, size_t /*name_pos*/) {
+FsError DryRunFileSystem::Rename(const char16_t* from, const char16_t* to, size_t name_pos) {
+  // In the order the real renames meet them: a refused name is refused
+  // before the file system looks for either item.
+  if (const FsError refusal = real_.CheckRename(from, to, name_pos); refusal != FsError::kNone) {
+    return refusal;
+  }
   if (!real_.Exists(from)) return FsError::kNotFound;
   if (Exists(to)) return FsError::kAlreadyExists;
-  taken_.emplace(to);
+  taken_.insert(Key(to));
   return FsError::kNone;
 }
 
 bool DryRunFileSystem::Exists(const char16_t* path) {
-  return taken_.contains(path) || real_.Exists(path);
+  return taken_.contains(Key(path)) || real_.Exists(path);
+}
+
+const std::u16string& DryRunFileSystem::Key(const char16_t* path) {
+  key_.assign(path);
+  real_.FoldCase(key_);
+  return key_;
 }
 
 }  // namespace hankaku

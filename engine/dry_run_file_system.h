@@ -18,19 +18,29 @@ class DryRunFileSystem final : public FileSystem {
     return real_.ListFolder(path, visitor);
   }
 
-  // Fails as the real rename would when `to` exists on disk or an earlier
-  // rename of this run has already taken that name; otherwise succeeds and
-  // takes the name.
+  // Fails as the real rename would: with the refusal the real file system
+  // foresees, or when `to` exists on disk or an earlier rename of this run
+  // has already taken that name (as the real file system compares names);
+  // otherwise succeeds and takes the name.
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
 
   bool Exists(const char16_t* path) override;
 
+  FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override {
+    return real_.CheckRename(from, to, name_pos);
+  }
+  void FoldCase(std::u16string& path) const override { real_.FoldCase(path); }
+
  private:
   FileSystem& real_;
-  // New paths of the renames that would have succeeded. A new name never
-  // equals the old name of a renamed item (that one held a convertible unit),
-  // so no name is ever freed by a rename.
+  // `path` as the real file system compares it, valid until the next call.
+  const std::u16string& Key(const char16_t* path);
+
+  // New paths of the renames that would have succeeded, as FoldCase keys. A
+  // new name never equals the old name of a renamed item, in any case (that
+  // one held a convertible unit), so no name is ever freed by a rename.
   std::unordered_set<std::u16string> taken_;
+  std::u16string key_;  // reused for every lookup
 };
 
 }  // namespace hankaku

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "engine/fs_error.h"
@@ -19,6 +20,10 @@ struct PathSyntax {
   // Windows joins with a separator even after one ("C:\" + name gives
   // "C:\\name"); POSIX joins "/" + name as "/name".
   bool separator_after_separator;
+  // Without a separator after separators, a folder text ending in a drive's
+  // colon ("C:", that drive's current folder) is joined as "C:name", which
+  // is how Windows reads it; a separator would name the drive's root.
+  bool name_follows_drive_colon = false;
 };
 
 struct FolderItem {
@@ -64,6 +69,12 @@ class FileSystem {
                               size_t /*name_pos*/) {
     return FsError::kNone;
   }
+
+  // Makes `path` the key under which this file system finds the item: two
+  // paths name the same item when their keys are equal. Unchanged where
+  // names are compared unit for unit; where case is ignored, as on Windows,
+  // the platform's upper case.
+  virtual void FoldCase(std::u16string& /*path*/) const {}
 };
 
 }  // namespace hankaku
