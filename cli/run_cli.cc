@@ -12,11 +12,18 @@ constexpr char16_t kVersion[] = u"hankaku-cli 1.0.0\n";
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
-int Convert(const CliOptions& options, FileSystem& fs, Console& console) {
-  const std::u16string folder = TrimTrailingSeparators(options.folder, fs.syntax().separator);
+int Convert(const CliOptions& options, FileSystem& fs, Console& console, FolderResolver* resolver) {
+  CliReporter reporter(console, options.quiet, options.dry_run);
+  std::u16string error;
+  const std::u16string folder = resolver != nullptr
+                                    ? resolver->Resolve(options.folder, error)
+                                    : TrimTrailingSeparators(options.folder, fs.syntax().separator);
+  if (!error.empty()) {
+    reporter.Error(error);
+    return kExitUsage;
+  }
   DryRunFileSystem dry_run(fs);
   FileSystem& target = options.dry_run ? static_cast<FileSystem&>(dry_run) : fs;
-  CliReporter reporter(console, options.quiet, options.dry_run);
   const RunSummary summary = RunConversion(folder.c_str(), target, reporter);
   reporter.EndProgress();
 
@@ -47,7 +54,8 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console) {
 
 }  // namespace
 
-int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console) {
+int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
+           FolderResolver* resolver) {
   const ParsedArguments parsed = ParseArguments(arguments);
   int status = kExitSuccess;
   if (!parsed.error.empty()) {
@@ -59,7 +67,7 @@ int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& c
   } else if (parsed.options.version) {
     console.Out(kVersion);
   } else {
-    status = Convert(parsed.options, fs, console);
+    status = Convert(parsed.options, fs, console, resolver);
   }
   console.Flush();
   return status;

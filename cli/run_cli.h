@@ -11,7 +11,19 @@ namespace hankaku {
 
 enum ExitStatus : int { kExitSuccess = 0, kExitFailures = 1, kExitUsage = 2 };
 
+// How a platform turns FOLDER as typed into the text its run starts from,
+// readying its file system for that folder. Without one, trailing
+// separators are dropped and the file system finds out the rest.
+class FolderResolver {
+ public:
+  virtual ~FolderResolver() = default;
+  // The folder text of the run; or, when FOLDER cannot be converted, an
+  // empty text and the message in `error`.
+  virtual std::u16string Resolve(const std::u16string& typed, std::u16string& error) = 0;
+};
+
 // `arguments` excludes the program name.
-int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console);
+int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
+           FolderResolver* resolver = nullptr);
 
 }  // namespace hankaku
