@@ -11,16 +11,32 @@ namespace {
 
 constexpr size_t kOutBufferSize = 32 * 1024;
 
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
 bool IsConsole(HANDLE handle) {
   DWORD mode;
   return GetConsoleMode(handle, &mode) != 0;
 }
 
+// Turns on the console's reading of escape sequences, which consoles older
+// than Windows 10 lack; false when it stays off.
+bool ReadsEscapes(HANDLE handle) {
+  DWORD mode;
+  if (GetConsoleMode(handle, &mode) == 0) return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 }  // namespace
 
 Win32Console::Win32Console()
-    : out_{GetStdHandle(STD_OUTPUT_HANDLE), IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)), {}},
-      err_{GetStdHandle(STD_ERROR_HANDLE), IsConsole(GetStdHandle(STD_ERROR_HANDLE)), {}} {}
+    : out_{GetStdHandle(STD_OUTPUT_HANDLE), IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)), {}, {}},
+      err_{GetStdHandle(STD_ERROR_HANDLE), IsConsole(GetStdHandle(STD_ERROR_HANDLE)), {}, {}} {
+  // Only standard error is drawn on: the progress line.
+  if (err_.is_console && !ReadsEscapes(err_.handle)) err_.redraw.emplace();
+}
 
 void Win32Console::Out(std::u16string_view text) {
   out_.pending.append(text);
@@ -40,8 +56,13 @@ void Win32Console::Send(Stream& stream) {
   if (stream.pending.empty()) return;
   DWORD written;
   if (stream.is_console) {
-    WriteConsoleW(stream.handle, stream.pending.data(), static_cast<DWORD>(stream.pending.size()),
-                  &written, nullptr);
+    const std::u16string* text = &stream.pending;
+    std::u16string plain;
+    if (stream.redraw) {
+      stream.redraw->Translate(stream.pending, plain);
+      text = &plain;
+    }
+    WriteConsoleW(stream.handle, text->data(), static_cast<DWORD>(text->size()), &written, nullptr);
   } else {
     std::string bytes;
     EncodeName(stream.pending, bytes);

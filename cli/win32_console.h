@@ -1,10 +1,13 @@
 // Console of a Windows process: text to a console window is written as
-// UTF-16, text to a file or pipe as UTF-8.
+// UTF-16, text to a file or pipe as UTF-8. A console is asked to read escape
+// sequences first; one that cannot is drawn on without them.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cli/console.h"
+#include "cli/plain_redraw.h"
 
 namespace hankaku {
 
@@ -22,6 +25,8 @@ class Win32Console final : public Console {
     void* handle;
     bool is_console;
     std::u16string pending;
+    // Set on a console that shows escape sequences as text.
+    std::optional<PlainRedraw> redraw;
   };
 
   static void Send(Stream& stream);
