@@ -28,7 +28,9 @@ std::u16string WithoutTrailingSeparators(std::u16string_view text) {
   std::u16string out(text);
   const size_t prefix = out.starts_with(kExtended) ? kExtended.size() : 0;
   const std::u16string_view rest = std::u16string_view(out).substr(prefix);
-  const size_t root = HasDrive(rest) ? prefix + 3 : prefix == 0 ? 1 : 0;
+  // A share's two leading separators are never trailing ones.
+  const bool unc = prefix == 0 && out.size() >= 2 && IsSeparator(out[0]) && IsSeparator(out[1]);
+  const size_t root = HasDrive(rest) ? prefix + 3 : unc ? 2 : prefix == 0 ? 1 : 0;
   while (out.size() > root && IsSeparator(out.back())) out.pop_back();
   if (out.size() == root && IsSeparator(out.back())) out.back() = u'\\';
   return out;
