@@ -2,7 +2,41 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 namespace hankaku {
+namespace {
+
+// Whether the Linux item behind `path` is a symbolic link. Wine marks only
+// links to folders as reparse points and shows a link to a file as the file
+// itself, so this asks Linux, the one place that knows: Wine gives the Linux
+// name, and the process, a Linux process, calls lstat64 through the i386
+// system-call gate. False when either step fails.
+bool IsLinuxLink(const wchar_t* path) {
+#if defined(__i386__)
+  using UnixName = char*(__cdecl*)(const wchar_t*);
+  static const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_name == nullptr) return false;
+  char* name = unix_name(path);
+  if (name == nullptr) return false;
+  // struct stat64 of the i386 Linux ABI: 96 bytes, st_mode at offset 16.
+  alignas(8) unsigned char status[96] = {};
+  long result;
+  constexpr long kLstat64 = 196;
+  asm volatile("int $0x80" : "=a"(result) : "0"(kLstat64), "b"(name), "c"(status) : "memory");
+  HeapFree(GetProcessHeap(), 0, name);
+  unsigned mode;
+  memcpy(&mode, status + 16, sizeof mode);
+  constexpr unsigned kTypeMask = 0170000, kLink = 0120000;
+  return result == 0 && (mode & kTypeMask) == kLink;
+#else
+  (void)path;
+  return false;
+#endif
+}
+
+}  // namespace
 
 bool RunningUnderWine() {
   static const bool under_wine = [] {
@@ -16,10 +50,9 @@ FsError WineRenameRefusal(const wchar_t* path, std::u16string_view name) {
   if (!RunningUnderWine()) return FsError::kNone;
   if (name.find(u'\uFFFD') != std::u16string_view::npos) return FsError::kUndecodableName;
   const DWORD attributes = GetFileAttributesW(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return FsError::kUnsafeLink;
-  }
-  return FsError::kNone;
+  const bool reparse_point =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return reparse_point || IsLinuxLink(path) ? FsError::kUnsafeLink : FsError::kNone;
 }
 
 }  // namespace hankaku

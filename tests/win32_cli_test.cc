@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -311,6 +312,94 @@ TEST(Win32CliTest, ADryRunPredictsEveryFailureOfTheRealRun) {
   EXPECT_EQ(Failures(dry, predicted.root()), failures);
   EXPECT_EQ(failures.size(), 11u);  // ten failed renames and the summary
   EXPECT_EQ(Lines(run.err).back(), "hankaku-cli: 5 renamed, 10 failed, 0 skipped");
+}
+bool UnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Runs `script` with the Linux shell in the folder that is `folder` on the
+// Windows side, as only a Linux program can make links and names that are
+// not UTF-8. Wine starts Linux programs like its own.
+void RunLinuxShell(const std::string& folder, const std::string& script) {
+  using UnixName = char* (*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  ASSERT_NE(unix_name, nullptr);
+  char* unix_folder = unix_name(Wide(folder).c_str());
+  ASSERT_NE(unix_folder, nullptr);
+  // Only ASCII crosses the command line: printf writes the other bytes.
+  std::string command = "cd '" + std::string(unix_folder) + "' && " + script;
+  HeapFree(GetProcessHeap(), 0, unix_folder);
+  // Wine does not wait for a Linux program: the script leaves a mark when
+  // it is done.
+  const std::string mark = folder + "\\.done";
+  std::wstring line = L"/bin/sh -c " + Quoted(Wide(command + "; touch .done"));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &process));
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int wait = 0; GetFileAttributesW(Wide(mark).c_str()) == INVALID_FILE_ATTRIBUTES; ++wait) {
+    ASSERT_LT(wait, 600) << "the Linux shell did not finish";
+    Sleep(50);
+  }
+  ASSERT_TRUE(DeleteFileW(Wide(mark).c_str()));
+}
+
+// `name` (UTF-8, possibly not valid) as a shell word that printf writes.
+std::string Printed(const std::string& name) {
+  std::string word = "\"$(printf '";
+  for (const unsigned char c : name) {
+    char octal[8];
+    snprintf(octal, sizeof octal, "\\%03o", c);
+    word += octal;
+  }
+  return word + "')\"";
+}
+
+// Wine's MoveFileW on a link moves what the link points to, and a name
+// that is not UTF-8 on Linux reaches the program as U+FFFD.
+TEST(Win32CliTest, UnderWineLinksAndUndecodableNamesAreLeftAloneAndReported) {
+  if (!UnderWine()) GTEST_SKIP() << "links and undecodable names are made from Linux";
+  Win32TempTree tree;
+  tree.Folder("outside");
+  tree.File("outside\\ｆ");
+  tree.Folder("tree");
+  tree.File("tree\\ｏｋ");
+  RunLinuxShell(tree.Path("tree"),
+                "ln -s ../outside " + Printed("ｌｉｎｋ") + " && ln -s ../outside/ｆ " +
+                    Printed("ｆｌｉｎｋ") + " && touch " + Printed("ｂａｄ\xff") + " && mkdir " +
+                    Printed("ｄｉｒ\xfe") + " && touch " + Printed("ｄｉｒ\xfe/ｘ"));
+  const std::vector<std::string> before = tree.Items();
+  ASSERT_EQ(before.size(), 9u) << "the Linux shell made the items";
+  const std::string root = tree.Path("tree");
+
+  const Result dry = RunCli({"--dry-run", root});
+  const Result real = RunCli({root});
+  EXPECT_EQ(real.status, 1u);
+  // The folder's own name is kept; what it holds is reached and converted.
+  EXPECT_EQ(SortedLines(Shown(real.out, root)),
+            (std::vector<std::string>{"R\\ok", "R\\ｄｉｒ\uFFFD\\x"}));
+  EXPECT_EQ(real.out, dry.out);
+  EXPECT_EQ(Failures(dry, root), Failures(real, root));
+  const std::string link = "a link: not renamed under Wine, which would move what it points to";
+  const std::string undecodable =
+      "name not UTF-8 on the host: not renamed under Wine, which would lose its bytes";
+  EXPECT_EQ(Failures(real, root),
+            (std::vector<std::string>{
+                "hankaku-cli: 2 renamed, 4 failed, 0 skipped",
+                "hankaku-cli: failed to rename 'R\\ｂａｄ\uFFFD' to 'R\\bad\uFFFD': " + undecodable,
+                "hankaku-cli: failed to rename 'R\\ｄｉｒ\uFFFD' to 'R\\dir\uFFFD': " + undecodable,
+                "hankaku-cli: failed to rename 'R\\ｆｌｉｎｋ' to 'R\\flink': " + link,
+                "hankaku-cli: failed to rename 'R\\ｌｉｎｋ' to 'R\\link': " + link}));
+  std::vector<std::string> after = before;
+  std::replace(after.begin(), after.end(), std::string("tree\\ｏｋ"), std::string("tree\\ok"));
+  std::replace(after.begin(), after.end(), std::string("tree\\ｄｉｒ\uFFFD\\ｘ"),
+               std::string("tree\\ｄｉｒ\uFFFD\\x"));
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(tree.Items(), after);  // outside\ｆ among them, where it was
 }
 }  // namespace
 }  // namespace hankaku
