@@ -71,10 +71,9 @@ TEST(DryRunTest, ComparesNamesAndRefusesThemAsTheFileSystemDoes) {
   DryRunFileSystem dry(fs);
   RecordingReporter predicted;
   RunConversion(u"/R", dry, predicted);
-  EXPECT_EQ(predicted.lines,
-            (Lines{"/R/ABC", "failed /R/ａｂｃ -> /R/abc: already exists",
-                   "failed /R/ｈｉ！ -> /R/hi!: name not allowed",
-                   "failed /R/ｈｉ！ａ -> /R/hi!a: name not allowed", "/R/HI"}));
+  EXPECT_EQ(predicted.lines, (Lines{"/R/ABC", "failed /R/ａｂｃ -> /R/abc: already exists",
+                                    "failed /R/ｈｉ！ -> /R/hi!: name not allowed",
+                                    "failed /R/ｈｉ！ａ -> /R/hi!a: name not allowed", "/R/HI"}));
   EXPECT_EQ(fake.renames_attempted(), 0);
 }
 
