@@ -24,7 +24,7 @@ TEST(PlainRedrawTest, ErasesWithBlanksWhatTheLineStillShows) {
       {u"\r\x1b[K", u"\r" + Erase(15)},
       {u"\r\x1b[K", u"\r"},  // nothing left to erase
       {u"done\nnext", u"done\nnext"},
-      {u"\rne\x1b[K", u"\rne" + Erase(2)},  // only the end of the line
+      {u"\rne\x1b[K", u"\rne" + Erase(2)},         // only the end of the line
       {u"\n\x1b[1;31mred\x1b[0m\x1b[", u"\nred"},  // other sequences vanish
   };
   PlainRedraw redraw;
