@@ -13,9 +13,12 @@ LongPathTree MakeLongPathTree(const Win32TempTree& tree) {
   }
   tree.File("ｎｅａｒ");
   // Folders first, each after its contents: the chains, then the file.
-  made.converted = {made.past_max_path + "\\ＳＵＢ\\x", made.past_max_path + "\\SUB",
-                    made.past_max_path + "\\file",      made.past_1000 + "\\ＳＵＢ\\x",
-                    made.past_1000 + "\\SUB",           made.past_1000 + "\\file",
+  made.converted = {made.past_max_path + "\\ＳＵＢ\\x",
+                    made.past_max_path + "\\SUB",
+                    made.past_max_path + "\\file",
+                    made.past_1000 + "\\ＳＵＢ\\x",
+                    made.past_1000 + "\\SUB",
+                    made.past_1000 + "\\file",
                     "near"};
   return made;
 }
