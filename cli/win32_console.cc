@@ -20,22 +20,28 @@ bool IsConsole(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
+}  // namespace
+
 // Turns on the console's reading of escape sequences, which consoles older
 // than Windows 10 lack; false when it stays off.
-bool ReadsEscapes(HANDLE handle) {
+bool Win32Console::ReadsEscapes(void* handle) {
   DWORD mode;
   if (GetConsoleMode(handle, &mode) == 0) return false;
-  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-         SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
+  if (SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) return false;
+  restore_mode_ = mode;  // the console is the shell's too
+  return true;
 }
-
-}  // namespace
 
 Win32Console::Win32Console()
     : out_{GetStdHandle(STD_OUTPUT_HANDLE), IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)), {}, {}},
       err_{GetStdHandle(STD_ERROR_HANDLE), IsConsole(GetStdHandle(STD_ERROR_HANDLE)), {}, {}} {
   // Only standard error is drawn on: the progress line.
   if (err_.is_console && !ReadsEscapes(err_.handle)) err_.redraw.emplace();
+}
+
+Win32Console::~Win32Console() {
+  if (restore_mode_) SetConsoleMode(err_.handle, *restore_mode_);
 }
 
 void Win32Console::Out(std::u16string_view text) {

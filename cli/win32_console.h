@@ -14,6 +14,8 @@ namespace hankaku {
 class Win32Console final : public Console {
  public:
   Win32Console();
+  // Gives the console back the mode it had.
+  ~Win32Console() override;
 
   void Out(std::u16string_view text) override;
   void Err(std::u16string_view text) override;
@@ -30,9 +32,11 @@ class Win32Console final : public Console {
   };
 
   static void Send(Stream& stream);
+  bool ReadsEscapes(void* handle);
 
   Stream out_;
   Stream err_;
+  std::optional<unsigned long> restore_mode_;
 };
 
 }  // namespace hankaku

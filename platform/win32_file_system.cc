@@ -31,7 +31,10 @@ PathSyntax Win32FileSystem::syntax() const {
   if (extended_.empty()) return PathSyntax{u'\\', MAX_PATH, /*separator_after_separator=*/true};
   // The engine's paths are shown text: an item's Win32 path is longer or
   // shorter by what the extended folder adds.
-  const size_t capacity = kLongPathCapacity + shown_join_.size() - extended_join_.size();
+  // A folder whose Win32 path leaves no room has no capacity: the run
+  // reports it too long.
+  const size_t room = kLongPathCapacity + shown_join_.size();
+  const size_t capacity = extended_join_.size() < room ? room - extended_join_.size() : 0;
   return PathSyntax{u'\\', capacity, /*separator_after_separator=*/false,
                     /*name_follows_drive_colon=*/true};
 }
