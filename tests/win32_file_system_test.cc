@@ -199,5 +199,24 @@ TEST(Win32FileSystemTest, ListingFailuresAndAnEmptyDriveRoot) {
   EXPECT_EQ(count.items, 0);
 }
 
+// The dry run's key for a name is Windows' own comparison without case: each
+// unit folds to one that CompareStringOrdinal finds equal, and ASCII and
+// full-width letters fold to their upper case, never to each other.
+TEST(Win32FileSystemTest, FoldedNamesCompareAsWindowsComparesThem) {
+  Win32FileSystem fs;
+  for (char32_t unit = 1; unit < 0x10000; ++unit) {
+    if (unit >= 0xD800 && unit < 0xE000) continue;  // surrogates come in pairs
+    std::u16string folded(1, static_cast<char16_t>(unit));
+    fs.FoldCase(folded);
+    ASSERT_EQ(folded.size(), 1u);
+    const wchar_t original = static_cast<wchar_t>(unit);
+    ASSERT_EQ(CompareStringOrdinal(&original, 1, AsWide(folded.c_str()), 1, TRUE), CSTR_EQUAL)
+        << std::hex << static_cast<unsigned>(unit);
+  }
+  std::u16string path = u"C:\\Dir\\ａｂｃ abc ＡＢＣ";
+  fs.FoldCase(path);
+  EXPECT_EQ(path, u"C:\\DIR\\ＡＢＣ ABC ＡＢＣ");
+}
+
 }  // namespace
 }  // namespace hankaku
