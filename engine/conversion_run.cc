@@ -16,11 +16,7 @@ ConversionRun::ConversionRun(FileSystem& fs, Reporter& reporter)
       listing_(arena_) {}
 
 size_t ConversionRun::AppendSeparator(char16_t* path, size_t length) const {
-  if (length > 0 && !syntax_.separator_after_separator &&
-      (path[length - 1] == syntax_.separator ||
-       (syntax_.name_follows_drive_colon && path[length - 1] == u':'))) {
-    return length;
-  }
+  if (!syntax_.SeparatorAfter(std::u16string_view(path, length))) return length;
   path[length] = syntax_.separator;
   return length + 1;
 }

@@ -24,6 +24,12 @@ struct PathSyntax {
   // colon ("C:", that drive's current folder) is joined as "C:name", which
   // is how Windows reads it; a separator would name the drive's root.
   bool name_follows_drive_colon = false;
+
+  // Whether a separator goes between `folder` and a name joined to it.
+  bool SeparatorAfter(std::u16string_view folder) const {
+    if (separator_after_separator || folder.empty()) return true;
+    return folder.back() != separator && !(name_follows_drive_colon && folder.back() == u':');
+  }
 };
 
 struct FolderItem {

@@ -22,8 +22,9 @@ void Win32FileSystem::ReachThrough(std::u16string shown, std::u16string extended
   extended_join_ = extended;
   shown_ = std::move(shown);
   extended_ = std::move(extended);
-  // "C:" is followed by a name directly, like a folder ending in '\'.
-  if (!EndsWith(shown_join_, u'\\') && !EndsWith(shown_join_, u':')) shown_join_ += u'\\';
+  // As the engine joins names to the folder: "C:" and "C:\" are followed by
+  // a name directly.
+  if (syntax().SeparatorAfter(shown_)) shown_join_ += u'\\';
   if (!EndsWith(extended_join_, u'\\')) extended_join_ += u'\\';
 }
 
