@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
 
 namespace hankaku {
 namespace {
@@ -11,15 +12,15 @@ namespace {
 // links to folders as reparse points and shows a link to a file as the file
 // itself, so this asks Linux, the one place that knows: Wine gives the Linux
 // name, and the process, a Linux process, calls lstat64 through the i386
-// system-call gate. False when either step fails.
-bool IsLinuxLink(const wchar_t* path) {
+// system-call gate. Empty when either step fails.
+std::optional<bool> IsLinuxLink(const wchar_t* path) {
 #if defined(__i386__)
   using UnixName = char*(__cdecl*)(const wchar_t*);
   static const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (unix_name == nullptr) return false;
+  if (unix_name == nullptr) return std::nullopt;
   char* name = unix_name(path);
-  if (name == nullptr) return false;
+  if (name == nullptr) return std::nullopt;
   // struct stat64 of the i386 Linux ABI: 96 bytes, st_mode at offset 16.
   alignas(8) unsigned char status[96] = {};
   long result;
@@ -29,10 +30,11 @@ bool IsLinuxLink(const wchar_t* path) {
   unsigned mode;
   memcpy(&mode, status + 16, sizeof mode);
   constexpr unsigned kTypeMask = 0170000, kLink = 0120000;
-  return result == 0 && (mode & kTypeMask) == kLink;
+  if (result != 0) return std::nullopt;
+  return (mode & kTypeMask) == kLink;
 #else
   (void)path;
-  return false;
+  return std::nullopt;
 #endif
 }
 
@@ -49,10 +51,15 @@ bool RunningUnderWine() {
 FsError WineRenameRefusal(const wchar_t* path, std::u16string_view name) {
   if (!RunningUnderWine()) return FsError::kNone;
   if (name.find(u'\uFFFD') != std::u16string_view::npos) return FsError::kUndecodableName;
-  const DWORD attributes = GetFileAttributesW(path);
-  const bool reparse_point =
-      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  return reparse_point || IsLinuxLink(path) ? FsError::kUnsafeLink : FsError::kNone;
+  // Linux's answer covers links to files and folders alike; Wine's reparse
+  // points only when Linux cannot be asked.
+  std::optional<bool> link = IsLinuxLink(path);
+  if (!link) {
+    const DWORD attributes = GetFileAttributesW(path);
+    link =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  }
+  return *link ? FsError::kUnsafeLink : FsError::kNone;
 }
 
 }  // namespace hankaku
