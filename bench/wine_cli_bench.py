@@ -12,8 +12,10 @@ build and their ratio.
 import argparse
 import os
 import shutil
+import signal
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -71,6 +73,8 @@ def main():
     parser.add_argument("--entries", type=int, default=20000)
     parser.add_argument("--runs", type=int, default=5)
     options = parser.parse_args()
+    # So that a stopped run still ends its wineserver and removes its trees.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
     prefix = tempfile.mkdtemp(prefix="hk-wine-bench-")
     env = dict(os.environ, WINEPREFIX=os.path.join(prefix, "prefix"), WINEDEBUG="-all",
