@@ -11,7 +11,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::u16string> arguments;
   for (int i = 1; i < argc; ++i) {
     const std::u16string argument(reinterpret_cast<const char16_t*>(argv[i]));
-    // "/?" asks for help at the command prompt; '?' is in no Windows path.
+    // "/?" asks for help at the command prompt, and names no folder.
     arguments.push_back(argument == u"/?" ? u"--help" : argument);
   }
   hankaku::Win32FileSystem fs;
