@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/console.h"
+#include "cli/stop_request.h"
 #include "engine/file_system.h"
 
 namespace hankaku {
@@ -22,8 +23,9 @@ class FolderResolver {
   virtual std::u16string Resolve(const std::u16string& typed, std::u16string& error) = 0;
 };
 
-// `arguments` excludes the program name.
+// `arguments` excludes the program name. Once `stop` is requested, the run
+// renames nothing more and RunCli returns the request's exit status.
 int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
-           FolderResolver* resolver = nullptr);
+           const StopRequest* stop = nullptr, FolderResolver* resolver = nullptr);
 
 }  // namespace hankaku

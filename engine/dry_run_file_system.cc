@@ -3,8 +3,8 @@
 namespace hankaku {
 
 FsError DryRunFileSystem::Rename(const char16_t* from, const char16_t* to, size_t name_pos) {
-  // In the order the real renames meet them: a refused name is refused
-  // before the file system looks for either item.
+  // The platform's refusals come first: it may check them before it looks
+  // the names up (a folder that may not be searched hides its items).
   if (const FsError refusal = real_.CheckRename(from, to, name_pos); refusal != FsError::kNone) {
     return refusal;
   }

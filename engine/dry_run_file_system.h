@@ -25,10 +25,10 @@ class DryRunFileSystem final : public FileSystem {
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
 
   bool Exists(const char16_t* path) override;
-
   FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override {
     return real_.CheckRename(from, to, name_pos);
   }
+  void StayOnOneFileSystem() override { real_.StayOnOneFileSystem(); }
   void FoldCase(std::u16string& path) const override { real_.FoldCase(path); }
 
  private:

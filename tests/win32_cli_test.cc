@@ -45,9 +45,9 @@ std::string ReadFile(const std::wstring& path) {
   return content.str();
 }
 
-HANDLE Inheritable(const std::wstring& path) {
+HANDLE Inheritable(const std::wstring& path, DWORD access = GENERIC_WRITE) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ, &inherit, OPEN_ALWAYS,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -65,13 +65,15 @@ std::wstring Quoted(const std::wstring& argument) {
   return quoted + L"\"";
 }
 
-// Runs hankaku-cli.exe with `arguments` (UTF-8), in `current_folder` when
-// one is given.
-Result RunCli(const std::vector<std::string>& arguments, const std::string& current_folder = {}) {
+// Runs hankaku-cli.exe with `arguments` (UTF-8), its standard output opened
+// with `out_access` (GENERIC_READ alone: every write to it fails), in
+// `current_folder` when one is given.
+Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENERIC_WRITE,
+              const std::string& current_folder = {}) {
   Win32TempTree capture;
   const std::wstring out_path = Wide(capture.Path("out"));
   const std::wstring err_path = Wide(capture.Path("err"));
-  HANDLE out = Inheritable(out_path);
+  HANDLE out = Inheritable(out_path, out_access);
   HANDLE err = Inheritable(err_path);
   std::wstring command = L"\"" + CliPath() + L"\"";
   for (const std::string& argument : arguments) command += L" " + Quoted(Wide(argument));
@@ -126,6 +128,23 @@ TEST(Win32CliTest, ConvertsAndReportsLikeTheLinuxBuild) {
   EXPECT_EQ(tree.Items(),
             (std::vector<std::string>{"A", "ABC\\", "ABC\\x.txt", "memo（1）.txt", "ａ"}));
   EXPECT_EQ(tree.Contents(), contents);
+}
+
+// Standard output that refuses every write: said once, the renames all made,
+// exit status 1.
+TEST(Win32CliTest, AFailedWriteIsReportedOnceAndEveryRenameIsMade) {
+  Win32TempTree tree;
+  tree.File("ａ");
+  tree.File("ｂ");
+  const Result result = RunCli({tree.root()}, GENERIC_READ);
+  EXPECT_EQ(result.status, 1u);
+  std::vector<std::string> lines;
+  std::istringstream err(result.err);
+  for (std::string line; std::getline(err, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u) << result.err;
+  EXPECT_TRUE(lines[0].starts_with("hankaku-cli: write error: ")) << lines[0];
+  EXPECT_EQ(lines[1], "hankaku-cli: 2 renamed, 0 failed, 0 skipped");
+  EXPECT_EQ(tree.Items(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(Win32CliTest, UsageErrorsAndMissingFoldersExitWithTwo) {
@@ -197,7 +216,7 @@ TEST(Win32CliTest, EveryFolderFormConvertsTheFolderItNamesAndPrintsItAsTyped) {
     // A new item each time: ｎ0, ｎ1, ... become n0, n1, ...
     const std::string converted = "n" + std::to_string(i);
     c.tree.File(c.meant + "ｎ" + std::to_string(i));
-    const Result result = RunCli({c.typed}, c.current_folder);
+    const Result result = RunCli({c.typed}, GENERIC_WRITE, c.current_folder);
     EXPECT_EQ(result.status, 0u) << result.err;
     EXPECT_EQ(result.out, c.printed + converted + "\n");
     EXPECT_EQ(result.err, "hankaku-cli: 1 renamed, 0 failed, 0 skipped\n");
