@@ -8,6 +8,7 @@
 #include "cli/stop_request.h"
 #include "cli/win32_console.h"
 #include "cli/win32_folder_resolver.h"
+#include "platform/system_normalizer.h"
 #include "platform/win32_file_system.h"
 
 namespace {
@@ -38,5 +39,5 @@ int wmain(int argc, wchar_t** argv) {
   hankaku::Win32FileSystem fs;
   hankaku::Win32FolderResolver resolver(fs);
   hankaku::Win32Console console;
-  return hankaku::RunCli(arguments, fs, console, &g_stop, &resolver);
+  return hankaku::RunCli(arguments, fs, console, &g_stop, hankaku::SystemNormalizer(), &resolver);
 }

@@ -37,8 +37,9 @@ class DryRunFileSystem final : public FileSystem {
   const std::u16string& Key(const char16_t* path);
 
   // New paths of the renames that would have succeeded, as FoldCase keys. A
-  // new name never equals the old name of a renamed item, in any case (that
-  // one held a convertible unit), so no name is ever freed by a rename.
+  // new name never equals the old name of a renamed item, in any case:
+  // converting a new name again changes nothing, so an item of that name is
+  // never renamed, and no name is ever freed by a rename.
   std::unordered_set<std::u16string> taken_;
   std::u16string key_;  // reused for every lookup
 };

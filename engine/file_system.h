@@ -20,6 +20,10 @@ struct PathSyntax {
   // Windows joins with a separator even after one ("C:\" + name gives
   // "C:\\name"); POSIX joins "/" + name as "/name".
   bool separator_after_separator;
+  // The longest name a folder may hold, counted in bytes of UTF-8 as the
+  // POSIX file system stores names, or in UTF-16 units as Windows does.
+  size_t name_limit = 255;
+  bool name_limit_in_utf8 = false;
   // Without a separator after separators, a folder text ending in a drive's
   // colon ("C:", that drive's current folder) is joined as "C:name", which
   // is how Windows reads it; a separator would name the drive's root.

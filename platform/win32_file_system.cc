@@ -29,14 +29,20 @@ void Win32FileSystem::ReachThrough(std::u16string shown, std::u16string extended
 }
 
 PathSyntax Win32FileSystem::syntax() const {
-  if (extended_.empty()) return PathSyntax{u'\\', MAX_PATH, /*separator_after_separator=*/true};
+  if (extended_.empty()) {
+    return PathSyntax{u'\\', MAX_PATH, /*separator_after_separator=*/true, /*name_limit=*/255};
+  }
   // The engine's paths are shown text: an item's Win32 path is longer or
   // shorter by what the extended folder adds.
   // A folder whose Win32 path leaves no room has no capacity: the run
   // reports it too long.
   const size_t room = kLongPathCapacity + shown_join_.size();
   const size_t capacity = extended_join_.size() < room ? room - extended_join_.size() : 0;
-  return PathSyntax{u'\\', capacity, /*separator_after_separator=*/false,
+  return PathSyntax{u'\\',
+                    capacity,
+                    /*separator_after_separator=*/false,
+                    /*name_limit=*/255,
+                    /*name_limit_in_utf8=*/false,
                     /*name_follows_drive_colon=*/true};
 }
 

@@ -96,7 +96,7 @@ TEST(Win32DeepTreeTest, TheDialogsDeepestTreeConvertsOnAOneMebibyteStack) {
 // pass recurse once per level: that walk overflows 1 MiB here (under Wine the
 // thread dies of it), so the test waits for the walk with a stack of its own.
 TEST(Win32DeepTreeTest, DISABLED_TheCommandLinesDeepestTreeConvertsOnAOneMebibyteStack) {
-  ExpectTheDeepestTreeConverts(PathSyntax{u'\\', 32767, false, true});
+  ExpectTheDeepestTreeConverts(PathSyntax{u'\\', 32767, false, 255, false, true});
 }
 
 }  // namespace
