@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/console.h"
+#include "cli/journal_host.h"
 #include "cli/stop_request.h"
 #include "engine/file_system.h"
 #include "engine/normalizer.h"
@@ -24,11 +25,13 @@ class FolderResolver {
   virtual std::u16string Resolve(const std::u16string& typed, std::u16string& error) = 0;
 };
 
-// `arguments` excludes the program name. Once `stop` is requested, the run
-// renames nothing more and RunCli returns the request's exit status.
-// `normalizer` composes names for --nfc; null when the platform has none.
+// `arguments` excludes the program name. Journals are kept where `host`
+// says. Once `stop` is requested, the run renames nothing more and RunCli
+// returns the request's exit status. `normalizer` composes names for --nfc;
+// null when the platform has none. `resolver` readies FOLDER, for a run and
+// for its undo alike.
 int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
-           const StopRequest* stop = nullptr, const Normalizer* normalizer = nullptr,
-           FolderResolver* resolver = nullptr);
+           JournalHost& host, const StopRequest* stop = nullptr,
+           const Normalizer* normalizer = nullptr, FolderResolver* resolver = nullptr);
 
 }  // namespace hankaku

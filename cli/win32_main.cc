@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/platform_journal_host.h"
 #include "cli/run_cli.h"
 #include "cli/stop_request.h"
 #include "cli/win32_console.h"
@@ -39,5 +40,7 @@ int wmain(int argc, wchar_t** argv) {
   hankaku::Win32FileSystem fs;
   hankaku::Win32FolderResolver resolver(fs);
   hankaku::Win32Console console;
-  return hankaku::RunCli(arguments, fs, console, &g_stop, hankaku::SystemNormalizer(), &resolver);
+  hankaku::PlatformJournalHost journal_host;
+  return hankaku::RunCli(arguments, fs, console, journal_host, &g_stop, hankaku::SystemNormalizer(),
+                         &resolver);
 }

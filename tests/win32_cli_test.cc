@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,9 +101,18 @@ Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENE
   return result;
 }
 
-std::string Shown(std::string text, const std::string& root) {
-  ReplaceAll(text, root, "R");
-  return text;
+// `text` with `root` shown as "R". Built by appending: with
+// std::string::replace (ReplaceAll) inlined here, GCC 12 warns of an
+// overlapping copy that cannot happen.
+std::string Shown(const std::string& text, const std::string& root) {
+  std::string shown;
+  for (size_t at = 0;;) {
+    const size_t found = text.find(root, at);
+    shown.append(text, at, found - at);
+    if (found == std::string::npos) return shown;
+    shown += 'R';
+    at = found + root.size();
+  }
 }
 
 TEST(Win32CliTest, ConvertsAndReportsLikeTheLinuxBuild) {
@@ -174,7 +184,8 @@ TEST(Win32CliTest, AFailedWriteIsReportedOnceAndEveryRenameIsMade) {
   for (std::string line; std::getline(err, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 2u) << result.err;
   EXPECT_TRUE(lines[0].starts_with("hankaku-cli: write error: ")) << lines[0];
-  EXPECT_EQ(lines[1], "hankaku-cli: 2 renamed, 0 failed, 0 skipped");
+  EXPECT_EQ(lines[1], "hankaku-cli: 2 renamed, 0 failed, 0 skipped; undo: hankaku-cli --undo \"" +
+                          tree.root() + "\"");
   EXPECT_EQ(tree.Items(), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -247,7 +258,7 @@ TEST(Win32CliTest, EveryFolderFormConvertsTheFolderItNamesAndPrintsItAsTyped) {
     // A new item each time: ｎ0, ｎ1, ... become n0, n1, ...
     const std::string converted = "n" + std::to_string(i);
     c.tree.File(c.meant + "ｎ" + std::to_string(i));
-    const Result result = RunCli({c.typed}, GENERIC_WRITE, c.current_folder);
+    const Result result = RunCli({"--no-journal", c.typed}, GENERIC_WRITE, c.current_folder);
     EXPECT_EQ(result.status, 0u) << result.err;
     EXPECT_EQ(result.out, c.printed + converted + "\n");
     EXPECT_EQ(result.err, "hankaku-cli: 1 renamed, 0 failed, 0 skipped\n");
@@ -294,7 +305,7 @@ TEST(Win32CliTest, PathsBeyondMaxPathAndAThousandUnitsAreConverted) {
   const Result dry = RunCli({"--dry-run", tree.root()});
   EXPECT_EQ(dry.status, 0u) << dry.err;
   EXPECT_EQ(tree.Items(), items_before);
-  const Result real = RunCli({tree.root()});
+  const Result real = RunCli({"--no-journal", tree.root()});
   EXPECT_EQ(real.status, 0u) << real.err;
   EXPECT_EQ(real.err, "hankaku-cli: 7 renamed, 0 failed, 0 skipped\n");
   EXPECT_EQ(real.out, dry.out);
@@ -305,7 +316,8 @@ TEST(Win32CliTest, PathsBeyondMaxPathAndAThousandUnitsAreConverted) {
                                   made.past_1000 + "\\file", std::string("near")}) {
     EXPECT_NE(std::find(items.begin(), items.end(), path), items.end()) << path;
   }
-  EXPECT_EQ(RunCli({tree.root()}).err, "hankaku-cli: 0 renamed, 0 failed, 0 skipped\n");
+  EXPECT_EQ(RunCli({"--no-journal", tree.root()}).err,
+            "hankaku-cli: 0 renamed, 0 failed, 0 skipped\n");
 }
 
 // What each run of a copy of one tree meets: names that Windows compares
@@ -344,7 +356,7 @@ TEST(Win32CliTest, ADryRunPredictsEveryFailureOfTheRealRun) {
 
   const Result dry = RunCli({"--dry-run", predicted.root()});
   EXPECT_EQ(predicted.Items(), before);
-  const Result run = RunCli({real.root()});
+  const Result run = RunCli({"--no-journal", real.root()});
   EXPECT_EQ(dry.status, 1u);
   EXPECT_EQ(run.status, 1u);
   std::string dry_out = dry.out;
@@ -428,7 +440,7 @@ TEST(Win32CliTest, UnderWineLinksAndUndecodableNamesAreLeftAloneAndReported) {
   const std::string root = tree.Path("tree");
 
   const Result dry = RunCli({"--dry-run", root});
-  const Result real = RunCli({root});
+  const Result real = RunCli({"--no-journal", root});
   EXPECT_EQ(real.status, 1u);
   // The folder's own name is kept; what it holds is reached and converted.
   EXPECT_EQ(SortedLines(Shown(real.out, root)),
@@ -452,5 +464,92 @@ TEST(Win32CliTest, UnderWineLinksAndUndecodableNamesAreLeftAloneAndReported) {
   std::sort(after.begin(), after.end());
   EXPECT_EQ(tree.Items(), after);  // outside\ｆ among them, where it was
 }
+
+// Journals go to %LOCALAPPDATA%\hankaku; each test gives its runs a
+// LOCALAPPDATA of its own, which the tool inherits.
+class Win32UndoTest : public ::testing::Test {
+ protected:
+  Win32UndoTest() { UseLocalAppData(state_.Path("local")); }
+  ~Win32UndoTest() override { SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr); }
+
+  static void UseLocalAppData(const std::string& folder) {
+    SetEnvironmentVariableW(L"LOCALAPPDATA", Wide(folder).c_str());
+  }
+  Result Run(std::vector<std::string> options) {
+    options.push_back(tree_.root());
+    Result result = RunCli(options);
+    return Result{result.status, Shown(result.out, tree_.root()), Shown(result.err, tree_.root())};
+  }
+
+  Win32TempTree state_;
+  Win32TempTree tree_;
+};
+
+TEST_F(Win32UndoTest, RunThenUndoGivesBackTheTreeAndEachUndoTheRunBefore) {
+  tree_.Folder("ＡＢＣ");
+  tree_.File("ＡＢＣ\\ｘ．ｔｘｔ");
+  tree_.File("ｍｅｍｏ（１）．ｔｘｔ");
+  tree_.File("ａ", "full-width");
+  tree_.File("A", "ascii");                     // the rename of ａ fails: nothing to take back
+  tree_.File("ｂ\xE2\x80\xA8 line separator");  // escaped in the journal
+  const auto items = tree_.Items();
+  const auto contents = tree_.Contents();
+
+  const Result run = Run({"--quiet"});
+  EXPECT_EQ(run.status, 1u);
+  EXPECT_TRUE(run.err.ends_with("4 renamed, 1 failed, 0 skipped; undo: hankaku-cli --undo \"R\"\n"))
+      << run.err;
+  tree_.Folder("ＮＥＷ");
+  ASSERT_EQ(Run({}).status, 1u);  // ａ fails again
+
+  const Result second = Run({"--undo"});
+  EXPECT_EQ(second.status, 0u) << second.err;
+  EXPECT_EQ(second.out, "R\\ＮＥＷ\n");
+  const Result first = Run({"--undo"});
+  EXPECT_EQ(first.status, 0u) << first.err;
+  EXPECT_EQ(first.err, "hankaku-cli: 4 restored, 0 not restored\n");
+  std::vector<std::string> expected = items;
+  expected.push_back("ＮＥＷ\\");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(tree_.Items(), expected);
+  EXPECT_EQ(tree_.Contents(), contents);
+
+  const Result none = Run({"--undo"});
+  EXPECT_EQ(none.status, 2u);
+  EXPECT_EQ(none.err, "hankaku-cli: no run on 'R' is left to take back\n");
+}
+
+TEST_F(Win32UndoTest, ATakenOldNameIsReportedAndTheRestRestored) {
+  tree_.File("ｆ", "first");
+  tree_.File("ｇ", "second");
+  ASSERT_EQ(Run({}).status, 0u);
+  tree_.File("ｆ", "taken");
+  const Result dry = Run({"--undo", "--dry-run"});
+  EXPECT_EQ(dry.status, 1u);
+  EXPECT_EQ(dry.err,
+            "hankaku-cli: would not restore 'R\\f' to 'R\\ｆ': already exists\n"
+            "hankaku-cli: 1 to restore, 1 would not be restored\n");
+  const Result undo = Run({"--undo"});
+  EXPECT_EQ(undo.status, 1u);
+  EXPECT_EQ(undo.out, "R\\ｇ\n");
+  EXPECT_EQ(tree_.Items(), (std::vector<std::string>{"f", "ｆ", "ｇ"}));
+  EXPECT_EQ(tree_.Contents(),
+            (std::map<std::string, int>{{"first", 1}, {"second", 1}, {"taken", 1}}));
+}
+
+TEST_F(Win32UndoTest, AStateFolderThatCannotBeMadeStopsTheRunUnlessNoJournal) {
+  state_.File("file");
+  UseLocalAppData(state_.Path("file"));
+  tree_.File("ａ");
+  const Result refused = Run({});
+  EXPECT_EQ(refused.status, 2u);
+  EXPECT_NE(refused.err.find("cannot keep a journal in '" + state_.Path("file") + "\\hankaku'"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(tree_.Items(), std::vector<std::string>{"ａ"});
+  EXPECT_EQ(Run({"--no-journal"}).status, 0u);
+  EXPECT_EQ(tree_.Items(), std::vector<std::string>{"a"});
+}
+
 }  // namespace
 }  // namespace hankaku
