@@ -378,7 +378,9 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
   tree.Folder("Ｄ");
   tree.File("Ｄ/ｆ");
   tree.File("ｇ");
-  ASSERT_EQ(RunCliOn(tree, {}, RunAs::kCaller, With(environment)).status, 0);
+  // One thread, so that the batches are written in a known order: a
+  // folder's batch when its renames begin, Ｄ's before the root's.
+  ASSERT_EQ(RunCliOn(tree, {"--jobs", "1"}, RunAs::kCaller, With(environment)).status, 0);
   const std::string path = journal_of();
   const std::string bytes = read(path);
   const Lines converted = tree.Items();
@@ -395,13 +397,15 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
       << refused.err;
   EXPECT_EQ(tree.Items(), converted);
 
-  // Cut inside its last record, Ｄ's batch: the root's batch before it is
-  // whole and taken back; ｆ keeps its new name.
+  // Cut inside its last record, the root's batch: Ｄ's batch before it is
+  // whole and read, but the record of Ｄ's own rename is lost, so ｆ is not
+  // found where that batch says and is reported; nothing is guessed.
   write(path, bytes.substr(0, bytes.rfind("r\t") + 3));
   const CliResult cut = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
-  EXPECT_EQ(cut.status, 0) << cut.err;
-  EXPECT_EQ(cut.out, "R/ｇ\nR/Ｄ\n");
-  EXPECT_EQ(tree.Items(), (Lines{"Ｄ/", "Ｄ/f", "ｇ"}));
+  EXPECT_EQ(cut.status, 1) << cut.err;
+  EXPECT_EQ(cut.out, "");
+  EXPECT_NE(cut.err.find("no such file or folder"), std::string::npos) << cut.err;
+  EXPECT_EQ(tree.Items(), converted);
 }
 
 // kill -9 at seeded points of a large run: the journal was written ahead
