@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/file_system.h"
+#include "platform/posix_rename.h"
 
 namespace hankaku {
 
@@ -25,6 +26,7 @@ class PosixFileSystem final : public FileSystem {
   struct OpenFolder {
     std::u16string path;
     int fd;
+    FolderDevice device;
   };
 
   // A descriptor of `folder`. The folders are kept open as a chain, each
