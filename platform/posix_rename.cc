@@ -72,9 +72,9 @@ int RenameNoReplace(int dir_fd, const char* from, const char* to, FolderDevice& 
 }
 
 int RenameNoReplaceFallback(int dir_fd, const char* from, const char* to) {
-  struct stat status;
-  if (fstatat(dir_fd, from, &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (S_ISDIR(status.st_mode)) return CheckedRename(dir_fd, from, to);
+  // No lstat first to tell a folder: a hard link to a folder is refused with
+  // EPERM, which leads to the checked rename as well. On a share that saves
+  // a round trip per rename.
   if (linkat(dir_fd, from, dir_fd, to, 0) != 0) {
     const int error = errno;
     return LinksUnsupported(error) ? CheckedRename(dir_fd, from, to) : error;
