@@ -1,7 +1,8 @@
 /* The least a program can do for the whole job: each folder read with
  * getdents64 through a descriptor opened relative to its parent, names
  * converted in UTF-8 as they come, each changed item renamed by descriptor
- * with RENAME_NOREPLACE once the folder's contents are done. No tree is kept
+ * with RENAME_NOREPLACE once the folder's contents are done (where the file
+ * system refuses the flag, as hankaku does without it). No tree is kept
  * and no path is ever built. The benchmark's yardstick, not a product.
  *
  *   floor FOLDER          one thread, depth first
@@ -14,6 +15,7 @@
  * shim (latency_shim.c) sees them as it sees hankaku-cli's. */
 #define _GNU_SOURCE
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pthread.h>
@@ -22,6 +24,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static const unsigned kProtected[] = {0xFFE5, 0xFF0F, 0xFF1A, 0xFF0A, 0xFF1F, 0xFF1C,
@@ -90,17 +93,34 @@ static struct dirent64* next_item(const char* entries, size_t size, size_t* at) 
   return NULL;
 }
 
-static void rename_item(int dir, const char* name) {
+/* Set once a file system has refused RENAME_NOREPLACE (as sshfs does): the
+ * renames then go straight to what replaces nothing without it, a hard link
+ * and a removal, or for a folder a rename after a look-up. */
+static atomic_int refused;
+
+static int rename_without_flag(int dir, const char* from, const char* to, int is_folder) {
+  if (!is_folder) return linkat(dir, from, dir, to, 0) == 0 ? unlinkat(dir, from, 0) : -1;
+  struct stat status;
+  return fstatat(dir, to, &status, AT_SYMLINK_NOFOLLOW) == 0 ? -1 : renameat(dir, from, dir, to);
+}
+
+static void rename_item(int dir, const struct dirent64* item) {
   char converted[1024];
-  if (convert(name, converted) && renameat2(dir, name, dir, converted, RENAME_NOREPLACE) != 0) {
-    ++failures;
+  if (!convert(item->d_name, converted)) return;
+  if (!refused) {
+    if (renameat2(dir, item->d_name, dir, converted, RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL) {
+      ++failures;
+      return;
+    }
+    refused = 1;
   }
+  if (rename_without_flag(dir, item->d_name, converted, item->d_type == DT_DIR) != 0) ++failures;
 }
 
 static void rename_items(int dir, const char* entries, size_t size) {
   size_t at = 0;
-  for (struct dirent64* item; (item = next_item(entries, size, &at));)
-    rename_item(dir, item->d_name);
+  for (struct dirent64* item; (item = next_item(entries, size, &at));) rename_item(dir, item);
 }
 
 static void process(int dir) {
@@ -115,7 +135,7 @@ static void process(int dir) {
         close(sub);
       }
     }
-    rename_item(dir, item->d_name);
+    rename_item(dir, item);
   }
   free(entries);
 }
