@@ -82,7 +82,7 @@ class RefusingMount {
     mounted_ = std::system(command.c_str()) == 0;
   }
   ~RefusingMount() {
-    if (mounted_) std::system(("fusermount3 -u '" + mount() + "'").c_str());
+    if (mounted_) std::system(("fusermount3 -u -z '" + mount() + "'").c_str());
   }
   bool mounted() const { return mounted_; }
   const std::string& mount() const { return mount_point_.root(); }
@@ -130,7 +130,10 @@ TEST(PosixRenameTest, WhereTheFlagIsRefusedLearnsItOnceAndStillNeverReplaces) {
   ASSERT_GE(dir, 0);
   const int probe = renameat2(dir, "later/a", dir, "later/a2", RENAME_NOREPLACE);
   if (probe == 0) renameat(dir, "later/a2", dir, "later/a");
-  if (probe == 0 || errno != EINVAL) GTEST_SKIP() << "this bindfs takes RENAME_NOREPLACE";
+  if (probe == 0 || errno != EINVAL) {
+    close(dir);
+    GTEST_SKIP() << "this bindfs takes RENAME_NOREPLACE";
+  }
 
   FolderDevice device;
   ExpectRenames(dir, device);
