@@ -19,7 +19,6 @@ Suites (--suite, any number of them):
 import argparse
 import hashlib
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -80,19 +79,26 @@ def peer_tools(args):
         "floor (getdents64 + renameat2 by descriptor)": lambda root: [args.floor, root],
         "hankaku-cli --quiet": lambda root: [args.cli, "--quiet", root],
         "Python os.walk(topdown=False)": lambda root: [sys.executable, walk, root],
-        "find -depth | Perl rename": lambda root: [
+        "find -depth \\| Perl rename": lambda root: [
             "sh", "-c", 'find "$1" -mindepth 1 -depth -print0 | rename -0 -d -u utf8 -e "$2"',
             "sh", root, perl_expression()],
     }
 
 
-def tree_digest(root):
-    """What a run left: every relative path, sorted, as one hash."""
-    paths = []
-    for folder, subfolders, files in os.walk(os.fsencode(root)):
-        for name in subfolders + files:
-            paths.append(os.path.relpath(os.path.join(folder, name), os.fsencode(root)))
-    return hashlib.sha256(b"\0".join(sorted(paths))).hexdigest()
+def digest_command(root):
+    """A shell command printing a hash of what a run left: every relative
+    path beneath `root`, sorted bytewise."""
+    return "find '%s' -mindepth 1 -printf '%%P\\0' | LC_ALL=C sort -z | sha256sum" % root
+
+
+def in_parallel(commands):
+    """Runs shell commands at once, outside any timing; returns their outputs."""
+    processes = [subprocess.Popen(command, shell=True, stdout=subprocess.PIPE)
+                 for command in commands]
+    outputs = [process.communicate()[0] for process in processes]
+    if any(process.returncode != 0 for process in processes):
+        raise SystemExit("failed: %s" % commands)
+    return outputs
 
 
 def timed(command, prefix=(), cwd=None, output=None):
@@ -118,23 +124,31 @@ def timed(command, prefix=(), cwd=None, output=None):
 
 
 class Copies:
-    """Fresh copies of a pristine tree for each run, in a scratch folder."""
+    """Fresh copies of a pristine tree, one for each run of a round, made all
+    at once before the round and checked all at once after it."""
 
     def __init__(self, pristine, scratch):
-        self.pristine, self.copy = pristine, os.path.join(scratch, "run")
+        self.pristine, self.scratch = pristine, scratch
 
-    def fresh(self):
-        shutil.rmtree(self.copy, ignore_errors=True)
-        subprocess.run(["cp", "-a", self.pristine, self.copy], check=True)
-        return self.copy
+    def copy(self, index):
+        return os.path.join(self.scratch, "run%d" % index)
 
-    def root(self):
-        """The folder the tool is given."""
-        return self.copy
+    def prepare(self, count):
+        in_parallel(["rm -rf '%s' && cp -r '%s' '%s'" % (
+            self.copy(i), self.pristine, self.copy(i)) for i in range(count)])
 
-    def after(self):
-        """The folder to check once the tool is done."""
-        return self.copy
+    def begin(self, index):
+        """The folder the tool of run `index` is given."""
+        return self.copy(index)
+
+    def end(self, index):
+        """Called when run `index` is done."""
+
+    def digests(self, count):
+        return in_parallel([digest_command(self.copy(i)) for i in range(count)])
+
+    def clear(self, count):
+        in_parallel(["rm -rf '%s'" % self.copy(i) for i in range(count)])
 
 
 def measure(name, copies, runs, commands, prefix=()):
@@ -143,18 +157,19 @@ def measure(name, copies, runs, commands, prefix=()):
     for round_index in range(runs):
         order = list(commands)
         order = order[round_index % len(order):] + order[:round_index % len(order)]
-        for tool in order:
-            copies.fresh()
-            elapsed, rss, status = timed(commands[tool](copies.root()), prefix)
+        copies.prepare(len(order))
+        for index, tool in enumerate(order):
+            elapsed, rss, status = timed(commands[tool](copies.begin(index)), prefix)
+            copies.end(index)
             if status != 0:
                 raise SystemExit("%s: %s failed with status %d" % (name, tool, status))
-            digest = tree_digest(copies.after())
-            result = results[tool]
-            if result["digest"] not in (None, digest):
+            results[tool]["times"].append(elapsed)
+            results[tool]["rss"].append(rss)
+        for tool, digest in zip(order, copies.digests(len(order))):
+            if results[tool]["digest"] not in (None, digest):
                 raise SystemExit("%s: %s left a different tree than before" % (name, tool))
-            result["digest"] = digest
-            result["times"].append(elapsed)
-            result["rss"].append(rss)
+            results[tool]["digest"] = digest
+    copies.clear(len(commands))
     if len({result["digest"] for result in results.values()}) != 1:
         raise SystemExit("%s: the tools left different trees" % name)
     return results
@@ -179,7 +194,7 @@ def engine_table(title, results, note=""):
 
 def pristine_tree(args, folder, entries, shape):
     pristine = os.path.join(folder, "pristine")
-    shutil.rmtree(pristine, ignore_errors=True)
+    in_parallel(["rm -rf '%s'" % pristine])
     make_tree.write_tree(pristine, entries, args.seed, shape)
     return pristine
 
@@ -194,7 +209,7 @@ def suite_local(args, threads):
             results = measure(shape_name, Copies(pristine, folder), args.runs, tools)
             print(engine_table("%s, %s: %d entries" % (shape_name, place, args.entries), results,
                                "Shape: %s." % description), flush=True)
-            shutil.rmtree(pristine)
+            in_parallel(["rm -rf '%s'" % pristine])
 
 
 def suite_latency(args, threads):
@@ -207,7 +222,7 @@ def suite_latency(args, threads):
         print(engine_table("%s, tmpfs, %d µs per call: %d entries" % (
             shape_name, args.latency_us, args.small_entries), results,
             "Shape: %s." % description), flush=True)
-        shutil.rmtree(pristine)
+        in_parallel(["rm -rf '%s'" % pristine])
 
 
 def suite_two_cpus(args, _threads):
@@ -219,7 +234,7 @@ def suite_two_cpus(args, _threads):
                           ["taskset", "-c", "0,1"])
         print(engine_table("%s, tmpfs, CPUs 0 and 1 only: %d entries" % (
             shape_name, args.entries), results, "Shape: %s." % description), flush=True)
-        shutil.rmtree(pristine)
+        in_parallel(["rm -rf '%s'" % pristine])
 
 
 class ShareCopies(Copies):
@@ -232,15 +247,12 @@ class ShareCopies(Copies):
         self.mount = args.share_mount
         self.sshfs = args.sshfs.split()
 
-    def fresh(self):
-        if os.path.ismount(self.mount):
-            subprocess.run(["fusermount3", "-u", self.mount], check=True)
-        super().fresh()
+    def begin(self, index):
         subprocess.run(["sshfs"] + self.sshfs + [self.mount], check=True)
-        return self.root()
+        return os.path.join(self.mount, "run%d" % index)
 
-    def root(self):
-        return os.path.join(self.mount, "run")
+    def end(self, index):
+        subprocess.run(["fusermount3", "-u", self.mount], check=True)
 
 
 def suite_share(args, threads):
@@ -249,33 +261,40 @@ def suite_share(args, threads):
     pristine = pristine_tree(args, args.dir, args.small_entries, shape)
     tools = engine_tools(args, threads, quiet=False)
     cli_tools = {tool: command for tool, command in tools.items() if tool.startswith("hankaku")}
-    copies = ShareCopies(pristine, args)
+    share = ShareCopies(pristine, args)
     try:
-        results = measure("share", copies, args.runs, tools)
-        # What every hankaku-cli printed on the share and on tmpfs, given the
+        results = measure("share", share, args.runs, tools)
+        # What each hankaku-cli printed on the share and on tmpfs, given the
         # same relative folder: it must be the same, as must the tree.
         outputs = {}
-        for tool, command in cli_tools.items():
-            for place, tool_copies in (("share", copies), ("tmpfs", Copies(pristine, args.dir))):
-                root = tool_copies.fresh()
+        for place, copies in (("share", share), ("tmpfs", Copies(pristine, args.dir))):
+            copies.prepare(len(cli_tools))
+            for index, (tool, command) in enumerate(cli_tools.items()):
+                root = copies.begin(index)
                 output = os.path.join(args.dir, "output")
-                _, _, status = timed(command("run"), cwd=os.path.dirname(root), output=output)
+                _, _, status = timed(command(os.path.basename(root)), cwd=os.path.dirname(root),
+                                     output=output)
+                copies.end(index)
                 if status != 0:
                     raise SystemExit("share: %s failed with status %d on %s" % (tool, status, place))
                 with open(output, "rb") as f:
-                    outputs[tool, place] = (f.read(), status, tree_digest(tool_copies.after()))
+                    outputs[tool, place] = f.read()
                 os.remove(output)
+            for tool, digest in zip(cli_tools, copies.digests(len(cli_tools))):
+                outputs[tool, place + " tree"] = digest
+            copies.clear(len(cli_tools))
         for tool in cli_tools:
-            if outputs[tool, "share"] != outputs[tool, "tmpfs"]:
+            if (outputs[tool, "share"], outputs[tool, "share tree"]) != (
+                    outputs[tool, "tmpfs"], outputs[tool, "tmpfs tree"]):
                 raise SystemExit("share: %s printed or left something else than on tmpfs" % tool)
-        lines = len(next(iter(outputs.values()))[0].splitlines())
+        lines = len(outputs[next(iter(cli_tools)), "share"].splitlines())
     finally:
-        if os.path.ismount(copies.mount):
-            subprocess.run(["fusermount3", "-u", copies.mount])
+        if os.path.ismount(share.mount):
+            subprocess.run(["fusermount3", "-u", share.mount])
     print(engine_table("sshfs on the loopback address: %d entries" % args.small_entries, results,
                        "Shape: %s. Every hankaku-cli printed the same %d lines and left the same "
                        "tree as on tmpfs." % (description, lines)), flush=True)
-    shutil.rmtree(pristine)
+    in_parallel(["rm -rf '%s'" % pristine])
 
 
 def make_flat(root, folders, per_folder):
@@ -306,7 +325,7 @@ def suite_peers(args, _threads):
     make_tree.write_tree(pristine, args.entries, args.seed)
     results = measure(str(args.entries), Copies(pristine, args.dir), args.runs, commands)
     print(peer_table("%d entries, every tool" % args.entries, results), flush=True)
-    shutil.rmtree(pristine)
+    in_parallel(["rm -rf '%s'" % pristine])
     if args.scaling:
         scaling(args, commands["hankaku-cli --quiet"])
 
@@ -325,7 +344,7 @@ def scaling(args, command):
               ("1 folder × 100,000 files", 100_000, (1, 100_000))]
     for name, entries, flat in shapes:
         pristine = os.path.join(args.dir, "shape")
-        shutil.rmtree(pristine, ignore_errors=True)
+        in_parallel(["rm -rf '%s'" % pristine])
         if flat:
             make_flat(pristine, *flat)
             entries = flat[0] * (flat[1] + 1)
@@ -338,7 +357,7 @@ def scaling(args, command):
         print("| %s | %d | %.3f | %.2f | %.1f | %.0f |" % (
             name, entries, median, median / entries * 1e6, rss / 1024,
             (rss - baseline) * 1024 / entries))
-        shutil.rmtree(pristine)
+        in_parallel(["rm -rf '%s'" % pristine])
     print("\nBaseline peak RSS (empty folder): %.1f MiB" % (baseline / 1024))
 
 
@@ -383,9 +402,6 @@ def main():
         os.cpu_count(), len(os.sched_getaffinity(0)), args.runs))
     for suite in args.suite:
         SUITES[suite](args, args.threads)
-    for folder in (args.dir, args.disk_dir):
-        if folder:
-            shutil.rmtree(os.path.join(folder, "run"), ignore_errors=True)
 
 
 if __name__ == "__main__":
