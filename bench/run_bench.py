@@ -35,7 +35,7 @@ CONVERTIBLE = [chr(cp) for cp in range(0xFF01, 0xFF5E) if chr(cp) not in PROTECT
 SHAPES = {
     "generated": ("make_tree.py's own: 12 levels, a fifth in one folder, 8% of the rest folders",
                   make_tree.Shape()),
-    "many-folders": ("16,000 folders (10% of the rest), short names",
+    "many-folders": ("10% of the rest folders (16,000 at 200,000 entries), short names",
                      make_tree.Shape(folders=0.10, names="short")),
     "shallow": ("3 levels, 2% in one folder, 4% folders, long names, 90% convert",
                 make_tree.Shape(depth=3, wide=0.02, folders=0.04, names="long", converts=0.9)),
