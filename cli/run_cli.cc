@@ -4,11 +4,12 @@
 #include "cli/cli_reporter.h"
 #include "engine/dry_run_file_system.h"
 #include "engine/run_conversion.h"
+#include "version.h"
 
 namespace hankaku {
 namespace {
 
-constexpr char16_t kVersion[] = u"hankaku-cli 1.0.0\n";
+constexpr char16_t kVersion[] = u"hankaku-cli " HANKAKU_VERSION "\n";
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 

@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
 source scripts/lib/wine.sh
+source scripts/lib/release_check.sh
 
 corpora=
 finish() {
@@ -13,7 +14,7 @@ finish() {
   [ -z "$corpora" ] || rm -rf "$corpora"
   hankaku_wine_stop
   if [ "$status" -eq 0 ]; then
-    echo "PASS: every suite: native, sanitizers, fuzz, Windows under Wine"
+    echo "PASS: every suite: native, sanitizers, fuzz, Windows under Wine, the release"
   else
     echo "FAIL: a build or test step failed (exit status $status)"
   fi
@@ -56,3 +57,8 @@ hankaku_wine_start
 mkdir "$WINEPREFIX/drive_c/x-drive"
 ln -s ../drive_c/x-drive "$WINEPREFIX/dosdevices/x:"
 ctest --test-dir build/windows --output-on-failure
+
+# The release: made twice and compared, its zip run under Wine, its .deb
+# unpacked and run, and checked by lintian.
+hankaku_install_packages "${HANKAKU_RELEASE_PACKAGES[@]}" lintian man-db
+hankaku_check_release

@@ -133,7 +133,8 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
   const CliResult help = RunCli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: hankaku-cli [--dry-run] [--quiet] FOLDER\n"));
-  EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli 1.0.0\n");
+  // The version of project() in CMakeLists.txt.
+  EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli " HANKAKU_PROJECT_VERSION "\n");
 }
 
 // Progress shows only on a terminal, and is cleared before the summary.

@@ -132,7 +132,8 @@ TEST(Win32CliTest, UsageErrorsAndMissingFoldersExitWithTwo) {
   EXPECT_NE(missing.err.find("cannot read folder '" + tree.Path("missing") + "'"),
             std::string::npos)
       << missing.err;
-  EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli 1.0.0\n");
+  // The version of project() in CMakeLists.txt.
+  EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli " HANKAKU_PROJECT_VERSION "\n");
 }
 
 }  // namespace

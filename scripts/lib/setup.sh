@@ -5,6 +5,9 @@
 HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest bindfs)
 # libFuzzer and the sanitizer runtimes for clang.
 HANKAKU_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# scripts/release.sh: the cross compiler, dpkg-shlibdeps and file for CPack's
+# Debian package, git for the source, Debian's python3 for the zip.
+HANKAKU_RELEASE_PACKAGES=(g++-mingw-w64-i686 dpkg-dev file git python3)
 
 # Installs the Debian packages of the arguments that are not installed yet.
 hankaku_install_packages() {

@@ -1,0 +1,16 @@
+# Bash completion for hankaku-cli: its options, and folders for FOLDER.
+_hankaku_cli() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local word
+  # After "--" every word is FOLDER.
+  for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
+    [[ $word == -- ]] && break
+  done
+  if [[ $cur == -* && $word != -- ]]; then
+    mapfile -t COMPREPLY < <(compgen -W '--dry-run --quiet --help --version' -- "$cur")
+  else
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+  fi
+}
+complete -F _hankaku_cli hankaku-cli
