@@ -151,8 +151,12 @@ class Copies:
         in_parallel(["rm -rf '%s'" % self.copy(i) for i in range(count)])
 
 
-def measure(name, copies, runs, commands, prefix=()):
-    """Runs every command `runs` times on fresh copies; returns the results."""
+def measure(name, copies, runs, commands, prefix=(), same_tree=True):
+    """Runs every command `runs` times on fresh copies; returns the results.
+
+    Each command must leave the same tree run after run, and with
+    `same_tree` all of them the same tree as each other.
+    """
     results = {tool: {"times": [], "rss": [], "digest": None} for tool in commands}
     for round_index in range(runs):
         order = list(commands)
@@ -170,7 +174,7 @@ def measure(name, copies, runs, commands, prefix=()):
                 raise SystemExit("%s: %s left a different tree than before" % (name, tool))
             results[tool]["digest"] = digest
     copies.clear(len(commands))
-    if len({result["digest"] for result in results.values()}) != 1:
+    if same_tree and len({result["digest"] for result in results.values()}) != 1:
         raise SystemExit("%s: the tools left different trees" % name)
     return results
 
