@@ -99,5 +99,8 @@ EOF
     --sshfs "-p $port -o IdentityFile=$share_dir/user_key,UserKnownHostsFile=$share_dir/known_hosts,BatchMode=yes $(id -un)@127.0.0.1:$share_dir/files")
 fi
 
+# hankaku-cli keeps a journal of each run; these go beside the trees, not
+# into the home of whoever runs the benchmark.
+export XDG_STATE_HOME="$scratch/state"
 python3 bench/run_bench.py --cli build/native/cli/hankaku-cli --floor "$out/floor" \
   --shim "$out/latency_shim.so" --dir "$scratch" --disk-dir "$disk" "${args[@]}"
