@@ -8,10 +8,12 @@
 #include <unistd.h>
 #if defined(__linux__)
 #include <linux/capability.h>
+#include <linux/openat2.h>
 #include <sys/syscall.h>
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -45,6 +47,35 @@ rlim_t OpenDescriptors(rlim_t limit) {
 }
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Opens the folder at the relative `path` beneath `dir_fd` in one call,
+// following a link at none of its names and never leaving `dir_fd`, as
+// opening them one by one with O_NOFOLLOW would. Fails with ENOSYS where the
+// kernel has no such call or a sandbox refuses it; that is learned once.
+int OpenBeneath(int dir_fd, const char* path) {
+#if defined(__linux__) && defined(SYS_openat2)
+  static std::atomic<bool> refused{false};
+  if (!refused.load(std::memory_order_relaxed)) {
+    open_how how = {};
+    how.flags = kFolderFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+    const long fd = syscall(SYS_openat2, dir_fd, path, &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    // A link where a folder should be: not a folder, as opening it by
+    // name with O_NOFOLLOW | O_DIRECTORY says.
+    if (errno == ELOOP) errno = ENOTDIR;
+    if (errno != ENOSYS && errno != EPERM) return -1;
+    // EPERM is what seccomp filters answer; a folder that really refuses
+    // says so again when it is opened name by name.
+    refused.store(true, std::memory_order_relaxed);
+  }
+#else
+  (void)dir_fd;
+  (void)path;
+#endif
+  errno = ENOSYS;
+  return -1;
+}
 
 bool SameText(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
@@ -341,24 +372,39 @@ int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, 
 
   while (chain_.empty() || chain_.back().path.size() != folder.size()) {
     std::u16string_view path = folder;
-    int fd;
+    int fd = -1;
     if (chain_.empty()) {
       // A folder whose path is past the kernel's limit is reached from one
       // above it that is not: another thread may have begun deep down.
       path = folder.substr(0, OpenablePrefix(folder));
       bytes_.clear();
       EncodeName(path, bytes_);
-      fd = OpenFolder(AT_FDCWD, bytes_.c_str(), kFolderFlags);
+      fd = OpenFolder(AT_FDCWD, bytes_.c_str(), OpenAs::kPath);
     } else {
-      // One more name beneath the last open folder. A folder that has been
-      // replaced by a link since it was listed is not followed.
+      // The rest of the path beneath the last open folder, in one call
+      // where the kernel can (a worker moving to another part of the tree
+      // would otherwise reopen each of its ancestors); else one more name.
+      // A folder that has been replaced by a link since it was listed is
+      // not followed either way.
       const std::u16string& outer = chain_.back().path;
       const size_t start = outer.ends_with(u'/') ? outer.size() : outer.size() + 1;
-      const size_t end = std::min(folder.find(u'/', start), folder.size());
-      path = folder.substr(0, end);
-      bytes_.clear();
-      EncodeName(folder.substr(start, end - start), bytes_);
-      fd = OpenFolder(chain_.back().fd, bytes_.c_str(), kFolderFlags | O_NOFOLLOW);
+      const size_t next_slash = folder.find(u'/', start);
+      bool by_name = true;
+      if (next_slash != std::u16string_view::npos) {
+        bytes_.clear();
+        EncodeName(folder.substr(start), bytes_);
+        if (bytes_.size() < PATH_MAX) {
+          fd = OpenFolder(chain_.back().fd, bytes_.c_str(), OpenAs::kPathBeneath);
+          by_name = fd < 0 && errno == ENOSYS;
+        }
+      }
+      if (by_name) {
+        const size_t end = std::min(next_slash, folder.size());
+        path = folder.substr(0, end);
+        bytes_.clear();
+        EncodeName(folder.substr(start, end - start), bytes_);
+        fd = OpenFolder(chain_.back().fd, bytes_.c_str(), OpenAs::kName);
+      }
     }
     if (fd < 0) {
       error = FsErrorFromErrno(errno);
@@ -374,9 +420,11 @@ int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, 
   return chain_.back().fd;
 }
 
-int PosixFileSystem::OpenFolder(int dir_fd, const char* name, int flags) {
+int PosixFileSystem::OpenFolder(int dir_fd, const char* name, OpenAs as) {
   for (;;) {
-    const int fd = dir_fd == AT_FDCWD ? open(name, flags) : openat(dir_fd, name, flags);
+    const int fd = as == OpenAs::kPath          ? open(name, kFolderFlags)
+                   : as == OpenAs::kPathBeneath ? OpenBeneath(dir_fd, name)
+                                                : openat(dir_fd, name, kFolderFlags | O_NOFOLLOW);
     if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) return fd;
     const int error = errno;
     // The limit is lower than the budget said (others hold descriptors

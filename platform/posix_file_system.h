@@ -60,10 +60,15 @@ class PosixFileSystem final : public FileSystem {
   // The descriptor of the folder holding `path`, whose last '/' is at `slash`.
   int ParentDescriptor(std::u16string_view path, size_t slash, FsError& error);
   void CloseFrom(size_t index);
-  // Opens the folder `name` beneath `dir_fd` (or the path `name` when
-  // `dir_fd` is AT_FDCWD). When the process or the system is out of
-  // descriptors, drops open folders of the chain and tries again.
-  int OpenFolder(int dir_fd, const char* name, int flags);
+  enum class OpenAs {
+    kPath,         // `name` is a path, resolved as any path is (`dir_fd` unused)
+    kPathBeneath,  // `name` is a path beneath `dir_fd`, with no link on the way
+    kName,         // `name` is one name in `dir_fd`, not a link
+  };
+  // Opens the folder `name`; fails with ENOSYS where kPathBeneath cannot be
+  // done. When the process or the system is out of descriptors, drops open
+  // folders of the chain and tries again.
+  int OpenFolder(int dir_fd, const char* name, OpenAs as);
   // Closes one folder of the chain that is neither its first nor its last;
   // false when there is none.
   bool DropMiddleFolder();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,49 @@ TEST(PosixFileSystemTest, ListsTypesWithoutFollowingLinks) {
   EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("none")).c_str(), collect), FsError::kNotFound);
   EXPECT_TRUE(fs.Exists(Utf16(tree.Path("to_sub")).c_str()));
   EXPECT_FALSE(fs.Exists(Utf16(tree.Path("none")).c_str()));
+}
+
+// A worker that moves to a folder deep in another part of the tree opens it
+// from the deepest folder it holds open. A folder on the way that was
+// swapped for a link since the scan must stop it, as it would stop a walk
+// name by name, wherever on the way the link is.
+TEST(PosixFileSystemTest, AFolderSwappedForALinkIsNotFollowedOnTheWayDown) {
+  struct Case {
+    const char* swapped;  // beneath the root; none for the unchanged tree
+    FsError expected;
+  };
+  const Case cases[] = {{nullptr, FsError::kNone},
+                        {"a", FsError::kNotAFolder},
+                        {"a/b", FsError::kNotAFolder},
+                        {"a/b/c", FsError::kNotAFolder}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.swapped == nullptr ? "unchanged" : c.swapped);
+    TempTree outside;
+    outside.Folder("a/b/c");
+    outside.File("a/b/c/ｆ");
+    const Census outside_census = outside.TakeCensus();
+    TempTree tree;
+    tree.Folder("a/b/c");
+    tree.File("a/b/c/ｆ");
+    struct Count final : FolderVisitor {
+      void Visit(const FolderItem&) override { ++items; }
+      int items = 0;
+    } count;
+    PosixFileSystem fs;
+    ASSERT_EQ(fs.ListFolder(Utf16(tree.root()).c_str(), count), FsError::kNone);
+    if (c.swapped != nullptr) {
+      const std::string swapped = c.swapped;
+      ASSERT_EQ(rename(tree.Path(swapped).c_str(), tree.Path(swapped + ".away").c_str()), 0);
+      tree.Link(swapped, outside.Path(swapped));
+    }
+    count.items = 0;
+    EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("a/b/c")).c_str(), count), c.expected);
+    EXPECT_EQ(count.items, c.expected == FsError::kNone ? 3 : 0);  // with . and ..
+    const std::u16string from = Utf16(tree.Path("a/b/c/ｆ"));
+    const std::u16string to = Utf16(tree.Path("a/b/c/f"));
+    EXPECT_EQ(fs.Rename(from.c_str(), to.c_str(), from.size() - 1), c.expected);
+    EXPECT_EQ(outside.TakeCensus(), outside_census);
+  }
 }
 
 }  // namespace
