@@ -2,7 +2,7 @@
 
 namespace hankaku {
 
-const char kUsageLine[] = "Usage: hankaku-cli [--dry-run] [--quiet] FOLDER\n";
+const char kUsageLine[] = "Usage: hankaku-cli [OPTION]... FOLDER\n";
 
 const char kHelp[] =
     "\n"
@@ -12,17 +12,27 @@ const char kHelp[] =
     "ever replaced: an item whose new name is taken keeps its old name.\n"
     "\n"
     "Prints each new path on standard output, in renaming order; failures and a\n"
-    "summary go to standard error.\n"
+    "summary go to standard error. On a terminal, control characters in names\n"
+    "are shown escaped (\\n, \\t, \\r, \\xHH, \\u00HH; bytes that are not UTF-8 as\n"
+    "\\xHH), as they always are in messages; to a pipe or a file the names are\n"
+    "written as the bytes they are.\n"
     "\n"
-    "  --dry-run  change nothing; print what a real run would print and report\n"
-    "             the renames that would fail\n"
-    "  --quiet    do not print the new paths\n"
-    "  --help     show this help\n"
-    "  --version  show the version\n"
+    "  --dry-run              change nothing; print what a real run would print\n"
+    "                         and report the renames that would fail\n"
+    "  --quiet                do not print the new paths\n"
+    "  -0, --null             end each printed path with NUL, not a line end\n"
+    "  -x, --one-file-system  rename folders on other file systems than FOLDER,\n"
+    "                         but do not enter them\n"
+    "  --help                 show this help\n"
+    "  --version              show the version\n"
+    "\n"
+    "SIGINT (Ctrl+C), SIGTERM and SIGHUP stop the run after the rename in hand;\n"
+    "every rename made is printed. A second one ends it at once.\n"
     "\n"
     "Exit status: 0 when every rename succeeded (or there was nothing to do),\n"
-    "1 when a rename failed or an item was skipped, 2 for a usage error or a\n"
-    "FOLDER that cannot be read.\n";
+    "1 when a rename failed, an item was skipped or the output could not be\n"
+    "written, 2 for a usage error or a FOLDER that cannot be read, 128 + the\n"
+    "signal when a signal stopped the run (130 for Ctrl+C).\n";
 
 ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
   ParsedArguments parsed;
@@ -36,6 +46,10 @@ ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
         parsed.options.dry_run = true;
       } else if (argument == u"--quiet") {
         parsed.options.quiet = true;
+      } else if (argument == u"-0" || argument == u"--null") {
+        parsed.options.null_ends = true;
+      } else if (argument == u"-x" || argument == u"--one-file-system") {
+        parsed.options.one_file_system = true;
       } else if (argument == u"--help") {
         parsed.options.help = true;
       } else if (argument == u"--version") {

@@ -9,6 +9,10 @@ namespace hankaku {
 struct CliOptions {
   bool dry_run = false;
   bool quiet = false;
+  // Each printed path ends with NUL instead of a line end.
+  bool null_ends = false;
+  // Folders on another file system than FOLDER are renamed, not entered.
+  bool one_file_system = false;
   bool help = false;
   bool version = false;
   std::u16string folder;

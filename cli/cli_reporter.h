@@ -1,11 +1,14 @@
 // Reports a run on the console: each new path on standard output, each
 // failure on standard error, and the progress of a long run when standard
-// error is a terminal.
+// error is a terminal. Every line is built in buffers reserved up front, so
+// running out of memory during the renames loses no line.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
+#include "cli/cli_options.h"
 #include "cli/console.h"
 #include "engine/reporter.h"
 
@@ -13,7 +16,8 @@ namespace hankaku {
 
 class CliReporter final : public Reporter {
  public:
-  CliReporter(Console& console, bool quiet, bool dry_run);
+  // `path_capacity` is the longest path the run builds, in units.
+  CliReporter(Console& console, const CliOptions& options, size_t path_capacity);
 
   void Converted(const char16_t* new_path) override;
   void RenameFailed(const char16_t* old_path, const char16_t* new_path, FsError why) override;
@@ -21,21 +25,37 @@ class CliReporter final : public Reporter {
   void FolderUnreadable(const char16_t* path, FsError why) override;
   void Progress(RunPhase phase, uint64_t items) override;
 
-  // A line on standard error, after clearing the progress line.
+  // A line on standard error, after clearing the progress line, with the
+  // control characters of the names in it escaped.
   void Error(std::u16string_view message);
   // Removes the progress line, if one is shown.
   void EndProgress();
 
  private:
+  void SendMessage() { Error(message_); }
+
   Console& console_;
   const bool quiet_;
   const bool dry_run_;
+  const bool null_ends_;
+  // A terminal gets names escaped; a pipe or a file, their exact bytes.
+  const bool escape_out_;
   const bool show_progress_;
   bool progress_shown_ = false;
-  std::chrono::steady_clock::time_point next_redraw_;
+  std::chrono::steady_clock::time_point next_tick_;
+  RunPhase phase_ = RunPhase::kScanning;
+  uint64_t renamed_ = 0;
+  uint64_t failed_ = 0;
   std::u16string line_;
+  std::u16string message_;
+  std::u16string shown_;
 };
 
+// Appends the reason for `why` in words: the engine's word for its kind, or
+// the platform's text for its code when the engine has none.
+void AppendReason(FsError why, std::u16string& out);
+
+void AppendNumber(uint64_t value, std::u16string& out);
 // Text of a number, for messages.
 std::u16string Number(uint64_t value);
 

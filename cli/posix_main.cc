@@ -5,17 +5,57 @@
 
 #include "cli/posix_console.h"
 #include "cli/run_cli.h"
+#include "cli/stop_request.h"
 #include "engine/utf8_names.h"
 #include "platform/posix_file_system.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+hankaku::StopRequest g_stop;
+
+// The first signal asks the run to stop after the rename in hand; a second
+// one ends the process at once, as the signal does by default. Nothing is
+// lost either way: each rename is a single atomic call.
+extern "C" void OnStopSignal(int signal_number) {
+  if (g_stop.requested.load()) {
+    struct sigaction default_action = {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(signal_number, &default_action, nullptr);
+    raise(signal_number);  // delivered as soon as this handler returns
+    return;
+  }
+  g_stop.exit_status.store(128 + signal_number);
+  g_stop.requested.store(true);
+}
+
+void HandleSignals() {
+  struct sigaction stop = {};
+  stop.sa_handler = OnStopSignal;
+  // Writes and waits go on after the handler: the run itself decides when
+  // to stop. The stop signals do not interrupt each other's handler.
+  stop.sa_flags = SA_RESTART;
+  sigemptyset(&stop.sa_mask);
+  for (const int signal_number : kStopSignals) sigaddset(&stop.sa_mask, signal_number);
+  for (const int signal_number : kStopSignals) sigaction(signal_number, &stop, nullptr);
+
   // A reader that stops early (`| head`) must not end the run halfway
-  // through the renames: writes to it fail instead, and are dropped.
+  // through the renames, nor must a full file or a file size limit: writes
+  // fail instead, and are reported.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HandleSignals();
   // Arguments are bytes, like names on disk, and decode the same lossless way.
   std::vector<std::u16string> arguments(argc > 1 ? argc - 1 : 0);
   for (int i = 1; i < argc; ++i) hankaku::DecodeName(argv[i], arguments[i - 1]);
   hankaku::PosixFileSystem fs;
   hankaku::PosixConsole console;
-  return hankaku::RunCli(arguments, fs, console);
+  return hankaku::RunCli(arguments, fs, console, &g_stop);
 }

@@ -13,25 +13,48 @@ constexpr char16_t kVersion[] = u"hankaku-cli " HANKAKU_VERSION "\n";
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
-int Convert(const CliOptions& options, FileSystem& fs, Console& console) {
+// Reports, once, that standard output could not be written.
+bool ReportedWriteError(Console& console, CliReporter& reporter) {
+  console.Flush();
+  if (console.OutError().empty()) return false;
+  reporter.Error(u"write error: " + std::u16string(console.OutError()));
+  return true;
+}
+
+// What an interrupted run says before its summary: how to finish, or how
+// to take back what was done.
+std::u16string InterruptedAdvice(const CliOptions& options) {
+  if (options.dry_run) return u"interrupted; nothing was changed";
+  return u"interrupted; to finish, run 'hankaku-cli " + options.folder +
+         u"' again; to take the renames back, run 'hankaku-cli --undo " + options.folder + u"'";
+}
+
+int Convert(const CliOptions& options, FileSystem& fs, Console& console, const StopRequest* stop) {
   const std::u16string folder = TrimTrailingSeparators(options.folder, fs.syntax().separator);
+  if (options.one_file_system) fs.StayOnOneFileSystem();
   DryRunFileSystem dry_run(fs);
   FileSystem& target = options.dry_run ? static_cast<FileSystem&>(dry_run) : fs;
-  CliReporter reporter(console, options.quiet, options.dry_run);
-  const RunSummary summary = RunConversion(folder.c_str(), target, reporter);
+  CliReporter reporter(console, options, fs.syntax().capacity);
+  RunOptions run_options;
+  if (stop != nullptr) run_options.stop = &stop->requested;
+  const RunSummary summary = RunConversion(folder.c_str(), target, reporter, run_options);
   reporter.EndProgress();
+  const bool write_failed = ReportedWriteError(console, reporter);
 
   switch (summary.status) {
     case RunStatus::kCompleted:
+    case RunStatus::kInterrupted:
       break;
     case RunStatus::kNoFolder:  // the arguments never give an empty folder
     case RunStatus::kFolderTooLong:
       reporter.Error(u"'" + options.folder + u"': path too long");
       return kExitUsage;
-    case RunStatus::kFolderUnreadable:
-      reporter.Error(u"cannot read folder '" + options.folder + u"': " +
-                     Ascii(Describe(summary.folder_error)));
+    case RunStatus::kFolderUnreadable: {
+      std::u16string message = u"cannot read folder '" + options.folder + u"': ";
+      AppendReason(summary.folder_error, message);
+      reporter.Error(message);
       return kExitUsage;
+    }
     case RunStatus::kOutOfMemory:
       reporter.Error(summary.tally.renamed == 0
                          ? u"out of memory while reading the folder tree; nothing was renamed"
@@ -40,29 +63,39 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console) {
       return kExitFailures;
   }
   const RunTally& tally = summary.tally;
+  const bool interrupted = summary.status == RunStatus::kInterrupted;
+  if (interrupted) reporter.Error(InterruptedAdvice(options));
   reporter.Error(Number(tally.renamed) + (options.dry_run ? u" to rename, " : u" renamed, ") +
                  Number(tally.failed) + (options.dry_run ? u" would fail, " : u" failed, ") +
-                 Number(tally.skipped) + u" skipped");
-  return tally.failed == 0 && tally.skipped == 0 ? kExitSuccess : kExitFailures;
+                 Number(tally.skipped) + u" skipped" + (interrupted ? u" (interrupted)" : u""));
+  if (interrupted) return stop->exit_status.load();
+  return tally.failed == 0 && tally.skipped == 0 && !write_failed ? kExitSuccess : kExitFailures;
 }
 
 }  // namespace
 
-int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console) {
+int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
+           const StopRequest* stop) {
   const ParsedArguments parsed = ParseArguments(arguments);
   int status = kExitSuccess;
   if (!parsed.error.empty()) {
-    console.Err(u"hankaku-cli: " + parsed.error + u"\n" + Ascii(kUsageLine) +
-                u"Try 'hankaku-cli --help' for more.\n");
+    std::u16string message = u"hankaku-cli: ";
+    AppendShown(parsed.error, console.surrogates(), message);  // it may quote an argument
+    console.Err(message + u"\n" + Ascii(kUsageLine) + u"Try 'hankaku-cli --help' for more.\n");
     status = kExitUsage;
   } else if (parsed.options.help) {
     console.Out(Ascii(kUsageLine) + Ascii(kHelp));
   } else if (parsed.options.version) {
     console.Out(kVersion);
   } else {
-    status = Convert(parsed.options, fs, console);
+    return Convert(parsed.options, fs, console, stop);
   }
   console.Flush();
+  if (!console.OutError().empty()) {
+    console.Err(u"hankaku-cli: write error: " + std::u16string(console.OutError()) + u"\n");
+    console.Flush();
+    if (status == kExitSuccess) status = kExitFailures;
+  }
   return status;
 }
 

@@ -5,13 +5,16 @@
 #include <string>
 
 #include "cli/console.h"
+#include "cli/stop_request.h"
 #include "engine/file_system.h"
 
 namespace hankaku {
 
 enum ExitStatus : int { kExitSuccess = 0, kExitFailures = 1, kExitUsage = 2 };
 
-// `arguments` excludes the program name.
-int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console);
+// `arguments` excludes the program name. Once `stop` is requested, the run
+// renames nothing more and RunCli returns the request's exit status.
+int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
+           const StopRequest* stop = nullptr);
 
 }  // namespace hankaku

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "engine/utf8_names.h"
+#include "platform/system_error_text.h"
 
 namespace hankaku {
 namespace {
 
 constexpr size_t kOutBufferSize = 32 * 1024;
+// A line of the longest path, each unit escaped.
+constexpr size_t kLongestLine = 6 * 32768 + 1;
 
 bool IsConsole(HANDLE handle) {
   DWORD mode;
@@ -19,35 +22,56 @@ bool IsConsole(HANDLE handle) {
 }  // namespace
 
 Win32Console::Win32Console()
-    : out_{GetStdHandle(STD_OUTPUT_HANDLE), IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)), {}},
-      err_{GetStdHandle(STD_ERROR_HANDLE), IsConsole(GetStdHandle(STD_ERROR_HANDLE)), {}} {}
+    : out_{GetStdHandle(STD_OUTPUT_HANDLE), IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)), {}, {}},
+      err_{GetStdHandle(STD_ERROR_HANDLE), IsConsole(GetStdHandle(STD_ERROR_HANDLE)), {}, {}} {
+  // Reserved now, so that printing never allocates.
+  out_.pending.reserve(kOutBufferSize + kLongestLine);
+  out_.bytes.reserve(3 * (kOutBufferSize + kLongestLine));
+  err_.pending.reserve(kOutBufferSize);
+}
 
 void Win32Console::Out(std::u16string_view text) {
+  if (out_.closed) return;
   out_.pending.append(text);
-  if (out_.pending.size() >= kOutBufferSize) Send(out_);
+  if (out_.pending.size() >= kOutBufferSize) Flush();
 }
 
 void Win32Console::Err(std::u16string_view text) { err_.pending.append(text); }
 
 void Win32Console::Flush() {
-  Send(out_);
-  Send(err_);
+  if (const unsigned long error = Send(out_); error != 0) {
+    out_.closed = true;
+    // A reader that stops early has seen all it wanted.
+    if (error != ERROR_NO_DATA && error != ERROR_BROKEN_PIPE) {
+      char buffer[512];
+      const std::string_view reason = SystemErrorText(static_cast<int>(error), buffer);
+      out_error_.assign(reason.begin(), reason.end());
+    }
+  }
+  Send(err_);  // when standard error fails too, there is nowhere to tell it
 }
 
-bool Win32Console::ErrIsTerminal() const { return err_.is_console; }
-
-void Win32Console::Send(Stream& stream) {
-  if (stream.pending.empty()) return;
-  DWORD written;
-  if (stream.is_console) {
-    WriteConsoleW(stream.handle, stream.pending.data(), static_cast<DWORD>(stream.pending.size()),
-                  &written, nullptr);
-  } else {
-    std::string bytes;
-    EncodeName(stream.pending, bytes);
-    WriteFile(stream.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+unsigned long Win32Console::Send(Stream& stream) {
+  unsigned long error = 0;
+  if (!stream.pending.empty() && !stream.closed) {
+    DWORD written;
+    if (stream.is_console) {
+      if (!WriteConsoleW(stream.handle, stream.pending.data(),
+                         static_cast<DWORD>(stream.pending.size()), &written, nullptr)) {
+        error = GetLastError();
+      }
+    } else {
+      stream.bytes.clear();
+      EncodeName(stream.pending, stream.bytes);
+      // WriteFile on a pipe or file writes all it is given or fails.
+      if (!WriteFile(stream.handle, stream.bytes.data(), static_cast<DWORD>(stream.bytes.size()),
+                     &written, nullptr)) {
+        error = GetLastError();
+      }
+    }
   }
   stream.pending.clear();
+  return error;
 }
 
 }  // namespace hankaku

@@ -15,19 +15,26 @@ class Win32Console final : public Console {
   void Out(std::u16string_view text) override;
   void Err(std::u16string_view text) override;
   void Flush() override;
-  bool ErrIsTerminal() const override;
+  bool OutIsTerminal() const override { return out_.is_console; }
+  bool ErrIsTerminal() const override { return err_.is_console; }
+  std::u16string_view OutError() const override { return out_error_; }
+  LoneSurrogates surrogates() const override { return LoneSurrogates::kAreUnits; }
 
  private:
   struct Stream {
     void* handle;
     bool is_console;
     std::u16string pending;
+    std::string bytes;
+    bool closed = false;
   };
 
-  static void Send(Stream& stream);
+  // Writes what `stream` holds; returns 0 or the error of a failed write.
+  static unsigned long Send(Stream& stream);
 
   Stream out_;
   Stream err_;
+  std::u16string out_error_;
 };
 
 }  // namespace hankaku

@@ -7,13 +7,21 @@ void Listing::Visit(const FolderItem& item) {
                         item.is_folder, item.is_link});
 }
 
-ConversionRun::ConversionRun(FileSystem& fs, Reporter& reporter)
+ConversionRun::ConversionRun(FileSystem& fs, Reporter& reporter, const std::atomic<bool>* stop)
     : fs_(fs),
       reporter_(reporter),
       syntax_(fs.syntax()),
       path_(syntax_.capacity, u'\0'),
       new_path_(syntax_.capacity, u'\0'),
-      listing_(arena_) {}
+      listing_(arena_),
+      stop_(stop) {}
+
+bool ConversionRun::StopRequested() {
+  // Relaxed is enough: the flag orders nothing else, and a rename that
+  // starts just before it is seen is a rename like any other.
+  if (!stopped_ && stop_ != nullptr && stop_->load(std::memory_order_relaxed)) stopped_ = true;
+  return stopped_;
+}
 
 size_t ConversionRun::AppendSeparator(char16_t* path, size_t length) const {
   if (length > 0 && path[length - 1] == syntax_.separator && !syntax_.separator_after_separator) {
@@ -40,6 +48,7 @@ void ConversionRun::ReportUnreadable(const char16_t* path, FsError error) {
 
 void ConversionRun::RenameItem(const char16_t* old_path, const char16_t* new_path,
                                size_t name_pos) {
+  if (StopRequested()) return;
   // "．" and "．．" convert to names that mean this folder and its parent;
   // they are never handed to the file system.
   const std::u16string_view new_name(new_path + name_pos);

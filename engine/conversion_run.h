@@ -3,6 +3,7 @@
 // path buffers and the tallies.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,7 +51,8 @@ class Listing final : public FolderVisitor {
 
 class ConversionRun {
  public:
-  ConversionRun(FileSystem& fs, Reporter& reporter);
+  // Once `stop` (if any) reads true, the run renames nothing more.
+  ConversionRun(FileSystem& fs, Reporter& reporter, const std::atomic<bool>* stop = nullptr);
 
   FileSystem& fs() { return fs_; }
   Reporter& reporter() { return reporter_; }
@@ -71,11 +73,15 @@ class ConversionRun {
   // and returns where a name goes.
   size_t AppendSeparator(char16_t* path, size_t length) const;
 
+  // Whether the run has been asked to stop; once it has, it stays stopped.
+  bool StopRequested();
+  bool stopped() const { return stopped_; }
+
   void CountScanned(size_t items);
   void ReportSkipped(std::u16string_view folder, std::u16string_view name);
   void ReportUnreadable(const char16_t* path, FsError error);
   // Renames `old_path` to `new_path`, whose name starts at `name_pos`, and
-  // reports the outcome.
+  // reports the outcome; does nothing once the run is stopped.
   void RenameItem(const char16_t* old_path, const char16_t* new_path, size_t name_pos);
 
  private:
@@ -87,6 +93,8 @@ class ConversionRun {
   std::u16string new_path_;
   Listing listing_;
   std::vector<Entry*> pending_folders_;
+  const std::atomic<bool>* const stop_;
+  bool stopped_ = false;
   RunTally tally_;
   uint64_t scanned_ = 0;
   uint64_t rename_steps_ = 0;

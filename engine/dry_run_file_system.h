@@ -18,12 +18,16 @@ class DryRunFileSystem final : public FileSystem {
     return real_.ListFolder(path, visitor);
   }
 
-  // Fails as the real rename would when `to` exists on disk or an earlier
-  // rename of this run has already taken that name; otherwise succeeds and
-  // takes the name.
+  // Fails as the real rename would when the platform would refuse it
+  // (CheckRename), when `to` exists on disk or an earlier rename of this run
+  // has already taken that name; otherwise succeeds and takes the name.
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
 
   bool Exists(const char16_t* path) override;
+  FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override {
+    return real_.CheckRename(from, to, name_pos);
+  }
+  void StayOnOneFileSystem() override { real_.StayOnOneFileSystem(); }
 
  private:
   FileSystem& real_;

@@ -24,7 +24,8 @@ struct PathSyntax {
 struct FolderItem {
   std::u16string_view name;
   bool is_folder;
-  // A symbolic link or other reparse point: renamed like any item, never
+  // A symbolic link or other reparse point, or a folder on another file
+  // system when the run stays on one: renamed like any item, never
   // descended into.
   bool is_link;
 };
@@ -58,12 +59,18 @@ class FileSystem {
 
   // The refusal that Rename(from, to, name_pos) would meet, as far as it can
   // be seen without changing anything: a read-only file system, a folder the
-  // user may not write, a name the platform forbids. kNone when none is seen;
-  // a taken name is left to Exists.
+  // user may not write, a name the platform forbids. kNone when none is seen.
+  // Where the platform checks a missing or taken name before some of these,
+  // it says so in the same order; otherwise those are left to Exists.
   virtual FsError CheckRename(const char16_t* /*from*/, const char16_t* /*to*/,
                               size_t /*name_pos*/) {
     return FsError::kNone;
   }
+
+  // From now on, a folder on another file system than the first folder
+  // listed is listed as a link: renamed, never entered. Where the platform
+  // shows mounted folders as links already, or cannot tell, nothing changes.
+  virtual void StayOnOneFileSystem() {}
 };
 
 }  // namespace hankaku

@@ -3,7 +3,7 @@
 namespace hankaku {
 
 std::string_view Describe(FsError error) {
-  switch (error) {
+  switch (error.kind()) {
     case FsError::kNone:
       return "no error";
     case FsError::kNotFound:

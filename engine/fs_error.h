@@ -1,27 +1,48 @@
-// Why a file-system operation failed, in platform-neutral terms.
+// Why a file-system operation failed, in platform-neutral terms, with the
+// system's own code beside it for errors that have no word of their own.
 #pragma once
 
 #include <string_view>
 
 namespace hankaku {
 
-enum class FsError {
-  kNone,
-  kNotFound,
-  kAlreadyExists,
-  kAccessDenied,
-  kNotAFolder,
-  kNameTooLong,
-  kInvalidName,
-  kBusy,
-  kReadOnly,
-  kNoSpace,
-  kIoError,
-  kOutOfMemory,
-  kOther,
+class FsError {
+ public:
+  enum Kind {
+    kNone,
+    kNotFound,
+    kAlreadyExists,
+    kAccessDenied,
+    kNotAFolder,
+    kNameTooLong,
+    kInvalidName,
+    kBusy,
+    kReadOnly,
+    kNoSpace,
+    kIoError,
+    kOutOfMemory,
+    kOther,
+  };
+
+  constexpr FsError(Kind kind = kNone, int system_code = 0)  // NOLINT: implicit by design
+      : kind_(kind), system_code_(system_code) {}
+
+  constexpr Kind kind() const { return kind_; }
+  // The platform's code (errno, GetLastError) the error came from; 0 when
+  // the engine made it up or nobody knows.
+  constexpr int system_code() const { return system_code_; }
+
+  // Errors of one kind are the same error, whatever code they came from.
+  friend constexpr bool operator==(FsError a, FsError b) { return a.kind_ == b.kind_; }
+
+ private:
+  Kind kind_;
+  int system_code_;
 };
 
 // The reason in words, as a person reads it in a message: "already exists".
+// kOther says only "failed": a front end that knows the platform words the
+// system code instead.
 std::string_view Describe(FsError error);
 
 }  // namespace hankaku

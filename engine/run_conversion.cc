@@ -20,20 +20,22 @@ RunSummary Convert(const char16_t* folder, ConversionRun& run) {
   if (const FsError error = root.Scan(run.path(), run); error != FsError::kNone) {
     return {RunStatus::kFolderUnreadable, error};
   }
-  root.Rename(run.path(), run);
-  return {RunStatus::kCompleted, FsError::kNone, run.tally()};
+  // A stopped scan holds only part of the tree: nothing of it is renamed.
+  if (!run.StopRequested()) root.Rename(run.path(), run);
+  return {run.stopped() ? RunStatus::kInterrupted : RunStatus::kCompleted, FsError::kNone,
+          run.tally()};
 }
 
 }  // namespace
 
 RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& reporter,
-                         const RunOptions& /*options*/) {
+                         const RunOptions& options) {
   // Only the scan allocates, and it ends before the first rename, so running
   // out of memory leaves the disk as it was; the tally still says so should a
   // front end's reporter run out while the renames report.
   std::optional<ConversionRun> run;
   try {
-    run.emplace(fs, reporter);
+    run.emplace(fs, reporter, options.stop);
     return Convert(folder, *run);
   } catch (const std::bad_alloc&) {
     RunSummary summary{RunStatus::kOutOfMemory};

@@ -18,6 +18,8 @@ enum class RunStatus {
   kFolderUnreadable,  // see RunSummary::folder_error
   kOutOfMemory,       // the tally says what was renamed: nothing, unless a
                       // reporter ran out of memory during the renames
+  kInterrupted,       // stopped through RunOptions::stop before its end; the
+                      // tally says what was done
 };
 
 struct RunSummary {

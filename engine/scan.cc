@@ -61,7 +61,7 @@ FsError EntryList::Scan(char16_t* path, ConversionRun& run) {
   }
 
   // Descend only now: the listing is reused by every folder below.
-  for (size_t i = first_pending; i < pending.size(); ++i) {
+  for (size_t i = first_pending; i < pending.size() && !run.StopRequested(); ++i) {
     Entry* subfolder = pending[i];
     WriteText(path + name_pos, subfolder->name);
     if (const FsError error = subfolder->children->Scan(path, run); error != FsError::kNone) {

@@ -5,6 +5,7 @@
 
 namespace hankaku {
 
+// Keeps `error` as the system code of the result.
 FsError FsErrorFromErrno(int error);
 
 }  // namespace hankaku

@@ -2,9 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,8 +22,14 @@
 namespace hankaku {
 namespace {
 
-// Deep enough for any real tree; deeper folders are opened by path.
+// Deep enough for any real tree; deeper folders are opened again, name by
+// name from an open folder above them.
 constexpr size_t kMaxOpenFolders = 64;
+// The chain needs its first folder and the one in use.
+constexpr size_t kMinOpenFolders = 2;
+// Descriptors left beside the chain: the standard streams, and what a front
+// end opens while the run goes on (a journal, say).
+constexpr rlim_t kOtherDescriptors = 3 + 8;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
@@ -83,7 +96,57 @@ int ReadItems(int fd, std::vector<char>& buffer, const Report& report) {
 #endif
 }
 
+// Whether the process may act as the owner of any file (CAP_FOWNER), which
+// lifts the sticky-folder rule.
+bool MayActAsAnyOwner() {
+#if defined(__linux__)
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) == 0) {
+    return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+  }
+#endif
+  return geteuid() == 0;
+}
+
+struct ItemStatus {
+  int error;  // 0, or the errno of looking the item up
+  uid_t owner;
+  bool immutable_or_append;
+  bool mount_root;  // something is mounted on it, so it cannot be renamed
+};
+
+// The item `name` in `dir_fd`, without opening it (a FIFO or a device must
+// not be opened to be renamed) and without following a link.
+ItemStatus StatusOf(int dir_fd, const char* name) {
+#if defined(__linux__)
+  struct statx status;
+  if (statx(dir_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_UID, &status) != 0) {
+    return {errno, 0, false, false};
+  }
+  const uint64_t known = status.stx_attributes & status.stx_attributes_mask;
+  return {0, status.stx_uid, (known & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0,
+          (known & STATX_ATTR_MOUNT_ROOT) != 0};
+#else
+  struct stat status;
+  if (fstatat(dir_fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return {errno, 0, false, false};
+  return {0, status.st_uid, false, false};
+#endif
+}
+
 }  // namespace
+
+PosixFileSystem::PosixFileSystem(size_t folder_budget)
+    : folder_budget_(std::max(folder_budget, kMinOpenFolders)) {}
+
+size_t PosixFileSystem::DefaultFolderBudget() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return kMaxOpenFolders;
+  }
+  const rlim_t spare = limit.rlim_cur > kOtherDescriptors ? limit.rlim_cur - kOtherDescriptors : 0;
+  return static_cast<size_t>(std::clamp<rlim_t>(spare, kMinOpenFolders, kMaxOpenFolders));
+}
 
 PosixFileSystem::~PosixFileSystem() { CloseFrom(0); }
 
@@ -97,8 +160,17 @@ FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor
   const int fd = FolderDescriptor(path, reused, error);
   if (fd < 0) return error;
   if (reused && lseek(fd, 0, SEEK_SET) != 0) return FsErrorFromErrno(errno);
+  if (one_file_system_ && !device_known_) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) return FsErrorFromErrno(errno);
+    device_ = status.st_dev;
+    device_known_ = true;
+  }
   return FsErrorFromErrno(
       ReadItems(fd, listing_, [&](const char* name, bool is_folder, bool is_link) {
+        // A folder the run may not enter is listed as a link, which is
+        // renamed and never entered.
+        if (one_file_system_ && is_folder && !is_link) is_link = OnOtherFileSystem(fd, name);
         name_.clear();
         DecodeName(name, name_);
         visitor.Visit(FolderItem{name_, is_folder, is_link});
@@ -134,6 +206,76 @@ FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to, size_t
   return FsError::kNone;
 }
 
+bool PosixFileSystem::OnOtherFileSystem(int dir_fd, const char* name) {
+  struct stat status;
+  // A folder that cannot be looked at is entered, and its listing fails
+  // with the reason.
+  return fstatat(dir_fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_dev != device_;
+}
+
+FsError PosixFileSystem::CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) {
+  const std::u16string_view folder(from, name_pos);
+  FsError error;
+  const int dir_fd = ParentDescriptor(folder, name_pos - 1, error);
+  if (dir_fd < 0) return error;
+  const FolderRefusals& refusals = RefusalsOf(folder, dir_fd);
+  if (refusals.before_lookup != FsError::kNone) return refusals.before_lookup;
+
+  bytes_.clear();
+  EncodeName(from + name_pos, bytes_);
+  const ItemStatus item = StatusOf(dir_fd, bytes_.c_str());
+  if (item.error != 0) return FsErrorFromErrno(item.error);
+
+  FsError refusal = refusals.after_lookup;
+  // In a sticky folder only the item's owner, the folder's owner and a
+  // process that may act as any owner may rename an item.
+  if (refusal == FsError::kNone && refusals.sticky && item.owner != geteuid() &&
+      refusals.owner != geteuid() && !MayActAsAnyOwner()) {
+    refusal = FsErrorFromErrno(EPERM);
+  }
+  if (refusal == FsError::kNone && item.immutable_or_append) refusal = FsErrorFromErrno(EPERM);
+  if (refusal == FsError::kNone && item.mount_root) refusal = FsErrorFromErrno(EBUSY);
+  // A taken name comes before these; without one of them it is left to
+  // Exists, which is asked next in any case.
+  if (refusal == FsError::kNone) return refusal;
+  new_bytes_.clear();
+  EncodeName(to + name_pos, new_bytes_);
+  struct stat status;
+  if (fstatat(dir_fd, new_bytes_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    return FsErrorFromErrno(EEXIST);
+  }
+  return errno == ENOENT ? refusal : FsErrorFromErrno(errno);
+}
+
+const PosixFileSystem::FolderRefusals& PosixFileSystem::RefusalsOf(std::u16string_view folder,
+                                                                   int dir_fd) {
+  if (SameText(folder, checked_folder_)) return checked_;
+  checked_folder_.assign(folder);
+  checked_ = {};
+  const auto refusal = [dir_fd](int access) {
+    return faccessat(dir_fd, ".", access, AT_EACCESS) == 0 ? FsError::kNone
+                                                           : FsErrorFromErrno(errno);
+  };
+  struct statvfs volume;
+  if ((checked_.before_lookup = refusal(X_OK)) != FsError::kNone) return checked_;
+  if (fstatvfs(dir_fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
+    checked_.before_lookup = FsErrorFromErrno(EROFS);
+    return checked_;
+  }
+  const ItemStatus self = StatusOf(dir_fd, ".");
+  struct stat status;
+  if (fstat(dir_fd, &status) == 0) {
+    checked_.sticky = (status.st_mode & S_ISVTX) != 0;
+    checked_.owner = status.st_uid;
+  }
+  checked_.after_lookup = refusal(W_OK | X_OK);
+  // An append-only or immutable folder lets nothing in it be renamed.
+  if (checked_.after_lookup == FsError::kNone && self.error == 0 && self.immutable_or_append) {
+    checked_.after_lookup = FsErrorFromErrno(EPERM);
+  }
+  return checked_;
+}
+
 bool PosixFileSystem::Exists(const char16_t* path) {
   const std::u16string_view item(path);
   const size_t slash = item.rfind(u'/');
@@ -163,7 +305,7 @@ int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, 
     if (chain_.empty()) {
       bytes_.clear();
       EncodeName(folder, bytes_);
-      fd = open(bytes_.c_str(), kFolderFlags);
+      fd = OpenFolder(AT_FDCWD, bytes_.c_str(), kFolderFlags);
     } else {
       // One more name beneath the last open folder. A folder that has been
       // replaced by a link since it was listed is not followed.
@@ -173,23 +315,43 @@ int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, 
       path = folder.substr(0, end);
       bytes_.clear();
       EncodeName(folder.substr(start, end - start), bytes_);
-      fd = openat(chain_.back().fd, bytes_.c_str(), kFolderFlags | O_NOFOLLOW);
+      fd = OpenFolder(chain_.back().fd, bytes_.c_str(), kFolderFlags | O_NOFOLLOW);
     }
     if (fd < 0) {
       error = FsErrorFromErrno(errno);
       return -1;
     }
-    chain_.push_back(OpenFolder{std::u16string(path), fd});
-    if (chain_.size() > kMaxOpenFolders) {
-      // Too deep to keep every level open: drop one from the middle. The
-      // chain still holds the top folders and the last ones used, so any
-      // folder can be reached again by single names from an open one above
-      // it, never by a whole path that may be past the kernel's limit.
-      close(chain_[kMaxOpenFolders / 2].fd);
-      chain_.erase(chain_.begin() + kMaxOpenFolders / 2);
-    }
+    chain_.push_back(ChainFolder{std::u16string(path), fd});
+    // Too deep to keep every level open: drop one from the middle. The
+    // chain still holds the top folders and the last ones used, so any
+    // folder can be reached again by single names from an open one above
+    // it, never by a whole path that may be past the kernel's limit.
+    if (chain_.size() > folder_budget_) DropMiddleFolder();
   }
   return chain_.back().fd;
+}
+
+int PosixFileSystem::OpenFolder(int dir_fd, const char* name, int flags) {
+  for (;;) {
+    const int fd = dir_fd == AT_FDCWD ? open(name, flags) : openat(dir_fd, name, flags);
+    if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) return fd;
+    const int error = errno;
+    // The limit is lower than the budget said (others hold descriptors
+    // too): keep the chain within what could be opened.
+    folder_budget_ = std::max(chain_.size() > 1 ? chain_.size() - 1 : 1, kMinOpenFolders);
+    if (!DropMiddleFolder()) {
+      errno = error;
+      return -1;
+    }
+  }
+}
+
+bool PosixFileSystem::DropMiddleFolder() {
+  if (chain_.size() < 3) return false;
+  const size_t middle = chain_.size() / 2;  // neither the first nor the last
+  close(chain_[middle].fd);
+  chain_.erase(chain_.begin() + static_cast<std::ptrdiff_t>(middle));
+  return true;
 }
 
 void PosixFileSystem::CloseFrom(size_t index) {

@@ -2,6 +2,8 @@
 // (UTF-8 where valid, kept losslessly where not), paths use '/'.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -11,7 +13,14 @@ namespace hankaku {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  PosixFileSystem() = default;
+  // The most folders kept open at once (at least 2), the descriptors beyond
+  // are left for the rest of the process. Threads that each have a
+  // PosixFileSystem divide DefaultFolderBudget() between them.
+  explicit PosixFileSystem(size_t folder_budget = DefaultFolderBudget());
+  // The budget RLIMIT_NOFILE leaves, beside the standard streams and a few
+  // descriptors for the rest of the process; at most 64.
+  static size_t DefaultFolderBudget();
+
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -20,9 +29,15 @@ class PosixFileSystem final : public FileSystem {
   FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override;
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   bool Exists(const char16_t* path) override;
+  // In the order the kernel checks a rename within one folder: search
+  // permission on the folder, a read-only file system, a missing item, a
+  // taken name, write permission on the folder, an append-only folder, the
+  // sticky-folder rule, an immutable or append-only item, a mount point.
+  FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override;
+  void StayOnOneFileSystem() override { one_file_system_ = true; }
 
  private:
-  struct OpenFolder {
+  struct ChainFolder {
     std::u16string path;
     int fd;
   };
@@ -37,8 +52,34 @@ class PosixFileSystem final : public FileSystem {
   // The descriptor of the folder holding `path`, whose last '/' is at `slash`.
   int ParentDescriptor(std::u16string_view path, size_t slash, FsError& error);
   void CloseFrom(size_t index);
+  // Opens the folder `name` beneath `dir_fd` (or the path `name` when
+  // `dir_fd` is AT_FDCWD). When the process or the system is out of
+  // descriptors, drops open folders of the chain and tries again.
+  int OpenFolder(int dir_fd, const char* name, int flags);
+  // Closes one folder of the chain that is neither its first nor its last;
+  // false when there is none.
+  bool DropMiddleFolder();
+  // Whether the folder `name` in `dir_fd` lies on another file system than
+  // the first folder listed (`dir_fd` is the folder being listed).
+  bool OnOtherFileSystem(int dir_fd, const char* name);
+  // The refusals that depend only on the folder at `dir_fd`, before and
+  // after the names are looked up.
+  struct FolderRefusals {
+    FsError before_lookup;
+    FsError after_lookup;
+    bool sticky;
+    unsigned owner;
+  };
+  const FolderRefusals& RefusalsOf(std::u16string_view folder, int dir_fd);
 
-  std::vector<OpenFolder> chain_;
+  size_t folder_budget_;
+  bool one_file_system_ = false;
+  bool device_known_ = false;
+  dev_t device_ = 0;
+  std::u16string checked_folder_;
+  FolderRefusals checked_ = {};
+
+  std::vector<ChainFolder> chain_;
   // Reused for every call: encoded paths and names, a decoded name, a
   // listing buffer.
   std::string bytes_;

@@ -40,7 +40,8 @@ const std::string& UnprivilegedCli() {
 
 // Starts hankaku-cli with `arguments`, its standard output and error on the
 // descriptors given (which the child then owns copies of).
-pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, RunAs as) {
+pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, RunAs as,
+            const ChildSetup& setup) {
   const std::string program = DropsPrivileges(as) ? UnprivilegedCli() : HANKAKU_CLI;
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -50,6 +51,25 @@ pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, R
   if (child == 0) {
     dup2(out_fd, STDOUT_FILENO);
     dup2(err_fd, STDERR_FILENO);
+    if (setup.nonblocking_out &&
+        fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK) != 0) {
+      _exit(125);
+    }
+    // A limit on descriptors means something only against a known set of
+    // open ones: the standard streams and those asked for, nothing that the
+    // test's own parent left open.
+    const bool counts_descriptors =
+        setup.inherited_descriptors > 0 ||
+        std::any_of(setup.limits.begin(), setup.limits.end(),
+                    [](const auto& limit) { return limit.first == RLIMIT_NOFILE; });
+    if (counts_descriptors) close_range(3, ~0u, 0);
+    for (int i = 0; i < setup.inherited_descriptors; ++i) {
+      if (dup(STDERR_FILENO) < 0) _exit(125);
+    }
+    for (const auto& [resource, value] : setup.limits) {
+      const rlimit limit{value, value};
+      if (setrlimit(resource, &limit) != 0) _exit(125);
+    }
     if (DropsPrivileges(as) &&
         (setgroups(0, nullptr) != 0 || setgid(kNobody.gid) != 0 || setuid(kNobody.uid) != 0)) {
       _exit(126);
@@ -81,22 +101,24 @@ Identity UnprivilegedIdentity() {
   return geteuid() == 0 ? kNobody : Identity{geteuid(), getegid()};
 }
 
-CliResult RunCli(const std::vector<std::string>& arguments, RunAs as) {
+CliResult RunCli(const std::vector<std::string>& arguments, RunAs as, const ChildSetup& setup) {
   TempTree capture;
-  const std::string out = capture.Path("out");
+  const std::string out = setup.out_path.empty() ? capture.Path("out") : setup.out_path;
   const std::string err = capture.Path("err");
   const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const pid_t child = Start(arguments, out_fd, err_fd, as);
+  const pid_t child = Start(arguments, out_fd, err_fd, as, setup);
   close(out_fd);
   close(err_fd);
   const int status = Wait(child);
-  return CliResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+  return CliResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                   setup.out_path.empty() ? ReadFile(out) : std::string(), ReadFile(err)};
 }
 
-CliResult RunCliOn(const TempTree& tree, std::vector<std::string> options, RunAs as) {
+CliResult RunCliOn(const TempTree& tree, std::vector<std::string> options, RunAs as,
+                   const ChildSetup& setup) {
   options.push_back(tree.root());
-  CliResult result = RunCli(options, as);
+  CliResult result = RunCli(options, as, setup);
   ReplaceAll(result.out, tree.root(), "R");
   ReplaceAll(result.err, tree.root(), "R");
   return result;
@@ -109,13 +131,14 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-CliProcess::CliProcess(const std::vector<std::string>& arguments) {
+CliProcess::CliProcess(const std::vector<std::string>& arguments, const ChildSetup& setup) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  pid_ = Start(arguments, pipe_fds[1], null_fd, RunAs::kCaller);
+  const int err_fd =
+      open(capture_.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_ = Start(arguments, pipe_fds[1], err_fd, RunAs::kCaller, setup);
   close(pipe_fds[1]);
-  close(null_fd);
+  close(err_fd);
   out_ = pipe_fds[0];
 }
 
@@ -124,21 +147,50 @@ CliProcess::~CliProcess() {
   if (out_ >= 0) close(out_);
 }
 
-size_t CliProcess::Skip(size_t bytes) {
+std::string CliProcess::Read(size_t bytes) {
   char buffer[4096];
-  size_t read_so_far = 0;
-  while (read_so_far < bytes) {
-    const ssize_t n = read(out_, buffer, std::min(sizeof buffer, bytes - read_so_far));
+  std::string read_so_far;
+  while (read_so_far.size() < bytes) {
+    const ssize_t n = read(out_, buffer, std::min(sizeof buffer, bytes - read_so_far.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    read_so_far += static_cast<size_t>(n);
+    read_so_far.append(buffer, static_cast<size_t>(n));
   }
   return read_so_far;
 }
 
+void CliProcess::AwaitHandlerOf(int signal_number) const {
+  // /proc tells which signals a process catches, as a hexadecimal mask.
+  const std::string status_path = "/proc/" + std::to_string(pid_) + "/status";
+  for (;;) {
+    std::ifstream status(status_path);
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("State:") && line.find('Z') != std::string::npos) {
+        throw std::runtime_error("the process ended before it caught the signal");
+      }
+      if (line.starts_with("SigCgt:") &&
+          ((std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1)) & 1) != 0) {
+        return;
+      }
+    }
+    if (!status.is_open() && errno == ENOENT) throw std::runtime_error("the process ended");
+    usleep(1000);
+  }
+}
+
+void CliProcess::Signal(int signal_number) const { kill(pid_, signal_number); }
+
+int CliProcess::Wait() {
+  const int status = hankaku::Wait(pid_);
+  pid_ = -1;
+  return status;
+}
+
+std::string CliProcess::Err() const { return ReadFile(capture_.Path("err")); }
+
 int CliProcess::Kill() {
   kill(pid_, SIGKILL);
-  const int status = Wait(pid_);
+  const int status = hankaku::Wait(pid_);
   pid_ = -1;
   close(out_);
   out_ = -1;
@@ -148,7 +200,7 @@ int CliProcess::Kill() {
 int CliProcess::CloseOutputAndWait() {
   close(out_);
   out_ = -1;
-  const int status = Wait(pid_);
+  const int status = hankaku::Wait(pid_);
   pid_ = -1;
   return status;
 }

@@ -3,9 +3,11 @@
 // killed at a chosen point of its work.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/temp_tree.h"
@@ -31,20 +33,37 @@ struct Identity {
 // The user and group of an unprivileged run, to give a tree to.
 Identity UnprivilegedIdentity();
 
-CliResult RunCli(const std::vector<std::string>& arguments, RunAs as = RunAs::kCaller);
+// What a test changes in the process before hankaku-cli starts in it.
+struct ChildSetup {
+  // Resource limits (RLIMIT_NOFILE, RLIMIT_FSIZE, ...), soft and hard alike.
+  std::vector<std::pair<int, rlim_t>> limits;
+  // Standard output is set non-blocking, as an event loop may hand it out.
+  bool nonblocking_out = false;
+  // Descriptors left open for hankaku-cli, as a careless parent leaves them.
+  // With these or an RLIMIT_NOFILE, they are all it has beside its standard
+  // streams.
+  int inherited_descriptors = 0;
+  // A file to open as standard output (/dev/full, say) instead of one whose
+  // content the result holds.
+  std::string out_path;
+};
+
+CliResult RunCli(const std::vector<std::string>& arguments, RunAs as = RunAs::kCaller,
+                 const ChildSetup& setup = {});
 
 // Runs hankaku-cli with `options` on the tree's root, which the output shows
 // as "R".
 CliResult RunCliOn(const TempTree& tree, std::vector<std::string> options = {},
-                   RunAs as = RunAs::kCaller);
+                   RunAs as = RunAs::kCaller, const ChildSetup& setup = {});
 
 // The lines of `text`, without their line ends.
 std::vector<std::string> SplitLines(const std::string& text);
 
-// A hankaku-cli running in the background; its standard error is discarded.
+// A hankaku-cli running in the background, its standard output in a pipe
+// and its standard error in a file.
 class CliProcess {
  public:
-  explicit CliProcess(const std::vector<std::string>& arguments);
+  explicit CliProcess(const std::vector<std::string>& arguments, const ChildSetup& setup = {});
   ~CliProcess();
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
@@ -52,7 +71,18 @@ class CliProcess {
   // Reads and drops `bytes` of its standard output, fewer when the output
   // ends first; returns how many were read. While nothing reads, the process
   // stops at its next write once the pipe is full.
-  size_t Skip(size_t bytes);
+  size_t Skip(size_t bytes) { return Read(bytes).size(); }
+  // The same, keeping what was read.
+  std::string Read(size_t bytes);
+  // Reads until the process closes its standard output.
+  std::string ReadToEnd() { return Read(SIZE_MAX); }
+  // Waits until the process has its handler for `signal_number` installed.
+  void AwaitHandlerOf(int signal_number) const;
+  void Signal(int signal_number) const;
+  // Waits for the process to end by itself and returns its wait status.
+  int Wait();
+  // What it wrote to standard error so far.
+  std::string Err() const;
   // Ends the process with SIGKILL and returns its wait status.
   int Kill();
   // Closes the reading end of its standard output, as a reader that has seen
@@ -60,6 +90,7 @@ class CliProcess {
   int CloseOutputAndWait();
 
  private:
+  TempTree capture_;
   pid_t pid_;
   int out_;
 };

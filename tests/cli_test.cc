@@ -132,7 +132,7 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
   }
   const CliResult help = RunCli({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: hankaku-cli [--dry-run] [--quiet] FOLDER\n"));
+  EXPECT_TRUE(help.out.starts_with("Usage: hankaku-cli [OPTION]... FOLDER\n"));
   // The version of project() in CMakeLists.txt.
   EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli " HANKAKU_PROJECT_VERSION "\n");
 }
@@ -155,6 +155,7 @@ TEST(CliProgressTest, ShownOnATerminalOnly) {
   close(terminal);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(seen.find("items scanned"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\r\x1b[K1 renamed, 0 failed"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\r\x1b[Khankaku-cli: 1 renamed"), std::string::npos) << seen;
 
   EXPECT_EQ(RunCli({"--quiet", tree.root()}).err.find('\r'), std::string::npos);

@@ -35,5 +35,26 @@ TEST(DryRunTest, PredictsTheRealRunAndChangesNothing) {
                                "/R/z1", "failed /R/ｚ1 -> /R/z1: already exists"}));
 }
 
+// A refusal the platform sees coming comes before the names are looked up:
+// a folder that may not be searched hides whether its items exist.
+TEST(DryRunTest, PredictsRefusalsThePlatformSeesBeforeTheNamesAreLookedUp) {
+  FakeFileSystem fs;
+  fs.AddFolder(u"/R");
+  fs.AddFile(u"/R/ａ");
+  fs.AddFile(u"/R/ｂ");
+  fs.AddFile(u"/R/b");
+  fs.AddFile(u"/R/ｃ");
+  fs.RefuseRenamesOf(u"/R/ａ", FsError::kReadOnly);
+  fs.RefuseRenamesOf(u"/R/ｂ", FsError::kAccessDenied);  // taken as well: refused first
+  fs.FailRenamesOf(u"/R/ｃ", FsError::kBusy);            // not to be seen beforehand
+
+  DryRunFileSystem dry(fs);
+  RecordingReporter predicted;
+  RunConversion(u"/R", dry, predicted);
+  EXPECT_EQ(fs.renames_attempted(), 0);
+  EXPECT_EQ(predicted.lines, (Lines{"failed /R/ａ -> /R/a: read-only file system",
+                                    "failed /R/ｂ -> /R/b: permission denied", "/R/c"}));
+}
+
 }  // namespace
 }  // namespace hankaku

@@ -1,6 +1,7 @@
 // The scan and the rename pass, on the in-memory file system.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -273,6 +274,61 @@ TEST_F(RunTest, RunningOutOfMemoryIsReportedAndNothingIsRenamedWhileTheTreeIsRea
   EXPECT_EQ(renaming.status, RunStatus::kOutOfMemory);
   EXPECT_EQ(renaming.tally.renamed, 1u);  // the first rename was made and is counted
   EXPECT_EQ(fs_.Tree(u"/R"), (Paths{u"Ｄ/", u"Ｄ/a", u"ｂ"}));
+}
+
+// A stop asked for at a chosen point: the rename in hand is the last one,
+// everything after it keeps its name, and the tally says what was done.
+TEST(StopTest, AStoppedRunStartsNoNewRename) {
+  // Sets the flag at the `stop_at`-th event of `phase` (1 for the first).
+  struct Stopping final : Reporter {
+    Stopping(RunPhase phase, int stop_at) : phase(phase), stop_at(stop_at) {}
+    void Converted(const char16_t* path) override { lines.push_back(Utf8(path)); }
+    void RenameFailed(const char16_t*, const char16_t*, FsError) override {}
+    void Skipped(std::u16string_view, std::u16string_view) override {}
+    void FolderUnreadable(const char16_t*, FsError) override {}
+    void Progress(RunPhase now, uint64_t) override {
+      if (now == phase && --stop_at == 0) stop = true;
+    }
+    RunPhase phase;
+    int stop_at;
+    std::atomic<bool> stop{false};
+    Lines lines;
+  };
+  const struct {
+    RunPhase phase;
+    int stop_at;  // 0: before the run
+    Lines renamed;
+    RunStatus status;
+  } cases[] = {
+      {RunPhase::kScanning, 0, {}, RunStatus::kInterrupted},
+      {RunPhase::kScanning, 1, {}, RunStatus::kInterrupted},
+      {RunPhase::kRenaming, 1, {"/R/Ｄ/Ｅ/a"}, RunStatus::kInterrupted},
+      {RunPhase::kRenaming, 3, {"/R/Ｄ/Ｅ/a", "/R/Ｄ/E", "/R/Ｄ/b"}, RunStatus::kInterrupted},
+      // The last rename is made before the stop is seen: nothing was left.
+      {RunPhase::kRenaming,
+       5,
+       {"/R/Ｄ/Ｅ/a", "/R/Ｄ/E", "/R/Ｄ/b", "/R/D", "/R/c"},
+       RunStatus::kCompleted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stop at " << c.stop_at);
+    FakeFileSystem fs;
+    fs.AddFolder(u"/R");
+    fs.AddFolder(u"/R/Ｄ");
+    fs.AddFolder(u"/R/Ｄ/Ｅ");
+    fs.AddFile(u"/R/Ｄ/Ｅ/ａ");
+    fs.AddFile(u"/R/Ｄ/ｂ");
+    fs.AddFile(u"/R/ｃ");
+    Stopping reporter(c.phase, c.stop_at);
+    if (c.stop_at == 0) reporter.stop = true;
+    RunOptions options;
+    options.stop = &reporter.stop;
+    const RunSummary summary = RunConversion(u"/R", fs, reporter, options);
+    EXPECT_EQ(summary.status, c.status);
+    EXPECT_EQ(reporter.lines, c.renamed);
+    EXPECT_EQ(summary.tally.renamed, c.renamed.size());
+    EXPECT_EQ(fs.renames_attempted(), static_cast<int>(c.renamed.size()));
+  }
 }
 
 TEST_F(RunTest, EmptyFolderTextDoesNothing) {

@@ -59,6 +59,11 @@ void FakeFileSystem::FailRenamesOf(std::u16string_view path, FsError error) {
   failing_renames_[Normalize(path)] = error;
 }
 
+void FakeFileSystem::RefuseRenamesOf(std::u16string_view path, FsError error) {
+  FailRenamesOf(path, error);
+  refused_renames_[Normalize(path)] = error;
+}
+
 void FakeFileSystem::FailListingOf(std::u16string_view path, FsError error) {
   failing_listings_[Normalize(path)] = error;
 }
@@ -158,5 +163,10 @@ FsError FakeFileSystem::Rename(const char16_t* from, const char16_t* to, size_t 
 }
 
 bool FakeFileSystem::Exists(const char16_t* path) { return nodes_.contains(Normalize(path)); }
+
+FsError FakeFileSystem::CheckRename(const char16_t* from, const char16_t*, size_t) {
+  const auto refused = refused_renames_.find(Normalize(from));
+  return refused == refused_renames_.end() ? FsError::kNone : refused->second;
+}
 
 }  // namespace hankaku

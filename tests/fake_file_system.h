@@ -26,6 +26,8 @@ class FakeFileSystem final : public FileSystem {
 
   // Every rename of `path` fails with `error`.
   void FailRenamesOf(std::u16string_view path, FsError error);
+  // The same, and CheckRename sees it coming.
+  void RefuseRenamesOf(std::u16string_view path, FsError error);
   void FailListingOf(std::u16string_view path, FsError error);
   // Runs once, just before the first rename is attempted.
   void BeforeFirstRename(std::function<void(FakeFileSystem&)> hook);
@@ -44,6 +46,7 @@ class FakeFileSystem final : public FileSystem {
   FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override;
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   bool Exists(const char16_t* path) override;
+  FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override;
 
  private:
   enum class Kind { kFolder, kFile, kFolderLink, kFileLink };
@@ -61,6 +64,7 @@ class FakeFileSystem final : public FileSystem {
   std::map<std::u16string, Node> nodes_;
   std::map<std::u16string, FsError> failing_renames_;
   std::map<std::u16string, FsError> failing_listings_;
+  std::map<std::u16string, FsError> refused_renames_;
   std::function<void(FakeFileSystem&)> before_first_rename_;
   std::vector<std::u16string> listed_;
   int renames_attempted_ = 0;

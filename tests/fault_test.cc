@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/cli_process.h"
+#include "tests/test_text.h"
 
 namespace hankaku {
 namespace {
@@ -52,19 +53,6 @@ class NothingLost {
   const TempTree& tree_;
   const Census census_;
 };
-
-// The full-width form (UTF-8) of printable ASCII: what the tool turns back
-// into `ascii`.
-std::string FullWidth(std::string_view ascii) {
-  std::string bytes;
-  for (const char c : ascii) {
-    const unsigned unit = static_cast<unsigned char>(c) + 0xFEE0;
-    bytes +=
-        {static_cast<char>(0xE0 | (unit >> 12)), static_cast<char>(0x80 | ((unit >> 6) & 0x3F)),
-         static_cast<char>(0x80 | (unit & 0x3F))};
-  }
-  return bytes;
-}
 
 std::string Numbered(const char* format, int number) {
   char text[32];

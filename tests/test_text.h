@@ -29,4 +29,17 @@ inline std::u16string Utf16(const std::string& bytes) {
   return text;
 }
 
+// The full-width form (UTF-8) of printable ASCII: what the tool turns back
+// into `ascii`.
+inline std::string FullWidth(std::string_view ascii) {
+  std::string bytes;
+  for (const char c : ascii) {
+    const unsigned unit = static_cast<unsigned char>(c) + 0xFEE0;
+    bytes +=
+        {static_cast<char>(0xE0 | (unit >> 12)), static_cast<char>(0x80 | ((unit >> 6) & 0x3F)),
+         static_cast<char>(0x80 | (unit & 0x3F))};
+  }
+  return bytes;
+}
+
 }  // namespace hankaku

@@ -42,9 +42,9 @@ std::string ReadFile(const std::wstring& path) {
   return content.str();
 }
 
-HANDLE Inheritable(const std::wstring& path) {
+HANDLE Inheritable(const std::wstring& path, DWORD access = GENERIC_WRITE) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ, &inherit, OPEN_ALWAYS,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -62,12 +62,13 @@ std::wstring Quoted(const std::wstring& argument) {
   return quoted + L"\"";
 }
 
-// Runs hankaku-cli.exe with `arguments` (UTF-8).
-Result RunCli(const std::vector<std::string>& arguments) {
+// Runs hankaku-cli.exe with `arguments` (UTF-8), its standard output opened
+// with `out_access` (GENERIC_READ alone: every write to it fails).
+Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENERIC_WRITE) {
   Win32TempTree capture;
   const std::wstring out_path = Wide(capture.Path("out"));
   const std::wstring err_path = Wide(capture.Path("err"));
-  HANDLE out = Inheritable(out_path);
+  HANDLE out = Inheritable(out_path, out_access);
   HANDLE err = Inheritable(err_path);
   std::wstring command = L"\"" + CliPath() + L"\"";
   for (const std::string& argument : arguments) command += L" " + Quoted(Wide(argument));
@@ -121,6 +122,23 @@ TEST(Win32CliTest, ConvertsAndReportsLikeTheLinuxBuild) {
   EXPECT_EQ(tree.Items(),
             (std::vector<std::string>{"A", "ABC\\", "ABC\\x.txt", "memo（1）.txt", "ａ"}));
   EXPECT_EQ(tree.Contents(), contents);
+}
+
+// Standard output that refuses every write: said once, the renames all made,
+// exit status 1.
+TEST(Win32CliTest, AFailedWriteIsReportedOnceAndEveryRenameIsMade) {
+  Win32TempTree tree;
+  tree.File("ａ");
+  tree.File("ｂ");
+  const Result result = RunCli({tree.root()}, GENERIC_READ);
+  EXPECT_EQ(result.status, 1u);
+  std::vector<std::string> lines;
+  std::istringstream err(result.err);
+  for (std::string line; std::getline(err, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u) << result.err;
+  EXPECT_TRUE(lines[0].starts_with("hankaku-cli: write error: ")) << lines[0];
+  EXPECT_EQ(lines[1], "hankaku-cli: 2 renamed, 0 failed, 0 skipped");
+  EXPECT_EQ(tree.Items(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(Win32CliTest, UsageErrorsAndMissingFoldersExitWithTwo) {
