@@ -1,5 +1,6 @@
-// Micro-benchmarks of the engine's per-item work: converting a name, and
-// filling one folder's list the way the scan does (Find, then Append).
+// Micro-benchmarks of the engine's per-item work: converting a name (today's
+// conversion, and the conversions of --kana and --nfc), and filling one
+// folder's list the way the scan does (Find, then Append).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -8,6 +9,8 @@
 #include "engine/arena.h"
 #include "engine/convert_name.h"
 #include "engine/entry_list.h"
+#include "engine/name_conversion.h"
+#include "platform/system_normalizer.h"
 
 namespace hankaku {
 namespace {
@@ -26,6 +29,29 @@ void BM_ConvertName(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * std::size(names));
 }
 BENCHMARK(BM_ConvertName);
+
+// The same typical names, which hold nothing to compose or join, then names
+// that do: half-width kana, a Mac's decomposed kana, a combining accent.
+const std::u16string kTypicalNames[] = {u"ＲＥＰＯＲＴ２０２４＿議事録（１）．ｔｘｔ",
+                                        u"report_2024_final.xlsx",
+                                        u"写真　ＩＭＧ＿０００１．ｊｐｇ", u"見積書～確認済￥100"};
+const std::u16string kNamesToWork[] = {u"ﾌｧｲﾙ ﾘｽﾄ.xlsx", u"か\u3099いと\u3099.txt",
+                                       u"Cafe\u0301 menu.pdf", u"ＲＥＰＯＲＴ\u3000ﾃﾞｰﾀ.csv"};
+
+// range(0): 0 for no extra step, 1 for --kana, 2 for --nfc, 3 for both;
+// range(1): 0 for the typical names, 1 for the names to work on.
+void BM_NameConversion(benchmark::State& state) {
+  const NameConversion conversion(
+      {state.range(0) & 2 ? SystemNormalizer() : nullptr, (state.range(0) & 1) != 0});
+  const auto& names = state.range(1) == 0 ? kTypicalNames : kNamesToWork;
+  std::u16string out;
+  for (auto _ : state) {
+    for (const std::u16string& name : names)
+      benchmark::DoNotOptimize(conversion.Convert(name, out));
+  }
+  state.SetItemsProcessed(state.iterations() * std::size(names));
+}
+BENCHMARK(BM_NameConversion)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
 // As the scan fills a folder: the names come from one buffer, and the list
 // is told their number first.

@@ -71,8 +71,12 @@ def timed(command):
     return elapsed, rss
 
 
-def measure(name, pristine, scratch, runs, commands):
-    """Runs every command `runs` times on fresh copies; returns the results."""
+def measure(name, pristine, scratch, runs, commands, same_tree=True):
+    """Runs every command `runs` times on fresh copies; returns the results.
+
+    Each command must leave the same tree run after run, and with
+    `same_tree` all of them the same tree as each other.
+    """
     results = {tool: {"times": [], "rss": [], "digest": None} for tool in commands}
     for round_index in range(runs):
         order = list(commands)
@@ -90,7 +94,7 @@ def measure(name, pristine, scratch, runs, commands):
             result["times"].append(elapsed)
             result["rss"].append(rss)
     digests = {result["digest"] for result in results.values()}
-    if len(digests) != 1:
+    if same_tree and len(digests) != 1:
         raise SystemExit("%s: the tools left different trees" % name)
     return results
 

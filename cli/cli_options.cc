@@ -10,6 +10,8 @@ const char kHelp[] =
     "ASCII forms or the ideographic space to their half-width forms, each\n"
     "folder's contents before the folder; FOLDER keeps its own name. Nothing is\n"
     "ever replaced: an item whose new name is taken keeps its old name.\n"
+    "With --nfc and --kana a name is composed first, then its katakana widened,\n"
+    "then its full-width ASCII converted, and it is renamed once, to the result.\n"
     "\n"
     "Prints each new path on standard output, in renaming order; failures and a\n"
     "summary go to standard error. On a terminal, control characters in names\n"
@@ -23,6 +25,14 @@ const char kHelp[] =
     "  -0, --null             end each printed path with NUL, not a line end\n"
     "  -x, --one-file-system  rename folders on other file systems than FOLDER,\n"
     "                         but do not enter them\n"
+    "  --kana                 also turn half-width katakana and punctuation to\n"
+    "                         full width (ｶﾞｲﾄﾞ to ガイド); ﾞ or ﾟ joins the kana\n"
+    "                         before it where it has a voiced form, and is the\n"
+    "                         spacing ゛ or ゜ elsewhere\n"
+    "  --nfc                  also compose decomposed names to Unicode NFC (か\n"
+    "                         and a combining voiced mark to が, e and a\n"
+    "                         combining acute to é); CJK compatibility\n"
+    "                         ideographs stay as they are\n"
     "  --help                 show this help\n"
     "  --version              show the version\n"
     "\n"
@@ -50,6 +60,10 @@ ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
         parsed.options.null_ends = true;
       } else if (argument == u"-x" || argument == u"--one-file-system") {
         parsed.options.one_file_system = true;
+      } else if (argument == u"--kana") {
+        parsed.options.kana = true;
+      } else if (argument == u"--nfc") {
+        parsed.options.nfc = true;
       } else if (argument == u"--help") {
         parsed.options.help = true;
       } else if (argument == u"--version") {

@@ -13,6 +13,8 @@ struct CliOptions {
   bool null_ends = false;
   // Folders on another file system than FOLDER are renamed, not entered.
   bool one_file_system = false;
+  bool kana = false;
+  bool nfc = false;
   bool help = false;
   bool version = false;
   std::u16string folder;

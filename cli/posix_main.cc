@@ -8,6 +8,7 @@
 #include "cli/stop_request.h"
 #include "engine/utf8_names.h"
 #include "platform/posix_file_system.h"
+#include "platform/system_normalizer.h"
 
 namespace {
 
@@ -57,5 +58,5 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) hankaku::DecodeName(argv[i], arguments[i - 1]);
   hankaku::PosixFileSystem fs;
   hankaku::PosixConsole console;
-  return hankaku::RunCli(arguments, fs, console, &g_stop);
+  return hankaku::RunCli(arguments, fs, console, &g_stop, hankaku::SystemNormalizer());
 }

@@ -3,6 +3,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_reporter.h"
 #include "engine/dry_run_file_system.h"
+#include "engine/name_conversion.h"
 #include "engine/run_conversion.h"
 #include "version.h"
 
@@ -25,18 +26,24 @@ bool ReportedWriteError(Console& console, CliReporter& reporter) {
 // to take back what was done.
 std::u16string InterruptedAdvice(const CliOptions& options) {
   if (options.dry_run) return u"interrupted; nothing was changed";
-  return u"interrupted; to finish, run 'hankaku-cli " + options.folder +
+  // The run that finishes must convert as this one did.
+  const std::u16string conversion =
+      std::u16string(options.kana ? u"--kana " : u"") + (options.nfc ? u"--nfc " : u"");
+  return u"interrupted; to finish, run 'hankaku-cli " + conversion + options.folder +
          u"' again; to take the renames back, run 'hankaku-cli --undo " + options.folder + u"'";
 }
 
-int Convert(const CliOptions& options, FileSystem& fs, Console& console, const StopRequest* stop) {
+int Convert(const CliOptions& options, FileSystem& fs, Console& console, const StopRequest* stop,
+            const Normalizer* normalizer) {
   const std::u16string folder = TrimTrailingSeparators(options.folder, fs.syntax().separator);
   if (options.one_file_system) fs.StayOnOneFileSystem();
   DryRunFileSystem dry_run(fs);
   FileSystem& target = options.dry_run ? static_cast<FileSystem&>(dry_run) : fs;
   CliReporter reporter(console, options, fs.syntax().capacity);
+  const NameConversion conversion({options.nfc ? normalizer : nullptr, options.kana});
   RunOptions run_options;
   if (stop != nullptr) run_options.stop = &stop->requested;
+  if (options.nfc || options.kana) run_options.conversion = &conversion;
   const RunSummary summary = RunConversion(folder.c_str(), target, reporter, run_options);
   reporter.EndProgress();
   const bool write_failed = ReportedWriteError(console, reporter);
@@ -75,7 +82,7 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, const S
 }  // namespace
 
 int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
-           const StopRequest* stop) {
+           const StopRequest* stop, const Normalizer* normalizer) {
   const ParsedArguments parsed = ParseArguments(arguments);
   int status = kExitSuccess;
   if (!parsed.error.empty()) {
@@ -83,12 +90,15 @@ int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& c
     AppendShown(parsed.error, console.surrogates(), message);  // it may quote an argument
     console.Err(message + u"\n" + Ascii(kUsageLine) + u"Try 'hankaku-cli --help' for more.\n");
     status = kExitUsage;
+  } else if (parsed.options.nfc && normalizer == nullptr) {
+    console.Err(u"hankaku-cli: --nfc: this system offers no Unicode normalisation\n");
+    status = kExitUsage;
   } else if (parsed.options.help) {
     console.Out(Ascii(kUsageLine) + Ascii(kHelp));
   } else if (parsed.options.version) {
     console.Out(kVersion);
   } else {
-    return Convert(parsed.options, fs, console, stop);
+    return Convert(parsed.options, fs, console, stop, normalizer);
   }
   console.Flush();
   if (!console.OutError().empty()) {

@@ -7,6 +7,7 @@
 #include "cli/run_cli.h"
 #include "cli/stop_request.h"
 #include "cli/win32_console.h"
+#include "platform/system_normalizer.h"
 #include "platform/win32_file_system.h"
 
 namespace {
@@ -32,5 +33,5 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
   hankaku::Win32FileSystem fs;
   hankaku::Win32Console console;
-  return hankaku::RunCli(arguments, fs, console, &g_stop);
+  return hankaku::RunCli(arguments, fs, console, &g_stop, hankaku::SystemNormalizer());
 }

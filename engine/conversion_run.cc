@@ -1,5 +1,10 @@
 #include "engine/conversion_run.h"
 
+#include "engine/convert_name.h"
+#include "engine/name_conversion.h"
+#include "engine/text.h"
+#include "engine/utf8_names.h"
+
 namespace hankaku {
 
 void Listing::Visit(const FolderItem& item) {
@@ -7,10 +12,12 @@ void Listing::Visit(const FolderItem& item) {
                         item.is_folder, item.is_link});
 }
 
-ConversionRun::ConversionRun(FileSystem& fs, Reporter& reporter, const std::atomic<bool>* stop)
+ConversionRun::ConversionRun(FileSystem& fs, Reporter& reporter, const std::atomic<bool>* stop,
+                             const NameConversion* conversion)
     : fs_(fs),
       reporter_(reporter),
       syntax_(fs.syntax()),
+      conversion_(conversion),
       path_(syntax_.capacity, u'\0'),
       new_path_(syntax_.capacity, u'\0'),
       listing_(arena_),
@@ -46,22 +53,66 @@ void ConversionRun::ReportUnreadable(const char16_t* path, FsError error) {
   reporter_.FolderUnreadable(path, error);
 }
 
+bool ConversionRun::Converts(std::u16string_view name) {
+  if (conversion_ != nullptr) return conversion_->Convert(name, converted_);
+  converted_.assign(name);
+  return ConvertName(converted_.data());
+}
+
+void ConversionRun::ConvertItem(const char16_t* old_path, char16_t* new_path, size_t name_pos) {
+  const std::u16string_view name(old_path + name_pos);
+  if (conversion_ == nullptr) {
+    // Today's conversion keeps every name's length, so it works in place.
+    if (ConvertName(new_path + name_pos)) RenameItem(old_path, new_path, name_pos);
+    return;
+  }
+  if (!conversion_->Convert(name, converted_)) return;
+  if (name_pos + converted_.size() < syntax_.capacity) {
+    WriteText(new_path + name_pos, converted_);
+    RenameItem(old_path, new_path, name_pos);
+    return;
+  }
+  // A name that grew past the path limit is never cut to fit: the item keeps
+  // its name, and the path it would have had is reported.
+  if (StopRequested()) return;
+  std::u16string too_long(new_path, name_pos);
+  too_long += converted_;
+  ReportFailed(old_path, too_long.c_str(), FsError::kNameTooLong);
+}
+
+bool ConversionRun::NameFits(std::u16string_view name) const {
+  return (syntax_.name_limit_in_utf8 ? EncodedNameLength(name) : name.size()) <= syntax_.name_limit;
+}
+
 void ConversionRun::RenameItem(const char16_t* old_path, const char16_t* new_path,
                                size_t name_pos) {
   if (StopRequested()) return;
-  // "．" and "．．" convert to names that mean this folder and its parent;
-  // they are never handed to the file system.
   const std::u16string_view new_name(new_path + name_pos);
-  const FsError error = (new_name == u"." || new_name == u"..")
-                            ? FsError::kInvalidName
-                            : fs_.Rename(old_path, new_path, name_pos);
+  FsError error;
+  if (new_name == u"." || new_name == u"..") {
+    // "．" and "．．" convert to names that mean this folder and its parent;
+    // they are never handed to the file system.
+    error = FsError::kInvalidName;
+  } else if (!NameFits(new_name)) {
+    // Checked here rather than left to the file system, so that a dry run
+    // predicts it.
+    error = FsError::kNameTooLong;
+  } else {
+    error = fs_.Rename(old_path, new_path, name_pos);
+  }
   if (error == FsError::kNone) {
     ++tally_.renamed;
     reporter_.Converted(new_path);
+    reporter_.Progress(RunPhase::kRenaming, ++rename_steps_);
   } else {
-    ++tally_.failed;
-    reporter_.RenameFailed(old_path, new_path, error);
+    ReportFailed(old_path, new_path, error);
   }
+}
+
+void ConversionRun::ReportFailed(const char16_t* old_path, const char16_t* new_path,
+                                 FsError error) {
+  ++tally_.failed;
+  reporter_.RenameFailed(old_path, new_path, error);
   reporter_.Progress(RunPhase::kRenaming, ++rename_steps_);
 }
 

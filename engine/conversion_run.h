@@ -16,6 +16,7 @@
 namespace hankaku {
 
 struct Entry;
+class NameConversion;
 
 struct RunTally {
   uint64_t renamed = 0;
@@ -51,8 +52,10 @@ class Listing final : public FolderVisitor {
 
 class ConversionRun {
  public:
-  // Once `stop` (if any) reads true, the run renames nothing more.
-  ConversionRun(FileSystem& fs, Reporter& reporter, const std::atomic<bool>* stop = nullptr);
+  // `conversion` null is the full-width ASCII conversion alone. Once `stop`
+  // (if any) reads true, the run renames nothing more.
+  ConversionRun(FileSystem& fs, Reporter& reporter, const std::atomic<bool>* stop = nullptr,
+                const NameConversion* conversion = nullptr);
 
   FileSystem& fs() { return fs_; }
   Reporter& reporter() { return reporter_; }
@@ -80,14 +83,27 @@ class ConversionRun {
   void CountScanned(size_t items);
   void ReportSkipped(std::u16string_view folder, std::u16string_view name);
   void ReportUnreadable(const char16_t* path, FsError error);
+  // Whether the item `name` gets a new name.
+  bool Converts(std::u16string_view name);
+  // Decides the new name of the item at `old_path`, whose name starts at
+  // `name_pos`, and renames it when the name changes: the one place where an
+  // item's new name is decided. `new_path` holds the same text as `old_path`;
+  // the new name is written over its name.
+  void ConvertItem(const char16_t* old_path, char16_t* new_path, size_t name_pos);
   // Renames `old_path` to `new_path`, whose name starts at `name_pos`, and
   // reports the outcome; does nothing once the run is stopped.
   void RenameItem(const char16_t* old_path, const char16_t* new_path, size_t name_pos);
 
  private:
+  void ReportFailed(const char16_t* old_path, const char16_t* new_path, FsError error);
+  bool NameFits(std::u16string_view name) const;
+
   FileSystem& fs_;
   Reporter& reporter_;
   const PathSyntax syntax_;
+  const NameConversion* conversion_;
+  // The name a conversion gives, before it is known to fit the path buffer.
+  std::u16string converted_;
   Arena arena_;
   std::u16string path_;
   std::u16string new_path_;

@@ -32,8 +32,9 @@ class DryRunFileSystem final : public FileSystem {
  private:
   FileSystem& real_;
   // New paths of the renames that would have succeeded. A new name never
-  // equals the old name of a renamed item (that one held a convertible unit),
-  // so no name is ever freed by a rename.
+  // equals the old name of a renamed item: converting a new name again
+  // changes nothing, so an item of that name is never renamed, and no name
+  // is ever freed by a rename.
   std::unordered_set<std::u16string> taken_;
 };
 

@@ -19,6 +19,10 @@ struct PathSyntax {
   // Windows joins with a separator even after one ("C:\" + name gives
   // "C:\\name"); POSIX joins "/" + name as "/name".
   bool separator_after_separator;
+  // The longest name a folder may hold, counted in bytes of UTF-8 as the
+  // POSIX file system stores names, or in UTF-16 units as Windows does.
+  size_t name_limit = 255;
+  bool name_limit_in_utf8 = false;
 };
 
 struct FolderItem {

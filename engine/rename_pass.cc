@@ -1,6 +1,5 @@
 // Renaming the scanned tree, each folder's contents before the folder.
 #include "engine/conversion_run.h"
-#include "engine/convert_name.h"
 #include "engine/entry_list.h"
 #include "engine/text.h"
 
@@ -12,15 +11,14 @@ void EntryList::Rename(char16_t* path, ConversionRun& run) {
   const size_t name_pos = run.AppendSeparator(path, length);
   new_path[length] = path[length];
 
-  // The scan built only paths that fit the buffer, and a converted name is
-  // as long as the old one.
+  // The scan built only paths that fit the buffer.
   for (Entry* entry = First(); entry != nullptr; entry = Next()) {
     const std::u16string_view name(entry->name);
     WriteText(path + name_pos, name);
     WriteText(new_path + name_pos, name);
     // The subtree goes first, while this folder still has its old name.
     if (entry->children != nullptr) entry->children->Rename(path, run);
-    if (ConvertName(new_path + name_pos)) run.RenameItem(path, new_path, name_pos);
+    run.ConvertItem(path, new_path, name_pos);
   }
   path[length] = 0;
   new_path[length] = 0;

@@ -35,7 +35,7 @@ RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& repor
   // front end's reporter run out while the renames report.
   std::optional<ConversionRun> run;
   try {
-    run.emplace(fs, reporter, options.stop);
+    run.emplace(fs, reporter, options.stop, options.conversion);
     return Convert(folder, *run);
   } catch (const std::bad_alloc&) {
     RunSummary summary{RunStatus::kOutOfMemory};

@@ -3,7 +3,6 @@
 
 #include "engine/arena.h"
 #include "engine/conversion_run.h"
-#include "engine/convert_name.h"
 #include "engine/entry_list.h"
 #include "engine/text.h"
 
@@ -11,11 +10,6 @@ namespace hankaku {
 namespace {
 
 bool IsDotName(std::u16string_view name) { return name == u"." || name == u".."; }
-
-bool WouldConvert(std::u16string_view name) {
-  std::u16string copy(name);
-  return ConvertName(copy.data());
-}
 
 }  // namespace
 
@@ -54,7 +48,7 @@ FsError EntryList::Scan(char16_t* path, ConversionRun& run) {
     const std::u16string_view name = item.view();
     if (item.is_folder || Find(name) != nullptr) continue;
     if (name.size() >= room) {
-      if (WouldConvert(name)) run.ReportSkipped(folder, name);
+      if (run.Converts(name)) run.ReportSkipped(folder, name);
       continue;
     }
     Append(NewEntry(item.name, /*is_folder=*/false));

@@ -134,4 +134,25 @@ void EncodeName(std::u16string_view text, std::string& out) {
   out.resize(next - out.data());
 }
 
+size_t EncodedNameLength(std::u16string_view text) {
+  size_t length = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit < 0x80) {
+      length += 1;
+    } else if (unit < 0x800) {
+      length += 2;
+    } else if (unit <= 0xDBFF && unit >= 0xD800 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      length += 4;
+      ++i;
+    } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+      length += 1;
+    } else {
+      length += 3;
+    }
+  }
+  return length;
+}
+
 }  // namespace hankaku

@@ -17,4 +17,7 @@ void DecodeName(std::string_view bytes, std::u16string& out);
 // are written as their three-byte forms.
 void EncodeName(std::u16string_view text, std::string& out);
 
+// The number of bytes EncodeName writes for `text`.
+size_t EncodedNameLength(std::u16string_view text);
+
 }  // namespace hankaku

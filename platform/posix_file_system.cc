@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "engine/utf8_names.h"
@@ -151,7 +152,8 @@ size_t PosixFileSystem::DefaultFolderBudget() {
 PosixFileSystem::~PosixFileSystem() { CloseFrom(0); }
 
 PathSyntax PosixFileSystem::syntax() const {
-  return PathSyntax{u'/', 4096, /*separator_after_separator=*/false};
+  return PathSyntax{u'/', 4096, /*separator_after_separator=*/false, NAME_MAX,
+                    /*name_limit_in_utf8=*/true};
 }
 
 FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor) {

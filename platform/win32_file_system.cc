@@ -8,7 +8,7 @@
 namespace hankaku {
 
 PathSyntax Win32FileSystem::syntax() const {
-  return PathSyntax{u'\\', MAX_PATH, /*separator_after_separator=*/true};
+  return PathSyntax{u'\\', MAX_PATH, /*separator_after_separator=*/true, /*name_limit=*/255};
 }
 
 FsError Win32FileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor) {

@@ -133,6 +133,9 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
   const CliResult help = RunCli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: hankaku-cli [OPTION]... FOLDER\n"));
+  for (const char* option : {"--kana", "--nfc"}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+  }
   // The version of project() in CMakeLists.txt.
   EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli " HANKAKU_PROJECT_VERSION "\n");
 }

@@ -17,10 +17,16 @@ inline std::string Utf8(std::u16string_view text) {
 
 // Replaces every `from` in `text` by `to`, as tests show a temporary root
 // by a short name.
+// Built anew rather than replaced in place: GCC 12 warns wrongly of
+// overlapping copies (-Wrestrict) where std::string::replace is inlined.
 inline void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
-    text.replace(at, from.size(), to);
+  std::string replaced;
+  size_t start = 0;
+  for (size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size()) {
+    replaced.append(text, start, at - start).append(to);
   }
+  replaced.append(text, start);
+  text = std::move(replaced);
 }
 
 inline std::u16string Utf16(const std::string& bytes) {

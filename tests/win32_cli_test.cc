@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -122,6 +123,37 @@ TEST(Win32CliTest, ConvertsAndReportsLikeTheLinuxBuild) {
   EXPECT_EQ(tree.Items(),
             (std::vector<std::string>{"A", "ABC\\", "ABC\\x.txt", "memo（1）.txt", "ａ"}));
   EXPECT_EQ(tree.Contents(), contents);
+}
+
+// The three kinds of names at once, as on Linux.
+TEST(Win32CliTest, KanaAndNfcConvertLikeTheLinuxBuild) {
+  Win32TempTree tree;
+  tree.Folder("ＲＥＰＯＲＴ");
+  tree.File("ＲＥＰＯＲＴ\\ﾃﾞｰﾀ.csv");
+  tree.File("ＲＥＰＯＲＴ\\か\u3099いと\u3099.txt");
+  tree.File("ﾌｧｲﾙ ﾘｽﾄ.xlsx");
+  tree.File("Cafe\u0301.txt");
+  tree.File("\uFA19\u0301");  // a compatibility ideograph and a mark stay
+  const auto contents = tree.Contents();
+
+  const Result real = RunCli({"--kana", "--nfc", tree.root()});
+  EXPECT_EQ(real.status, 0u) << real.err;
+  // Wine lists a folder in no fixed order, so the lines are compared sorted.
+  std::vector<std::string> lines;
+  std::istringstream out(Shown(real.out, tree.root()));
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"R\\Café.txt", "R\\REPORT", "R\\ファイル リスト.xlsx",
+                                             "R\\ＲＥＰＯＲＴ\\がいど.txt",
+                                             "R\\ＲＥＰＯＲＴ\\データ.csv"}));
+  std::vector<std::string> expected = {"Café.txt",           "REPORT\\",
+                                       "REPORT\\がいど.txt", "REPORT\\データ.csv",
+                                       "\uFA19\u0301",       "ファイル リスト.xlsx"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(tree.Items(), expected);
+  EXPECT_EQ(tree.Contents(), contents);
+  // Converted names hold nothing left to convert.
+  EXPECT_EQ(RunCli({"--kana", "--nfc", tree.root()}).out, "");
 }
 
 // Standard output that refuses every write: said once, the renames all made,

@@ -1,5 +1,6 @@
 # Fails unless every DLL that PROGRAM imports is one that Windows itself
-# provides: the C and C++ runtimes must be linked in.
+# provides: the C and C++ runtimes must be linked in. ALSO_ALLOWED names a
+# further system DLL the program may import (the dialog may import none).
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
@@ -9,7 +10,7 @@ string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
 if(NOT imports)
   message(FATAL_ERROR "${PROGRAM} imports no DLL at all: not a program objdump can read")
 endif()
-set(windows_dlls kernel32.dll user32.dll shell32.dll ole32.dll msvcrt.dll)
+set(windows_dlls kernel32.dll user32.dll shell32.dll ole32.dll msvcrt.dll ${ALSO_ALLOWED})
 foreach(import IN LISTS imports)
   string(REPLACE "DLL Name: " "" dll "${import}")
   string(TOLOWER "${dll}" dll)
