@@ -17,5 +17,8 @@ out=build/native/bench
 cc -O2 -Wall -Wextra -Werror -o "$out/floor" bench/floor.c
 "$out/micro_bench" --benchmark_min_time=0.2 >&2
 scratch=${BENCH_DIR:-/dev/shm/hankaku-bench}
+# hankaku-cli keeps a journal of each run; these go beside the trees, not
+# into the home of whoever runs the benchmark.
+export XDG_STATE_HOME="$scratch/state"
 python3 bench/run_bench.py --cli build/native/cli/hankaku-cli --floor "$out/floor" --dir "$scratch" "$@"
 rm -rf "$scratch"

@@ -2,7 +2,9 @@
 
 namespace hankaku {
 
-const char kUsageLine[] = "Usage: hankaku-cli [OPTION]... FOLDER\n";
+const char kUsageLine[] =
+    "Usage: hankaku-cli [OPTION]... FOLDER\n"
+    "       hankaku-cli --undo [--dry-run] [--quiet] [-0] FOLDER\n";
 
 const char kHelp[] =
     "\n"
@@ -33,16 +35,31 @@ const char kHelp[] =
     "                         and a combining voiced mark to が, e and a\n"
     "                         combining acute to é); CJK compatibility\n"
     "                         ideographs stay as they are\n"
+    "  --undo                 take back the newest run on FOLDER not yet taken\n"
+    "                         back: print each restored path; an item whose new\n"
+    "                         name is gone or whose old name is taken is\n"
+    "                         reported and left alone\n"
+    "  --no-journal           rename without keeping a journal (no --undo)\n"
     "  --help                 show this help\n"
     "  --version              show the version\n"
     "\n"
     "SIGINT (Ctrl+C), SIGTERM and SIGHUP stop the run after the rename in hand;\n"
     "every rename made is printed. A second one ends it at once.\n"
     "\n"
+    "Each run that renames something keeps a journal of its renames, written\n"
+    "before they are made, in $XDG_STATE_HOME/hankaku (~/.local/state/hankaku\n"
+    "when XDG_STATE_HOME is unset; %LOCALAPPDATA%\\hankaku on Windows). A\n"
+    "journal is removed once its run is taken back, or kept as run-N.undone\n"
+    "when some items could not be restored; only the newest 20 journals of\n"
+    "each FOLDER are kept. A run refuses to start when the journal cannot be\n"
+    "kept, unless --no-journal is given.\n"
+    "\n"
     "Exit status: 0 when every rename succeeded (or there was nothing to do),\n"
     "1 when a rename failed, an item was skipped or the output could not be\n"
-    "written, 2 for a usage error or a FOLDER that cannot be read, 128 + the\n"
-    "signal when a signal stopped the run (130 for Ctrl+C).\n";
+    "written (for --undo: an item was not restored), 2 for a usage error, a\n"
+    "FOLDER that cannot be read, a journal that cannot be kept or read, or\n"
+    "--undo with no run left to take back, 128 + the signal when a signal\n"
+    "stopped the run (130 for Ctrl+C).\n";
 
 ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
   ParsedArguments parsed;
@@ -56,6 +73,10 @@ ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
         parsed.options.dry_run = true;
       } else if (argument == u"--quiet") {
         parsed.options.quiet = true;
+      } else if (argument == u"--undo") {
+        parsed.options.undo = true;
+      } else if (argument == u"--no-journal") {
+        parsed.options.no_journal = true;
       } else if (argument == u"-0" || argument == u"--null") {
         parsed.options.null_ends = true;
       } else if (argument == u"-x" || argument == u"--one-file-system") {
@@ -85,6 +106,8 @@ ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
     parsed.error = u"no FOLDER given";
   } else if (parsed.options.folder.empty()) {
     parsed.error = u"FOLDER is empty";
+  } else if (parsed.options.undo && parsed.options.no_journal) {
+    parsed.error = u"--no-journal is for a run, not for --undo";
   }
   return parsed;
 }

@@ -17,6 +17,8 @@ struct CliOptions {
   bool nfc = false;
   bool help = false;
   bool version = false;
+  bool undo = false;        // take back the newest run on the folder
+  bool no_journal = false;  // run without recording a way back
   std::u16string folder;
 };
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/platform_journal_host.h"
 #include "cli/posix_console.h"
 #include "cli/run_cli.h"
 #include "cli/stop_request.h"
@@ -58,5 +59,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) hankaku::DecodeName(argv[i], arguments[i - 1]);
   hankaku::PosixFileSystem fs;
   hankaku::PosixConsole console;
-  return hankaku::RunCli(arguments, fs, console, &g_stop, hankaku::SystemNormalizer());
+  hankaku::PlatformJournalHost journal_host;
+  return hankaku::RunCli(arguments, fs, console, journal_host, &g_stop,
+                         hankaku::SystemNormalizer());
 }

@@ -1,8 +1,14 @@
 #include "cli/run_cli.h"
 
+#include <memory>
+#include <optional>
+
 #include "cli/cli_options.h"
 #include "cli/cli_reporter.h"
+#include "cli/undo_cli.h"
 #include "engine/dry_run_file_system.h"
+#include "engine/journal_catalog.h"
+#include "engine/journal_writer.h"
 #include "engine/name_conversion.h"
 #include "engine/run_conversion.h"
 #include "version.h"
@@ -22,35 +28,111 @@ bool ReportedWriteError(Console& console, CliReporter& reporter) {
   return true;
 }
 
+// `folder` quoted for the platform's shell, so that the undo hint can be
+// pasted as it is: single quotes for a POSIX shell, double quotes for cmd.
+// Built by appending: GCC 12 at -O3 warns of an overlapping copy, which
+// cannot happen, in a literal + string + literal.
+std::u16string ShellQuoted(std::u16string_view folder, char16_t separator) {
+  const char16_t quote = separator == u'\\' ? u'"' : u'\'';
+  std::u16string quoted;
+  quoted.reserve(folder.size() + 2);
+  quoted.push_back(quote);
+  for (const char16_t unit : folder) {
+    if (unit == u'\'' && quote == u'\'') {
+      quoted.append(u"'\\''");
+    } else {
+      quoted.push_back(unit);
+    }
+  }
+  quoted.push_back(quote);
+  return quoted;
+}
+
 // What an interrupted run says before its summary: how to finish, or how
 // to take back what was done.
-std::u16string InterruptedAdvice(const CliOptions& options) {
+std::u16string InterruptedAdvice(const CliOptions& options, bool journaled) {
   if (options.dry_run) return u"interrupted; nothing was changed";
   // The run that finishes must convert as this one did.
   const std::u16string conversion =
       std::u16string(options.kana ? u"--kana " : u"") + (options.nfc ? u"--nfc " : u"");
-  return u"interrupted; to finish, run 'hankaku-cli " + conversion + options.folder +
-         u"' again; to take the renames back, run 'hankaku-cli --undo " + options.folder + u"'";
+  std::u16string advice =
+      u"interrupted; to finish, run 'hankaku-cli " + conversion + options.folder + u"' again";
+  if (journaled) {
+    advice += u"; to take the renames back, run 'hankaku-cli --undo " + options.folder + u"'";
+  }
+  return advice;
 }
 
-int Convert(const CliOptions& options, FileSystem& fs, Console& console, const StopRequest* stop,
-            const Normalizer* normalizer) {
+// The journal of one run, from the state folder to the writer.
+struct RunJournal {
+  std::unique_ptr<JournalStore> store;
+  std::string name;
+  std::unique_ptr<JournalFile> file;
+  std::optional<JournalWriter> writer;
+  std::u16string where;
+  std::u16string absolute_folder;
+};
+
+// Opens a new journal for a run on `folder`; on failure, says why on the
+// console and returns false, having renamed nothing.
+bool OpenJournal(const CliOptions& options, const std::u16string& folder, const PathSyntax& syntax,
+                 JournalHost& host, CliReporter& reporter, RunJournal& journal) {
+  if (const FsError error = host.Resolve(folder, journal.absolute_folder);
+      error != FsError::kNone) {
+    std::u16string message = u"cannot read folder '" + options.folder + u"': ";
+    AppendReason(error, message);
+    reporter.Error(message);
+    return false;
+  }
+  FsError error = FsError::kNone;
+  journal.store = host.OpenStateFolder(journal.where, error);
+  if (journal.store != nullptr) error = CreateJournal(*journal.store, journal.name, journal.file);
+  if (error == FsError::kNone) {
+    journal.writer.emplace(*journal.file, folder, syntax);
+    error = journal.writer->Begin(journal.absolute_folder);
+    if (error != FsError::kNone) journal.store->Remove(journal.name);
+  }
+  if (error != FsError::kNone) {
+    std::u16string message = u"cannot keep a journal in '" + journal.where + u"': ";
+    AppendReason(error, message);
+    reporter.Error(message + u"; nothing was renamed (--no-journal renames without one)");
+    return false;
+  }
+  Prune(*journal.store, journal.absolute_folder);
+  return true;
+}
+
+int Convert(const CliOptions& options, FileSystem& fs, Console& console, JournalHost& host,
+            const StopRequest* stop, const Normalizer* normalizer) {
   const std::u16string folder = TrimTrailingSeparators(options.folder, fs.syntax().separator);
   if (options.one_file_system) fs.StayOnOneFileSystem();
   DryRunFileSystem dry_run(fs);
   FileSystem& target = options.dry_run ? static_cast<FileSystem&>(dry_run) : fs;
   CliReporter reporter(console, options, fs.syntax().capacity);
   const NameConversion conversion({options.nfc ? normalizer : nullptr, options.kana});
+  RunJournal journal;
   RunOptions run_options;
   if (stop != nullptr) run_options.stop = &stop->requested;
   if (options.nfc || options.kana) run_options.conversion = &conversion;
+  if (!options.dry_run && !options.no_journal) {
+    if (!OpenJournal(options, folder, fs.syntax(), host, reporter, journal)) return kExitUsage;
+    run_options.journal = &*journal.writer;
+  }
   const RunSummary summary = RunConversion(folder.c_str(), target, reporter, run_options);
   reporter.EndProgress();
   const bool write_failed = ReportedWriteError(console, reporter);
+  // A run that renamed nothing leaves no journal.
+  const bool journaled = journal.writer && summary.tally.renamed > 0;
+  if (journal.writer && !journaled) journal.store->Remove(journal.name);
+  const std::u16string undo_hint =
+      journaled ? u"; undo: hankaku-cli --undo " +
+                      ShellQuoted(journal.absolute_folder, fs.syntax().separator)
+                : u"";
 
   switch (summary.status) {
     case RunStatus::kCompleted:
     case RunStatus::kInterrupted:
+    case RunStatus::kJournalFailed:
       break;
     case RunStatus::kNoFolder:  // the arguments never give an empty folder
     case RunStatus::kFolderTooLong:
@@ -66,23 +148,33 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, const S
       reporter.Error(summary.tally.renamed == 0
                          ? u"out of memory while reading the folder tree; nothing was renamed"
                          : u"out of memory after " + Number(summary.tally.renamed) +
-                               u" renames; run again to finish");
+                               u" renames; run again to finish" + undo_hint);
       return kExitFailures;
+  }
+  if (summary.status == RunStatus::kJournalFailed) {
+    std::u16string message = u"cannot write the journal '" + journal.where + fs.syntax().separator +
+                             Ascii(journal.name) + u"': ";
+    AppendReason(summary.folder_error, message);
+    reporter.Error(message + u"; stopped before renaming what it does not record");
   }
   const RunTally& tally = summary.tally;
   const bool interrupted = summary.status == RunStatus::kInterrupted;
-  if (interrupted) reporter.Error(InterruptedAdvice(options));
+  if (interrupted) reporter.Error(InterruptedAdvice(options, journaled));
   reporter.Error(Number(tally.renamed) + (options.dry_run ? u" to rename, " : u" renamed, ") +
                  Number(tally.failed) + (options.dry_run ? u" would fail, " : u" failed, ") +
-                 Number(tally.skipped) + u" skipped" + (interrupted ? u" (interrupted)" : u""));
+                 Number(tally.skipped) + u" skipped" + (interrupted ? u" (interrupted)" : u"") +
+                 undo_hint);
   if (interrupted) return stop->exit_status.load();
-  return tally.failed == 0 && tally.skipped == 0 && !write_failed ? kExitSuccess : kExitFailures;
+  return tally.failed == 0 && tally.skipped == 0 && !write_failed &&
+                 summary.status == RunStatus::kCompleted
+             ? kExitSuccess
+             : kExitFailures;
 }
 
 }  // namespace
 
 int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
-           const StopRequest* stop, const Normalizer* normalizer) {
+           JournalHost& host, const StopRequest* stop, const Normalizer* normalizer) {
   const ParsedArguments parsed = ParseArguments(arguments);
   int status = kExitSuccess;
   if (!parsed.error.empty()) {
@@ -97,8 +189,10 @@ int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& c
     console.Out(Ascii(kUsageLine) + Ascii(kHelp));
   } else if (parsed.options.version) {
     console.Out(kVersion);
+  } else if (parsed.options.undo) {
+    return Undo(parsed.options, fs, console, host);
   } else {
-    return Convert(parsed.options, fs, console, stop, normalizer);
+    return Convert(parsed.options, fs, console, host, stop, normalizer);
   }
   console.Flush();
   if (!console.OutError().empty()) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/platform_journal_host.h"
 #include "cli/run_cli.h"
 #include "cli/stop_request.h"
 #include "cli/win32_console.h"
@@ -33,5 +34,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
   hankaku::Win32FileSystem fs;
   hankaku::Win32Console console;
-  return hankaku::RunCli(arguments, fs, console, &g_stop, hankaku::SystemNormalizer());
+  hankaku::PlatformJournalHost journal_host;
+  return hankaku::RunCli(arguments, fs, console, journal_host, &g_stop,
+                         hankaku::SystemNormalizer());
 }

@@ -1,6 +1,7 @@
 #include "engine/conversion_run.h"
 
 #include "engine/convert_name.h"
+#include "engine/entry_list.h"
 #include "engine/name_conversion.h"
 #include "engine/text.h"
 #include "engine/utf8_names.h"
@@ -51,6 +52,30 @@ void ConversionRun::ReportSkipped(std::u16string_view folder, std::u16string_vie
 void ConversionRun::ReportUnreadable(const char16_t* path, FsError error) {
   ++tally_.failed;
   reporter_.FolderUnreadable(path, error);
+}
+
+bool ConversionRun::PlanRenames(EntryList& list, const char16_t* folder, size_t length) {
+  if (journal_ == nullptr) return true;
+  if (journal_error_ != FsError::kNone) return false;
+  // Old names are the entries' own, in the arena; only the new ones are
+  // made here, by the conversion the renames use.
+  plan_text_.clear();
+  plan_names_.clear();
+  plan_entries_.clear();
+  for (Entry* entry = list.First(); entry != nullptr; entry = list.Next()) {
+    if (!Converts(entry->name)) continue;
+    plan_names_.emplace_back(plan_text_.size(), converted_.size());
+    plan_text_.append(converted_);
+    plan_entries_.push_back(entry);
+  }
+  plan_.clear();
+  for (size_t i = 0; i < plan_names_.size(); ++i) {
+    const auto [start, size] = plan_names_[i];
+    plan_.push_back({plan_entries_[i]->name, std::u16string_view(plan_text_.data() + start, size)});
+  }
+  if (plan_.empty()) return true;
+  journal_error_ = journal_->Planned(std::u16string_view(folder, length), plan_);
+  return journal_error_ == FsError::kNone;
 }
 
 bool ConversionRun::Converts(std::u16string_view name) {
@@ -106,6 +131,11 @@ void ConversionRun::RenameItem(const char16_t* old_path, const char16_t* new_pat
     reporter_.Progress(RunPhase::kRenaming, ++rename_steps_);
   } else {
     ReportFailed(old_path, new_path, error);
+    if (journal_ != nullptr) {
+      // The folder text ends before the separator that precedes the name.
+      journal_->Failed(std::u16string_view(old_path, name_pos - 1),
+                       {std::u16string_view(old_path + name_pos), new_name}, error);
+    }
   }
 }
 

@@ -11,10 +11,12 @@
 
 #include "engine/arena.h"
 #include "engine/file_system.h"
+#include "engine/rename_journal.h"
 #include "engine/reporter.h"
 
 namespace hankaku {
 
+class EntryList;
 struct Entry;
 class NameConversion;
 
@@ -63,6 +65,12 @@ class ConversionRun {
   Arena& arena() { return arena_; }
   const RunTally& tally() const { return tally_; }
 
+  // The journal told of each folder's renames before they are made; null
+  // for none.
+  void set_journal(RenameJournal* journal) { journal_ = journal; }
+  // The journal's refusal, after which no rename starts.
+  FsError journal_error() const { return journal_error_; }
+
   // A path buffer of the syntax's capacity.
   char16_t* path() { return path_.data(); }
   // The rename pass builds each new path here: the same folder text as the
@@ -90,6 +98,10 @@ class ConversionRun {
   // item's new name is decided. `new_path` holds the same text as `old_path`;
   // the new name is written over its name.
   void ConvertItem(const char16_t* old_path, char16_t* new_path, size_t name_pos);
+  // Tells the journal every rename of `list`'s entries, in the folder whose
+  // text is the first `length` units of `folder`. False when the journal
+  // refused them: the run then renames nothing more.
+  bool PlanRenames(EntryList& list, const char16_t* folder, size_t length);
   // Renames `old_path` to `new_path`, whose name starts at `name_pos`, and
   // reports the outcome; does nothing once the run is stopped.
   void RenameItem(const char16_t* old_path, const char16_t* new_path, size_t name_pos);
@@ -112,6 +124,14 @@ class ConversionRun {
   const std::atomic<bool>* const stop_;
   bool stopped_ = false;
   RunTally tally_;
+  RenameJournal* journal_ = nullptr;
+  FsError journal_error_ = FsError::kNone;
+  // One batch for the journal: the entries that convert, their new names
+  // (one after another in plan_text_) and the views of both.
+  std::u16string plan_text_;
+  std::vector<std::pair<size_t, size_t>> plan_names_;  // start and length in plan_text_
+  std::vector<Entry*> plan_entries_;
+  std::vector<PlannedRename> plan_;
   uint64_t scanned_ = 0;
   uint64_t rename_steps_ = 0;
 };

@@ -8,6 +8,7 @@ namespace hankaku {
 void EntryList::Rename(char16_t* path, ConversionRun& run) {
   char16_t* new_path = run.new_path();
   const size_t length = TextLength(path);
+  if (!run.PlanRenames(*this, path, length)) return;
   const size_t name_pos = run.AppendSeparator(path, length);
   new_path[length] = path[length];
 
@@ -18,6 +19,7 @@ void EntryList::Rename(char16_t* path, ConversionRun& run) {
     WriteText(new_path + name_pos, name);
     // The subtree goes first, while this folder still has its old name.
     if (entry->children != nullptr) entry->children->Rename(path, run);
+    if (run.journal_error() != FsError::kNone) break;
     run.ConvertItem(path, new_path, name_pos);
   }
   path[length] = 0;

@@ -22,6 +22,9 @@ RunSummary Convert(const char16_t* folder, ConversionRun& run) {
   }
   // A stopped scan holds only part of the tree: nothing of it is renamed.
   if (!run.StopRequested()) root.Rename(run.path(), run);
+  if (run.journal_error() != FsError::kNone) {
+    return {RunStatus::kJournalFailed, run.journal_error(), run.tally()};
+  }
   return {run.stopped() ? RunStatus::kInterrupted : RunStatus::kCompleted, FsError::kNone,
           run.tally()};
 }
@@ -32,10 +35,13 @@ RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& repor
                          const RunOptions& options) {
   // Only the scan allocates, and it ends before the first rename, so running
   // out of memory leaves the disk as it was; the tally still says so should a
-  // front end's reporter run out while the renames report.
+  // front end's reporter run out while the renames report. With a journal,
+  // each folder's plan allocates too, before any rename of that folder: a
+  // run stopped there has renamed only what earlier plans recorded.
   std::optional<ConversionRun> run;
   try {
     run.emplace(fs, reporter, options.stop, options.conversion);
+    run->set_journal(options.journal);
     return Convert(folder, *run);
   } catch (const std::bad_alloc&) {
     RunSummary summary{RunStatus::kOutOfMemory};

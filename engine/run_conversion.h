@@ -16,6 +16,8 @@ enum class RunStatus {
   kNoFolder,          // the folder text was empty
   kFolderTooLong,     // the folder text does not fit the path limit
   kFolderUnreadable,  // see RunSummary::folder_error
+  kJournalFailed,     // the journal could not be written (RunSummary::folder_error
+                      // says why); no rename was made that it does not record
   kOutOfMemory,       // the tally says what was renamed: nothing, unless a
                       // reporter ran out of memory during the renames
   kInterrupted,       // stopped through RunOptions::stop before its end; the

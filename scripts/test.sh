@@ -38,7 +38,7 @@ ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_af
 # breaks a property is kept in build/fuzz/ and the target's log is shown.
 hankaku_build fuzz
 corpora=$(mktemp -d)
-for fuzzer in convert_name_fuzzer utf8_names_fuzzer; do
+for fuzzer in convert_name_fuzzer journal_reader_fuzzer utf8_names_fuzzer; do
   log=build/fuzz/$fuzzer.log
   mkdir "$corpora/$fuzzer"
   if ! build/fuzz/tests/fuzz/$fuzzer -max_total_time=20 -timeout=10 -artifact_prefix=build/fuzz/ \

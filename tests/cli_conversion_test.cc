@@ -133,8 +133,9 @@ TEST(CliConversionTest, ANameThatWouldGrowPastTheLimitIsReportedAndKept) {
   const CliResult real = RunCliOn(tree, {"--nfc"});
   EXPECT_EQ(real.status, 1);
   EXPECT_EQ(real.out, dry.out);
-  EXPECT_EQ(SplitLines(real.err), (Lines{"hankaku-cli: failed" + failure,
-                                         "hankaku-cli: 1 renamed, 1 failed, 0 skipped"}));
+  EXPECT_EQ(SplitLines(real.err),
+            (Lines{"hankaku-cli: failed" + failure,
+                   "hankaku-cli: 1 renamed, 1 failed, 0 skipped" + std::string(kUndoHint)}));
   EXPECT_EQ(tree.Items(), Sorted({Repeat(ka_nukta, 42), Repeat(qa, 85)}));
 }
 

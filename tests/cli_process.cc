@@ -42,6 +42,7 @@ const std::string& UnprivilegedCli() {
 // descriptors given (which the child then owns copies of).
 pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, RunAs as,
             const ChildSetup& setup) {
+  const std::string& state_home = StateHome(as);
   const std::string program = DropsPrivileges(as) ? UnprivilegedCli() : HANKAKU_CLI;
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -51,6 +52,14 @@ pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, R
   if (child == 0) {
     dup2(out_fd, STDOUT_FILENO);
     dup2(err_fd, STDERR_FILENO);
+    setenv("XDG_STATE_HOME", state_home.c_str(), 1);
+    for (const auto& [name, value] : setup.environment) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
     if (setup.nonblocking_out &&
         fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK) != 0) {
       _exit(125);
@@ -96,6 +105,20 @@ std::string ReadFile(const std::string& path) {
 }
 
 }  // namespace
+
+const std::string& StateHome(RunAs as) {
+  static const TempTree caller_home;
+  static const TempTree unprivileged_home;
+  if (!DropsPrivileges(as)) return caller_home.root();
+  static const bool given = [] {
+    unprivileged_home.GiveTo(kNobody.uid, kNobody.gid);
+    return true;
+  }();
+  (void)given;
+  return unprivileged_home.root();
+}
+
+std::string JournalFolder(RunAs as) { return StateHome(as) + "/hankaku"; }
 
 Identity UnprivilegedIdentity() {
   return geteuid() == 0 ? kNobody : Identity{geteuid(), getegid()};

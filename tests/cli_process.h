@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,20 @@ struct Identity {
 // The user and group of an unprivileged run, to give a tree to.
 Identity UnprivilegedIdentity();
 
+// Variables to set (or, without a value, to unset) for one run.
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The state folder that runs keep their journals in unless the environment
+// given says otherwise: a temporary folder of this test process, one for
+// each identity, so that no test writes into the home of the user running it.
+const std::string& StateHome(RunAs as = RunAs::kCaller);
+// Where the journals of the runs in StateHome() are.
+std::string JournalFolder(RunAs as = RunAs::kCaller);
+
+// The end of a run's summary line when its journal was kept, for a run on a
+// tree shown as "R".
+inline constexpr char kUndoHint[] = "; undo: hankaku-cli --undo 'R'";
+
 // What a test changes in the process before hankaku-cli starts in it.
 struct ChildSetup {
   // Resource limits (RLIMIT_NOFILE, RLIMIT_FSIZE, ...), soft and hard alike.
@@ -46,6 +61,8 @@ struct ChildSetup {
   // A file to open as standard output (/dev/full, say) instead of one whose
   // content the result holds.
   std::string out_path;
+  // Applied after XDG_STATE_HOME is set to StateHome().
+  Environment environment;
 };
 
 CliResult RunCli(const std::vector<std::string>& arguments, RunAs as = RunAs::kCaller,

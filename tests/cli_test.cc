@@ -29,7 +29,8 @@ TEST_F(CliTest, PrintsEachNewPathInRenamingOrder) {
   const CliResult result = Run();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "R/ＡＢＣ/x.txt\nR/ABC\nR/memo（1）.txt\n");
-  EXPECT_EQ(result.err, "hankaku-cli: 3 renamed, 0 failed, 0 skipped\n");
+  EXPECT_EQ(result.err,
+            "hankaku-cli: 3 renamed, 0 failed, 0 skipped" + std::string(kUndoHint) + "\n");
   EXPECT_EQ(tree_.Items(), (Lines{"ABC/", "ABC/x.txt", "memo（1）.txt"}));
 
   const CliResult again = Run();
@@ -52,7 +53,8 @@ TEST_F(CliTest, AFailedRenameIsReportedWithItsReason) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             "hankaku-cli: failed to rename 'R/ａ' to 'R/a': already exists\n"
-            "hankaku-cli: 1 renamed, 1 failed, 0 skipped\n");
+            "hankaku-cli: 1 renamed, 1 failed, 0 skipped" +
+                std::string(kUndoHint) + "\n");
   EXPECT_EQ(tree_.Contents(),
             (std::map<std::string, int>{{"ascii", 1}, {"full-width", 1}, {"ｂ", 1}}));
 }
@@ -80,7 +82,8 @@ TEST_F(CliTest, DryRunChangesNothingAndPredictsTheRealRun) {
   const CliResult real = Run();
   EXPECT_EQ(real.out, dry.out);
   EXPECT_EQ(real.status, 1);
-  EXPECT_EQ(SplitLines(real.err).back(), "hankaku-cli: 3 renamed, 2 failed, 0 skipped");
+  EXPECT_EQ(SplitLines(real.err).back(),
+            "hankaku-cli: 3 renamed, 2 failed, 0 skipped" + std::string(kUndoHint));
 }
 
 TEST_F(CliTest, UndecodableNamesComeBackAsTheirBytes) {
@@ -132,7 +135,9 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
   }
   const CliResult help = RunCli({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: hankaku-cli [OPTION]... FOLDER\n"));
+  EXPECT_TRUE(
+      help.out.starts_with("Usage: hankaku-cli [OPTION]... FOLDER\n"
+                           "       hankaku-cli --undo [--dry-run] [--quiet] [-0] FOLDER\n"));
   for (const char* option : {"--kana", "--nfc"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
   }
@@ -145,8 +150,10 @@ TEST(CliProgressTest, ShownOnATerminalOnly) {
   TempTree tree;
   tree.File("ａ");
   int terminal;
+  const std::string& state_home = StateHome();
   const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (child == 0) {
+    setenv("XDG_STATE_HOME", state_home.c_str(), 1);
     execl(HANKAKU_CLI, HANKAKU_CLI, "--quiet", tree.root().c_str(), nullptr);
     _exit(127);
   }

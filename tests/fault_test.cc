@@ -201,7 +201,8 @@ TEST(PermissionTest, EachRefusalIsReportedAndEverythingElseIsConverted) {
                    "permission denied",
                    "hankaku-cli: failed to rename 'R/ｆｒｏｚｅｎ/ｘ' to 'R/ｆｒｏｚｅｎ/x': "
                    "permission denied"}));
-  EXPECT_EQ(Summary(result), "hankaku-cli: 5 renamed, 3 failed, 0 skipped");
+  EXPECT_EQ(Summary(result),
+            "hankaku-cli: 5 renamed, 3 failed, 0 skipped" + std::string(kUndoHint));
   EXPECT_EQ(tree.Items(), (Lines{"frozen/", "frozen/ｓｕｂ/", "frozen/ｓｕｂ/y", "frozen/ｘ",
                                  "locked/", "locked/ｉｎｓｉｄｅ", "ok/", "ok/f"}));
 }
@@ -230,16 +231,16 @@ TEST(CollisionTest, ATakenNameIsNeverReplaced) {
     std::string summary;
   };
   const Case cases[] = {
-      {{"Ｄ/", "D/"}, {"D/", "Ｄ/"}, "", "'R/Ｄ' to 'R/D'", "0 renamed, 1 failed"},
-      {{"ｆ", "f/"}, {"f/", "ｆ"}, "", "'R/ｆ' to 'R/f'", "0 renamed, 1 failed"},
-      {{"Ｅ/", "E"}, {"E", "Ｅ/"}, "", "'R/Ｅ' to 'R/E'", "0 renamed, 1 failed"},
-      {{"ｌ", "l@missing"}, {"l@", "ｌ"}, "", "'R/ｌ' to 'R/l'", "0 renamed, 1 failed"},
+      {{"Ｄ/", "D/"}, {"D/", "Ｄ/"}, "", "'R/Ｄ' to 'R/D'", "0 renamed, 1 failed, 0 skipped"},
+      {{"ｆ", "f/"}, {"f/", "ｆ"}, "", "'R/ｆ' to 'R/f'", "0 renamed, 1 failed, 0 skipped"},
+      {{"Ｅ/", "E"}, {"E", "Ｅ/"}, "", "'R/Ｅ' to 'R/E'", "0 renamed, 1 failed, 0 skipped"},
+      {{"ｌ", "l@missing"}, {"l@", "ｌ"}, "", "'R/ｌ' to 'R/l'", "0 renamed, 1 failed, 0 skipped"},
       // The folder's contents are converted although the folder is not.
       {{"ＤＩＲ/", "ＤＩＲ/ｆ", "DIR/"},
        {"DIR/", "ＤＩＲ/", "ＤＩＲ/f"},
        "R/ＤＩＲ/f\n",
        "'R/ＤＩＲ' to 'R/DIR'",
-       "1 renamed, 1 failed"},
+       "1 renamed, 1 failed, 0 skipped" + std::string(kUndoHint)},
   };
   for (const Case& c : cases) {
     TempTree tree;
@@ -250,7 +251,7 @@ TEST(CollisionTest, ATakenNameIsNeverReplaced) {
     EXPECT_EQ(result.out, c.out) << c.report;
     EXPECT_EQ(Reports(result),
               Lines{"hankaku-cli: failed to rename " + c.report + ": already exists"});
-    EXPECT_EQ(Summary(result), "hankaku-cli: " + c.summary + ", 0 skipped");
+    EXPECT_EQ(Summary(result), "hankaku-cli: " + c.summary);
   }
 }
 
@@ -266,7 +267,8 @@ TEST(CollisionTest, OfNamesThatConvertAlikeOneIsConverted) {
   const Lines reports = Reports(result);
   ASSERT_EQ(reports.size(), 2u);
   for (const std::string& report : reports) EXPECT_TRUE(report.ends_with("already exists"));
-  EXPECT_EQ(Summary(result), "hankaku-cli: 1 renamed, 2 failed, 0 skipped");
+  EXPECT_EQ(Summary(result),
+            "hankaku-cli: 1 renamed, 2 failed, 0 skipped" + std::string(kUndoHint));
 }
 
 // A path of 4095 units fits the limit with its terminator; one of 4096
@@ -300,7 +302,8 @@ TEST(HostileTreeTest, NamesAtAndJustBeyondThePathLimit) {
                                         beyond_file + "': path too long",
                                     "hankaku-cli: skipped '" + deep_folder + "' item '" +
                                         beyond_folder + "': path too long"}));
-  EXPECT_EQ(Summary(result), "hankaku-cli: 2 renamed, 0 failed, 2 skipped");
+  EXPECT_EQ(Summary(result),
+            "hankaku-cli: 2 renamed, 0 failed, 2 skipped" + std::string(kUndoHint));
   const Lines items = tree.Items();
   const std::string deep_relative = deep_folder.substr(2) + "/";
   for (const std::string& item :
@@ -346,8 +349,8 @@ TEST(HostileTreeTest, AFolderBeyondTheKernelsPathLimitInBytes) {
 
   const CliResult result = NothingLost(tree).Run({"--quiet"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(Summary(result),
-            "hankaku-cli: " + std::to_string(levels + 1) + " renamed, 0 failed, 0 skipped");
+  EXPECT_EQ(Summary(result), "hankaku-cli: " + std::to_string(levels + 1) +
+                                 " renamed, 0 failed, 0 skipped" + kUndoHint);
 }
 
 // So deep that the folders cannot all stay open while the tool works, and
@@ -362,8 +365,8 @@ TEST(HostileTreeTest, ATreeTooDeepToKeepOpenPastTheKernelsPathLimitInBytes) {
 
   const CliResult result = nothing_lost.Run({"--quiet"});
   EXPECT_EQ(result.status, 0) << result.err.substr(0, 400);
-  EXPECT_EQ(Summary(result),
-            "hankaku-cli: " + std::to_string(kLevels + 1) + " renamed, 0 failed, 0 skipped");
+  EXPECT_EQ(Summary(result), "hankaku-cli: " + std::to_string(kLevels + 1) +
+                                 " renamed, 0 failed, 0 skipped" + kUndoHint);
   EXPECT_EQ(nothing_lost.Run().err, "hankaku-cli: 0 renamed, 0 failed, 0 skipped\n");
   std::string path;
   for (size_t i = 0; i < kLevels; ++i) path += "d/";
@@ -402,7 +405,8 @@ TEST(HostileTreeTest, AFolderOfAHundredThousandItems) {
   }
   const CliResult result = NothingLost(tree).Run({"--quiet"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "hankaku-cli: 100000 renamed, 0 failed, 0 skipped\n");
+  EXPECT_EQ(result.err,
+            "hankaku-cli: 100000 renamed, 0 failed, 0 skipped" + std::string(kUndoHint) + "\n");
   EXPECT_TRUE(tree.Items() == expected) << "not every item has its new name";
 }
 

@@ -128,8 +128,11 @@ TEST(StopSignalTest, EveryRenameMadeIsPrintedAndTheSummarySaysSo) {
       EXPECT_NE(err.find("interrupted; to finish, run 'hankaku-cli " + tree.root() + "' again"),
                 std::string::npos)
           << err;
-      EXPECT_EQ(LastLine(err), "hankaku-cli: " + std::to_string(made.size()) +
-                                   " renamed, 0 failed, 0 skipped (interrupted)");
+      // A run that renamed something says how to take it back.
+      EXPECT_EQ(LastLine(err),
+                "hankaku-cli: " + std::to_string(made.size()) +
+                    " renamed, 0 failed, 0 skipped (interrupted)" +
+                    (made.empty() ? "" : "; undo: hankaku-cli --undo '" + tree.root() + "'"));
     }
     const CliResult finish = RunCliOn(tree, {"--quiet"});
     EXPECT_EQ(finish.status, 0) << finish.err;
@@ -177,22 +180,34 @@ void ExpectAllConverted(const TempTree& tree) {
 // the renames still all happen, and each path that was written whole is one
 // of them.
 TEST(WriteErrorTest, AFailedWriteIsReportedOnceAndEveryRenameIsMade) {
+  // A file size limit would stop the journal's writes too, and with them
+  // the run: that case runs without one.
   const struct {
     const char* what;
     ChildSetup setup;
+    std::vector<std::string> options;
     std::string message;
+    std::string summary;
   } cases[] = {
-      {"a full device", WritingTo("/dev/full"), "write error: no space left on device"},
-      {"a file size limit", Limited(RLIMIT_FSIZE, 4096), "write error: file too large"},
+      {"a full device",
+       WritingTo("/dev/full"),
+       {},
+       "write error: no space left on device",
+       "hankaku-cli: 2000 renamed, 0 failed, 0 skipped" + std::string(kUndoHint)},
+      {"a file size limit",
+       Limited(RLIMIT_FSIZE, 4096),
+       {"--no-journal"},
+       "write error: file too large",
+       "hankaku-cli: 2000 renamed, 0 failed, 0 skipped"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempTree tree;
     MakeWideFolder(tree);
-    const CliResult result = RunCliOn(tree, {}, RunAs::kCaller, c.setup);
+    const CliResult result = RunCliOn(tree, c.options, RunAs::kCaller, c.setup);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(Count(result.err, c.message), 1u) << result.err;
-    EXPECT_EQ(LastLine(result.err), "hankaku-cli: 2000 renamed, 0 failed, 0 skipped");
+    EXPECT_EQ(LastLine(result.err), c.summary);
     ExpectAllConverted(tree);
     EXPECT_LE(result.out.size(), 4096u);
     const Lines items = tree.Items();
@@ -214,7 +229,9 @@ TEST(WriteErrorTest, ANonBlockingPipeReadSlowlyGetsEveryLine) {
   const int status = run.Wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << run.Err();
-  EXPECT_EQ(run.Err(), "hankaku-cli: 2000 renamed, 0 failed, 0 skipped\n");
+  EXPECT_EQ(run.Err(),
+            "hankaku-cli: 2000 renamed, 0 failed, 0 skipped; undo: hankaku-cli --undo '" +
+                tree.root() + "'\n");
   Lines printed = SplitLines(out);
   for (std::string& line : printed) line = line.substr(tree.root().size() + 1);
   std::sort(printed.begin(), printed.end());
@@ -227,8 +244,10 @@ std::string RunOnTerminal(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   int terminal;
+  const std::string& state_home = StateHome();
   const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (child == 0) {
+    setenv("XDG_STATE_HOME", state_home.c_str(), 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -298,28 +317,39 @@ TEST(NameTextTest, RawToPipesEscapedOnTerminalsAndInMessages) {
 // Few descriptors: the chain of open folders fits the limit, and gives
 // some back when the process runs out all the same (a parent left more
 // descriptors open than the budget allows for), so a deep tree converts
-// completely.
+// completely. The journal holds one descriptor of its own: where only
+// what the chain can live with is free (the standard streams and three
+// folders), the run goes without one; with one more free, with one.
 TEST(DescriptorTest, DeepTreesConvertCompletelyWithFewDescriptors) {
   const struct {
     rlim_t limit;
     int inherited;
     size_t depth;
-  } cases[] = {{16, 0, 300}, {6, 0, 120}, {16, 10, 200}};
+    bool journal;
+  } cases[] = {{16, 0, 300, true},
+               {6, 0, 120, false},
+               {7, 0, 120, true},
+               {16, 10, 200, false},
+               {17, 10, 200, true}};
   for (const auto& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers check types through a pipe of their own, which a
-    // process that keeps all its descriptors in use cannot make.
-    if (c.inherited > 0) continue;
+    // process that keeps all its descriptors in use cannot make (nor one
+    // whose journal takes the last spare one).
+    if (c.inherited > 0 || (c.journal && c.limit < 16)) continue;
 #endif
     SCOPED_TRACE(testing::Message() << c.limit << " descriptors, " << c.inherited << " taken");
     TempTree tree;
     close(tree.Nest("ｄ", c.depth));
     ChildSetup setup = Limited(RLIMIT_NOFILE, c.limit);
     setup.inherited_descriptors = c.inherited;
-    const CliResult result = RunCliOn(tree, {"--quiet"}, RunAs::kCaller, setup);
+    std::vector<std::string> options{"--quiet"};
+    if (!c.journal) options.push_back("--no-journal");
+    const CliResult result = RunCliOn(tree, options, RunAs::kCaller, setup);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(LastLine(result.err),
-              "hankaku-cli: " + std::to_string(c.depth) + " renamed, 0 failed, 0 skipped");
+    EXPECT_EQ(LastLine(result.err), "hankaku-cli: " + std::to_string(c.depth) +
+                                        " renamed, 0 failed, 0 skipped" +
+                                        (c.journal ? kUndoHint : ""));
     ExpectAllConverted(tree);
   }
 }
@@ -368,6 +398,7 @@ Lines AsARealRun(const CliResult& result) {
     ReplaceAll(line, "would fail to rename", "failed to rename");
     ReplaceAll(line, " to rename, ", " renamed, ");
     ReplaceAll(line, " would fail, ", " failed, ");
+    ReplaceAll(line, kUndoHint, "");  // a dry run keeps no journal to take back
   }
   if (!err.empty()) std::sort(err.begin(), err.end() - 1);
   lines.insert(lines.end(), err.begin(), err.end());
@@ -510,7 +541,8 @@ TEST(OneFileSystemTest, OtherFileSystemsAreNotEntered) {
   EXPECT_EQ(staying.out, "R/ｄ/e\nR/d\n");
   EXPECT_EQ(staying.err,
             "hankaku-cli: failed to rename 'R/ｍ' to 'R/m': in use\n"
-            "hankaku-cli: 2 renamed, 1 failed, 0 skipped\n");
+            "hankaku-cli: 2 renamed, 1 failed, 0 skipped" +
+                std::string(kUndoHint) + "\n");
   EXPECT_EQ(tree.Items(), (Lines{"d/", "d/e/", "ｍ/", "ｍ/ｆ"}));
 
   const CliResult entering = RunCliOn(tree, {"--one-file-system", "--dry-run"});

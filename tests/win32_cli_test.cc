@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,9 +96,18 @@ Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENE
   return result;
 }
 
-std::string Shown(std::string text, const std::string& root) {
-  ReplaceAll(text, root, "R");
-  return text;
+// `text` with `root` shown as "R". Built by appending: with
+// std::string::replace (ReplaceAll) inlined here, GCC 12 warns of an
+// overlapping copy that cannot happen.
+std::string Shown(const std::string& text, const std::string& root) {
+  std::string shown;
+  for (size_t at = 0;;) {
+    const size_t found = text.find(root, at);
+    shown.append(text, at, found - at);
+    if (found == std::string::npos) return shown;
+    shown += 'R';
+    at = found + root.size();
+  }
 }
 
 TEST(Win32CliTest, ConvertsAndReportsLikeTheLinuxBuild) {
@@ -169,7 +179,8 @@ TEST(Win32CliTest, AFailedWriteIsReportedOnceAndEveryRenameIsMade) {
   for (std::string line; std::getline(err, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 2u) << result.err;
   EXPECT_TRUE(lines[0].starts_with("hankaku-cli: write error: ")) << lines[0];
-  EXPECT_EQ(lines[1], "hankaku-cli: 2 renamed, 0 failed, 0 skipped");
+  EXPECT_EQ(lines[1], "hankaku-cli: 2 renamed, 0 failed, 0 skipped; undo: hankaku-cli --undo \"" +
+                          tree.root() + "\"");
   EXPECT_EQ(tree.Items(), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -184,6 +195,92 @@ TEST(Win32CliTest, UsageErrorsAndMissingFoldersExitWithTwo) {
       << missing.err;
   // The version of project() in CMakeLists.txt.
   EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli " HANKAKU_PROJECT_VERSION "\n");
+}
+
+// Journals go to %LOCALAPPDATA%\hankaku; each test gives its runs a
+// LOCALAPPDATA of its own, which the tool inherits.
+class Win32UndoTest : public ::testing::Test {
+ protected:
+  Win32UndoTest() { UseLocalAppData(state_.Path("local")); }
+  ~Win32UndoTest() override { SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr); }
+
+  static void UseLocalAppData(const std::string& folder) {
+    SetEnvironmentVariableW(L"LOCALAPPDATA", Wide(folder).c_str());
+  }
+  Result Run(std::vector<std::string> options) {
+    options.push_back(tree_.root());
+    Result result = RunCli(options);
+    return Result{result.status, Shown(result.out, tree_.root()), Shown(result.err, tree_.root())};
+  }
+
+  Win32TempTree state_;
+  Win32TempTree tree_;
+};
+
+TEST_F(Win32UndoTest, RunThenUndoGivesBackTheTreeAndEachUndoTheRunBefore) {
+  tree_.Folder("ＡＢＣ");
+  tree_.File("ＡＢＣ\\ｘ．ｔｘｔ");
+  tree_.File("ｍｅｍｏ（１）．ｔｘｔ");
+  tree_.File("ａ", "full-width");
+  tree_.File("A", "ascii");                     // the rename of ａ fails: nothing to take back
+  tree_.File("ｂ\xE2\x80\xA8 line separator");  // escaped in the journal
+  const auto items = tree_.Items();
+  const auto contents = tree_.Contents();
+
+  const Result run = Run({"--quiet"});
+  EXPECT_EQ(run.status, 1u);
+  EXPECT_TRUE(run.err.ends_with("4 renamed, 1 failed, 0 skipped; undo: hankaku-cli --undo \"R\"\n"))
+      << run.err;
+  tree_.Folder("ＮＥＷ");
+  ASSERT_EQ(Run({}).status, 1u);  // ａ fails again
+
+  const Result second = Run({"--undo"});
+  EXPECT_EQ(second.status, 0u) << second.err;
+  EXPECT_EQ(second.out, "R\\ＮＥＷ\n");
+  const Result first = Run({"--undo"});
+  EXPECT_EQ(first.status, 0u) << first.err;
+  EXPECT_EQ(first.err, "hankaku-cli: 4 restored, 0 not restored\n");
+  std::vector<std::string> expected = items;
+  expected.push_back("ＮＥＷ\\");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(tree_.Items(), expected);
+  EXPECT_EQ(tree_.Contents(), contents);
+
+  const Result none = Run({"--undo"});
+  EXPECT_EQ(none.status, 2u);
+  EXPECT_EQ(none.err, "hankaku-cli: no run on 'R' is left to take back\n");
+}
+
+TEST_F(Win32UndoTest, ATakenOldNameIsReportedAndTheRestRestored) {
+  tree_.File("ｆ", "first");
+  tree_.File("ｇ", "second");
+  ASSERT_EQ(Run({}).status, 0u);
+  tree_.File("ｆ", "taken");
+  const Result dry = Run({"--undo", "--dry-run"});
+  EXPECT_EQ(dry.status, 1u);
+  EXPECT_EQ(dry.err,
+            "hankaku-cli: would not restore 'R\\f' to 'R\\ｆ': already exists\n"
+            "hankaku-cli: 1 to restore, 1 would not be restored\n");
+  const Result undo = Run({"--undo"});
+  EXPECT_EQ(undo.status, 1u);
+  EXPECT_EQ(undo.out, "R\\ｇ\n");
+  EXPECT_EQ(tree_.Items(), (std::vector<std::string>{"f", "ｆ", "ｇ"}));
+  EXPECT_EQ(tree_.Contents(),
+            (std::map<std::string, int>{{"first", 1}, {"second", 1}, {"taken", 1}}));
+}
+
+TEST_F(Win32UndoTest, AStateFolderThatCannotBeMadeStopsTheRunUnlessNoJournal) {
+  state_.File("file");
+  UseLocalAppData(state_.Path("file"));
+  tree_.File("ａ");
+  const Result refused = Run({});
+  EXPECT_EQ(refused.status, 2u);
+  EXPECT_NE(refused.err.find("cannot keep a journal in '" + state_.Path("file") + "\\hankaku'"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(tree_.Items(), std::vector<std::string>{"ａ"});
+  EXPECT_EQ(Run({"--no-journal"}).status, 0u);
+  EXPECT_EQ(tree_.Items(), std::vector<std::string>{"a"});
 }
 
 }  // namespace

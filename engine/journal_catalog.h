@@ -1,0 +1,36 @@
+// The journals in a store: which run each belongs to, which is the newest
+// on a folder, and how many are kept. Each journal is a file
+// "run-NUMBER.journal", numbered in the order the runs started; once its
+// run is taken back it is removed, or kept as "run-NUMBER.undone" when some
+// items could not be restored. Only the newest kKeptRuns journals of each
+// folder are kept.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/journal_store.h"
+
+namespace hankaku {
+
+inline constexpr size_t kKeptRuns = 20;
+
+// Makes the journal of a new run, numbered after every journal in the store.
+FsError CreateJournal(JournalStore& store, std::string& name, std::unique_ptr<JournalFile>& file);
+
+// The newest journal of a run on `folder` (absolute) not yet taken back;
+// `name` is empty when there is none.
+FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string& name);
+
+// Removes the journals of runs on `folder` beyond the newest kKeptRuns.
+void Prune(JournalStore& store, std::u16string_view folder);
+
+// After its run was taken back: removes the journal, or with `keep` marks it
+// taken back and keeps it.
+FsError MarkTakenBack(JournalStore& store, const std::string& name, bool keep);
+
+// The bytes at the start of a journal that surely hold its header.
+inline constexpr size_t kHeaderLimit = 64 * 1024;
+
+}  // namespace hankaku

@@ -1,0 +1,119 @@
+#include "engine/journal_reader.h"
+
+#include "engine/journal_format.h"
+
+namespace hankaku {
+namespace {
+
+// Splits `line` at its tabs into exactly `count` fields.
+bool SplitFields(std::string_view line, std::string_view* fields, size_t count) {
+  for (size_t i = 0; i + 1 < count; ++i) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) return false;
+    fields[i] = line.substr(0, tab);
+    line.remove_prefix(tab + 1);
+  }
+  fields[count - 1] = line;
+  return line.find('\t') == std::string_view::npos;
+}
+
+bool ParseCount(std::string_view text, size_t& count) {
+  if (text.empty() || text.size() > 9) return false;
+  count = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    count = count * 10 + static_cast<size_t>(c - '0');
+  }
+  return true;
+}
+
+bool ParseSum(std::string_view text, uint64_t& sum) {
+  if (text.size() != 16) return false;
+  sum = 0;
+  for (const char c : text) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    sum = sum * 16 + static_cast<uint64_t>(digit);
+  }
+  return true;
+}
+
+bool NextLine(std::string_view& text, std::string_view& line) {
+  const size_t end = text.find('\n');
+  if (end == std::string_view::npos) return false;
+  line = text.substr(0, end);
+  text.remove_prefix(end + 1);
+  return true;
+}
+
+bool ParseHeader(std::string_view record, Journal& journal) {
+  std::string_view magic, line, fields[2];
+  return NextLine(record, magic) && magic == kJournalMagic && NextLine(record, line) &&
+         record.empty() && SplitFields(line, fields, 2) && fields[0] == "folder" &&
+         Unescape(fields[1], journal.root) && !journal.root.empty();
+}
+
+bool ParseBody(std::string_view record, Journal& journal) {
+  std::string_view line;
+  if (!NextLine(record, line)) return false;
+  if (line.starts_with("batch\t")) {
+    std::string_view fields[3];
+    size_t count;
+    JournalBatch batch;
+    if (!SplitFields(line, fields, 3) || !Unescape(fields[1], batch.folder) ||
+        !ParseCount(fields[2], count) || count == 0) {
+      return false;
+    }
+    // The count is checked against the lines, never trusted for memory.
+    while (NextLine(record, line)) {
+      std::string_view rename[3];
+      auto& [old_name, new_name] = batch.renames.emplace_back();
+      if (!SplitFields(line, rename, 3) || rename[0] != "r" || !Unescape(rename[1], old_name) ||
+          !Unescape(rename[2], new_name) || old_name.empty() || new_name.empty()) {
+        return false;
+      }
+    }
+    if (batch.renames.size() != count) return false;
+    journal.batches.push_back(std::move(batch));
+    return true;
+  }
+  std::string_view fields[5];
+  JournalFailure failure;
+  if (!SplitFields(line, fields, 5) || fields[0] != "failed" ||
+      !Unescape(fields[1], failure.folder) || !Unescape(fields[2], failure.old_name) ||
+      !Unescape(fields[3], failure.new_name) || !record.empty()) {
+    return false;
+  }
+  journal.failures.push_back(std::move(failure));
+  return true;
+}
+
+}  // namespace
+
+JournalReading ReadJournal(std::string_view bytes) {
+  JournalReading reading;
+  bool have_header = false;
+  size_t record_start = 0;
+  std::string_view rest = bytes;
+  std::string_view line;
+  while (NextLine(rest, line)) {
+    if (!line.starts_with(kSumTag)) continue;
+    const size_t line_start = bytes.size() - rest.size() - line.size() - 1;
+    const std::string_view record = bytes.substr(record_start, line_start - record_start);
+    uint64_t sum;
+    const bool whole = ParseSum(line.substr(kSumTag.size()), sum) && sum == RecordSum(record);
+    if (!whole || !(have_header ? ParseBody(record, reading.journal)
+                                : ParseHeader(record, reading.journal))) {
+      reading.defect = JournalDefect::kDamaged;
+      reading.damaged_at = record_start;
+      return reading;
+    }
+    have_header = true;
+    record_start = bytes.size() - rest.size();
+  }
+  reading.cut_short = record_start < bytes.size();
+  if (!have_header) reading.defect = JournalDefect::kNoHeader;
+  return reading;
+}
+
+}  // namespace hankaku

@@ -1,0 +1,38 @@
+// Where journals are kept: one folder of files, reached through the
+// platform. File names are short ASCII names the journal code chooses.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/fs_error.h"
+
+namespace hankaku {
+
+// A journal file open for appending.
+class JournalFile {
+ public:
+  virtual ~JournalFile() = default;
+  // Appends `bytes` with as few writes as the system allows (one, mostly).
+  // No flush to the disk: a record reaches the system before the renames it
+  // records, which is what survives the process being killed.
+  virtual FsError Append(std::string_view bytes) = 0;
+};
+
+class JournalStore {
+ public:
+  virtual ~JournalStore() = default;
+  // The names of the files in the store, in any order.
+  virtual FsError List(std::vector<std::string>& names) = 0;
+  // Makes a new file `name`, readable by its owner alone; kAlreadyExists if
+  // the name is taken.
+  virtual FsError Create(const std::string& name, std::unique_ptr<JournalFile>& file) = 0;
+  // Up to `limit` bytes from the start of `name`.
+  virtual FsError Read(const std::string& name, size_t limit, std::string& bytes) = 0;
+  virtual FsError Rename(const std::string& from, const std::string& to) = 0;
+  virtual FsError Remove(const std::string& name) = 0;
+};
+
+}  // namespace hankaku

@@ -1,0 +1,75 @@
+#include "engine/journal_writer.h"
+
+#include "engine/journal_format.h"
+
+namespace hankaku {
+
+JournalWriter::JournalWriter(JournalFile& file, std::u16string_view run_folder,
+                             const PathSyntax& syntax)
+    : file_(file), run_folder_(run_folder), separator_(syntax.separator) {}
+
+FsError JournalWriter::Begin(std::u16string_view absolute_folder) {
+  std::string record(kJournalMagic);
+  record += "\nfolder\t";
+  AppendEscaped(absolute_folder, record);
+  record += '\n';
+  EndRecord(record, 0);
+  return Write(record);
+}
+
+std::u16string_view JournalWriter::Relative(std::u16string_view folder) const {
+  folder.remove_prefix(std::min(folder.size(), run_folder_.size()));
+  while (!folder.empty() && folder.front() == separator_) folder.remove_prefix(1);
+  return folder;
+}
+
+FsError JournalWriter::Planned(std::u16string_view folder, std::span<const PlannedRename> renames) {
+  if (renames.empty()) return error();
+  size_t units = folder.size();
+  for (const PlannedRename& rename : renames)
+    units += rename.old_name.size() + rename.new_name.size();
+  std::string record;
+  record.reserve(units * 3 + renames.size() * 4 + 64);  // UTF-8 of most names, a little more
+  record = "batch\t";
+  AppendEscaped(Relative(folder), record);
+  record += '\t';
+  record += std::to_string(renames.size());
+  record += '\n';
+  for (const PlannedRename& rename : renames) {
+    record += "r\t";
+    AppendEscaped(rename.old_name, record);
+    record += '\t';
+    AppendEscaped(rename.new_name, record);
+    record += '\n';
+  }
+  EndRecord(record, 0);
+  const FsError error = Write(record);
+  if (error == FsError::kNone) ++batches_;
+  return error;
+}
+
+void JournalWriter::Failed(std::u16string_view folder, const PlannedRename& rename, FsError why) {
+  std::string record = "failed\t";
+  AppendEscaped(Relative(folder), record);
+  for (const std::u16string_view name : {rename.old_name, rename.new_name}) {
+    record += '\t';
+    AppendEscaped(name, record);
+  }
+  record += '\t';
+  record += Describe(why);
+  record += '\n';
+  EndRecord(record, 0);
+  Write(record);
+}
+
+FsError JournalWriter::Write(const std::string& record) {
+  const std::lock_guard lock(mutex_);
+  // After a failed write the file may end in part of a record; nothing more
+  // is added, so a reader sees a journal cut short, not one misread.
+  if (error_ != FsError::kNone) return error_;
+  const FsError error = file_.Append(record);
+  if (error != FsError::kNone) error_ = error;
+  return error;
+}
+
+}  // namespace hankaku

@@ -1,0 +1,38 @@
+// Taking a run back from its journal: every item the run renamed gets its
+// old name again, with the same rename that never replaces anything.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/file_system.h"
+#include "engine/fs_error.h"
+#include "engine/journal_reader.h"
+
+namespace hankaku {
+
+class UndoReporter {
+ public:
+  virtual ~UndoReporter() = default;
+  // The item has its old name again at `old_path`.
+  virtual void Restored(const char16_t* old_path) = 0;
+  // The item was left as it is: its new name is gone (kNotFound), its old
+  // name is taken (kAlreadyExists), the journal names something no run
+  // renames (kInvalidName), or the rename failed for `why`.
+  virtual void NotRestored(const char16_t* new_path, const char16_t* old_path, FsError why) = 0;
+};
+
+struct UndoTally {
+  uint64_t restored = 0;
+  uint64_t not_restored = 0;
+};
+
+// Takes back `journal` in `folder`, which is zero-terminated text in `fs`'s
+// syntax for the journal's root. Batches go shallowest folder first, so a
+// folder has its old name again before its contents' paths are built from
+// it; each batch's renames in reverse. A rename that failed in the run, or
+// that the run never reached (old name there, new name not), is nothing to
+// do. With `dry_run` nothing changes: the renames are only checked.
+UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& fs,
+                  UndoReporter& reporter, bool dry_run);
+
+}  // namespace hankaku

@@ -1,0 +1,89 @@
+// The journal reader on any bytes: it never fails in itself, and whatever
+// it accepts is a journal that the writer writes again as bytes that read
+// back to the same journal, so a reading holds nothing the format cannot
+// say. Random bytes almost never carry a right sum, so an input whose first
+// byte is odd is framed first: each part between 0x1E bytes becomes a
+// record with its sum, and the parsers behind the sums are reached too.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/journal_format.h"
+#include "engine/journal_reader.h"
+#include "engine/journal_writer.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+class StringFile final : public hankaku::JournalFile {
+ public:
+  hankaku::FsError Append(std::string_view bytes) override {
+    text += bytes;
+    return hankaku::FsError::kNone;
+  }
+  std::string text;
+};
+
+bool SameJournal(const hankaku::Journal& a, const hankaku::Journal& b) {
+  if (a.root != b.root || a.batches.size() != b.batches.size() ||
+      a.failures.size() != b.failures.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.batches.size(); ++i) {
+    if (a.batches[i].folder != b.batches[i].folder ||
+        a.batches[i].renames != b.batches[i].renames) {
+      return false;
+    }
+  }
+  for (size_t i = 0; i < a.failures.size(); ++i) {
+    const auto& x = a.failures[i];
+    const auto& y = b.failures[i];
+    if (x.folder != y.folder || x.old_name != y.old_name || x.new_name != y.new_name) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::string framed;
+  if (size > 0 && (data[0] & 1) != 0) {
+    for (std::string_view rest = bytes.substr(1); !rest.empty();) {
+      const size_t end = std::min(rest.find('\x1E'), rest.size());
+      const size_t start = framed.size();
+      framed += rest.substr(0, end);
+      hankaku::EndRecord(framed, start);
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    bytes = framed;
+  }
+  const hankaku::JournalReading reading = hankaku::ReadJournal(bytes);
+  if (reading.defect != hankaku::JournalDefect::kNone) return 0;
+  const hankaku::Journal& journal = reading.journal;
+  hankaku::Require(!reading.cut_short || !bytes.empty(), "an empty journal is not cut short");
+
+  // The writer sees folders as the run does, beneath the run's folder "R";
+  // U+FFFF as the separator keeps it from trimming the folders read.
+  constexpr char16_t kSeparator = u'\xFFFF';
+  StringFile file;
+  hankaku::JournalWriter writer(file, u"R", hankaku::PathSyntax{kSeparator, 4096, false});
+  hankaku::Require(writer.Begin(journal.root) == hankaku::FsError::kNone, "header written");
+  for (const hankaku::JournalBatch& batch : journal.batches) {
+    if (batch.folder.starts_with(kSeparator)) return 0;
+    std::vector<hankaku::PlannedRename> renames;
+    for (const auto& [old_name, new_name] : batch.renames) renames.push_back({old_name, new_name});
+    writer.Planned(u"R" + batch.folder, renames);
+  }
+  for (const hankaku::JournalFailure& failure : journal.failures) {
+    if (failure.folder.starts_with(kSeparator)) return 0;
+    writer.Failed(u"R" + failure.folder, {failure.old_name, failure.new_name},
+                  hankaku::FsError::kAlreadyExists);
+  }
+  const hankaku::JournalReading again = hankaku::ReadJournal(file.text);
+  hankaku::Require(again.defect == hankaku::JournalDefect::kNone && !again.cut_short,
+                   "the writer's journal reads back whole");
+  hankaku::Require(SameJournal(journal, again.journal), "it reads back as the same journal");
+  return 0;
+}

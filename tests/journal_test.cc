@@ -1,0 +1,508 @@
+// The journal: its text form, its writer and reader, the run's calls into
+// it, and taking a run back from it, on the in-memory file system.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/journal_catalog.h"
+#include "engine/journal_format.h"
+#include "engine/journal_reader.h"
+#include "engine/journal_writer.h"
+#include "engine/run_conversion.h"
+#include "engine/undo.h"
+#include "tests/fake_file_system.h"
+#include "tests/memory_journal.h"
+#include "tests/recording_reporter.h"
+
+namespace hankaku {
+namespace {
+
+using namespace std::string_literals;
+
+using Lines = std::vector<std::string>;
+using Paths = std::vector<std::u16string>;
+
+constexpr PathSyntax kPosix{u'/', 4096, false};
+constexpr PathSyntax kWindows{u'\\', 260, true};
+
+// Names a run may meet, each unit kind the escapes deal with.
+const std::u16string kAwkwardNames[] = {
+    u"plain.txt",
+    u"ｍｅｍｏ（１）．ｔｘｔ　ｘ",
+    u"back\\slash\ttab\nnewline",
+    u"nul\0bell\a esc\x1B del\x7F"s,       // the NUL inside the name too
+    u"\xDC83\x65\xDC83\x58 \xDCFF\xDC80",  // bytes that are not UTF-8 (Shift_JIS)
+    u"\xD800 lone high, lone low \xDFFF, not a byte \xDC7F",
+    u"\xD83D\xDE00 pair",
+    u"c1 \x85 \x9F ls \x2028 bom \xFEFF rlo \x202E",
+    u"\\x41 \\u{41} looks escaped",
+};
+
+bool IsPrintableUtf8Line(const std::string& text) {
+  std::u16string decoded;
+  DecodeName(text, decoded);
+  return std::none_of(decoded.begin(), decoded.end(), [](char16_t unit) {
+    return unit < 0x20 || unit == 0x7F || (unit >= 0xDC80 && unit <= 0xDCFF) ||
+           (unit >= 0x80 && unit <= 0x9F) || unit == 0x2028 || unit == 0x202E;
+  });
+}
+
+TEST(JournalFormatTest, EveryNameReadsBackUnitForUnitFromPrintableText) {
+  for (const std::u16string& name : kAwkwardNames) {
+    std::string escaped;
+    AppendEscaped(name, escaped);
+    EXPECT_TRUE(IsPrintableUtf8Line(escaped)) << escaped;
+    EXPECT_EQ(escaped.find('\t'), std::string::npos) << escaped;
+    std::u16string back;
+    ASSERT_TRUE(Unescape(escaped, back)) << escaped;
+    EXPECT_EQ(back, name) << escaped;
+  }
+  std::string escaped;
+  AppendEscaped(u"a\\b\t\n\x01\xDCFF\xD800\x2028Ａ", escaped);
+  EXPECT_EQ(escaped, "a\\\\b\\t\\n\\x01\\xff\\u{d800}\\u{2028}Ａ");
+}
+
+TEST(JournalFormatTest, WhatTheWriterNeverWritesIsRefused) {
+  for (const std::string field :
+       {"\\", "\\q", "\\x4", "\\xg0", "\\x4A", "\\u{}", "\\u{12345}", "\\u{41", "\\u41", "raw\x01",
+        "raw\x7F", "\xFF", "\xE3\x81", "\xC0\xAF"}) {
+    std::u16string out;
+    EXPECT_FALSE(Unescape(field, out)) << field;
+  }
+}
+
+// A journal written by the writer, with one record of each kind.
+struct SmallJournal {
+  std::string bytes;
+  std::vector<size_t> record_ends;  // offset just past each record
+};
+
+SmallJournal WriteSmallJournal() {
+  SmallJournal small;
+  MemoryJournalFile file(small.bytes);
+  JournalWriter writer(file, u"/R", kPosix);
+  const auto mark = [&](FsError error) {
+    EXPECT_EQ(error, FsError::kNone);
+    small.record_ends.push_back(small.bytes.size());
+  };
+  mark(writer.Begin(u"/abs/R"));
+  const PlannedRename top[] = {{u"ＤＩＲ", u"DIR"}, {u"ｆ\n", u"f\n"}};
+  mark(writer.Planned(u"/R", top));
+  const PlannedRename deep[] = {{u"\xDC83\x41",
+                                 u"\xDC83"
+                                 u"A"}};
+  mark(writer.Planned(u"/R/ＤＩＲ", deep));
+  writer.Failed(u"/R", top[1], FsError::kAlreadyExists);
+  mark(FsError::kNone);
+  return small;
+}
+
+TEST(JournalReaderTest, ReadsBackWhatTheWriterWrote) {
+  const SmallJournal small = WriteSmallJournal();
+  const JournalReading reading = ReadJournal(small.bytes);
+  ASSERT_EQ(reading.defect, JournalDefect::kNone);
+  EXPECT_FALSE(reading.cut_short);
+  const Journal& journal = reading.journal;
+  EXPECT_EQ(journal.root, u"/abs/R");
+  ASSERT_EQ(journal.batches.size(), 2u);
+  EXPECT_EQ(journal.batches[0].folder, u"");
+  EXPECT_EQ(journal.batches[0].renames, (std::vector<std::pair<std::u16string, std::u16string>>{
+                                            {u"ＤＩＲ", u"DIR"}, {u"ｆ\n", u"f\n"}}));
+  EXPECT_EQ(journal.batches[1].folder, u"ＤＩＲ");
+  EXPECT_EQ(journal.batches[1].renames[0].second,
+            u"\xDC83"
+            u"A");
+  ASSERT_EQ(journal.failures.size(), 1u);
+  EXPECT_EQ(journal.failures[0].folder, u"");
+  EXPECT_EQ(journal.failures[0].new_name, u"f\n");
+}
+
+// Whatever the number of records it holds, a reading is exactly the
+// journal of that many whole records.
+void ExpectWholeRecords(const JournalReading& reading, const SmallJournal& small, size_t records,
+                        const std::string& what) {
+  const size_t batches = std::min<size_t>(records > 0 ? records - 1 : 0, 2);
+  const size_t failures = records > 3 ? 1 : 0;
+  ASSERT_EQ(reading.defect, records == 0 ? JournalDefect::kNoHeader : JournalDefect::kNone) << what;
+  if (records == 0) return;
+  EXPECT_EQ(reading.journal.root, u"/abs/R") << what;
+  const Journal full = ReadJournal(small.bytes).journal;
+  ASSERT_EQ(reading.journal.batches.size(), batches) << what;
+  for (size_t i = 0; i < batches; ++i) {
+    EXPECT_EQ(reading.journal.batches[i].folder, full.batches[i].folder) << what;
+    EXPECT_EQ(reading.journal.batches[i].renames, full.batches[i].renames) << what;
+  }
+  EXPECT_EQ(reading.journal.failures.size(), failures) << what;
+}
+
+TEST(JournalReaderTest, ACutJournalIsReadToItsLastWholeRecord) {
+  const SmallJournal small = WriteSmallJournal();
+  for (size_t length = 0; length <= small.bytes.size(); ++length) {
+    const JournalReading reading = ReadJournal(std::string_view(small.bytes).substr(0, length));
+    const size_t records = std::count_if(small.record_ends.begin(), small.record_ends.end(),
+                                         [&](size_t end) { return end <= length; });
+    const bool at_boundary =
+        length == 0 || std::find(small.record_ends.begin(), small.record_ends.end(), length) !=
+                           small.record_ends.end();
+    ExpectWholeRecords(reading, small, records, "cut at " + std::to_string(length));
+    EXPECT_EQ(reading.cut_short, !at_boundary) << "cut at " << length;
+  }
+}
+
+TEST(JournalReaderTest, AChangedByteIsRefusedOrEndsTheJournalNeverMisread) {
+  const SmallJournal small = WriteSmallJournal();
+  for (size_t at = 0; at < small.bytes.size(); ++at) {
+    for (const char replacement : {'\n', '\t', 'x', '0', '\\', '\x80'}) {
+      if (small.bytes[at] == replacement) continue;
+      std::string damaged = small.bytes;
+      damaged[at] = replacement;
+      const JournalReading reading = ReadJournal(damaged);
+      const std::string what = "byte " + std::to_string(at) + " made " + replacement;
+      if (reading.defect == JournalDefect::kDamaged) {
+        EXPECT_LE(reading.damaged_at, at) << what;
+        continue;
+      }
+      // Only a record's last newline can go without the damage being seen:
+      // the record then is the journal's cut-short end.
+      ASSERT_TRUE(reading.cut_short) << what;
+      const size_t records = std::count_if(small.record_ends.begin(), small.record_ends.end(),
+                                           [&](size_t end) { return end <= at; });
+      ExpectWholeRecords(reading, small, records, what);
+    }
+  }
+}
+
+TEST(JournalWriterTest, FoldersAreKeptRelativeToTheRunsFolder) {
+  struct Case {
+    PathSyntax syntax;
+    std::u16string run_folder, folder, relative;
+  };
+  const Case cases[] = {
+      {kPosix, u"/", u"/", u""},
+      {kPosix, u"/", u"/a/b", u"a/b"},
+      {kPosix, u"rel", u"rel/a", u"a"},
+      {kWindows, u"C:\\", u"C:\\\\a", u"a"},
+      {kWindows, u"C:\\R", u"C:\\R\\a\\b", u"a\\b"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    MemoryJournalFile file(bytes);
+    JournalWriter writer(file, c.run_folder, c.syntax);
+    ASSERT_EQ(writer.Begin(u"/abs"), FsError::kNone);
+    const PlannedRename rename[] = {{u"ａ", u"a"}};
+    ASSERT_EQ(writer.Planned(c.folder, rename), FsError::kNone);
+    const Journal journal = ReadJournal(bytes).journal;
+    ASSERT_EQ(journal.batches.size(), 1u);
+    EXPECT_EQ(journal.batches[0].folder, c.relative) << Utf8(c.folder);
+  }
+}
+
+// Threads that plan batches at once: each batch reaches the file whole, in
+// one append, never mixed with another.
+TEST(JournalWriterTest, BatchesPlannedFromSeveralThreadsAreEachWritten) {
+  constexpr int kThreads = 8;
+  constexpr int kBatches = 200;
+  std::string bytes;
+  MemoryJournalFile file(bytes);
+  JournalWriter writer(file, u"/R", kPosix);
+  ASSERT_EQ(writer.Begin(u"/R"), FsError::kNone);
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < kThreads; ++thread) {
+    threads.emplace_back([&writer, thread] {
+      for (int batch = 0; batch < kBatches; ++batch) {
+        const std::u16string folder = u"/R/" + Utf16(std::to_string(thread * kBatches + batch));
+        const PlannedRename renames[] = {{u"ａ", u"a"}, {u"ｂ", u"b"}};
+        EXPECT_EQ(writer.Planned(folder, renames), FsError::kNone);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(file.appends(), 1 + kThreads * kBatches);
+  const JournalReading reading = ReadJournal(bytes);
+  ASSERT_EQ(reading.defect, JournalDefect::kNone);
+  std::set<std::u16string> folders;
+  for (const JournalBatch& batch : reading.journal.batches) folders.insert(batch.folder);
+  EXPECT_EQ(folders.size(), static_cast<size_t>(kThreads * kBatches));
+}
+
+// A journal that keeps what a run tells it, checking that each batch comes
+// before any of its renames.
+class CheckingJournal final : public RenameJournal {
+ public:
+  explicit CheckingJournal(FakeFileSystem& fs) : fs_(fs) {}
+  FsError Planned(std::u16string_view folder, std::span<const PlannedRename> renames) override {
+    std::string line = Utf8(folder) + ":";
+    for (const PlannedRename& rename : renames) {
+      line += " " + Utf8(rename.old_name) + ">" + Utf8(rename.new_name);
+      std::u16string path = std::u16string(folder) + u"/" + std::u16string(rename.old_name);
+      EXPECT_TRUE(fs_.Exists(path.c_str())) << "planned after its rename: " << Utf8(path);
+    }
+    lines.push_back(line);
+    return ++batches == fail_at ? FsError::kNoSpace : FsError::kNone;
+  }
+  void Failed(std::u16string_view folder, const PlannedRename& rename, FsError why) override {
+    lines.push_back("failed " + Utf8(folder) + ": " + Utf8(rename.old_name) + ">" +
+                    Utf8(rename.new_name) + " " + std::string(Describe(why)));
+  }
+
+  Lines lines;
+  int batches = 0;
+  int fail_at = -1;
+
+ private:
+  FakeFileSystem& fs_;
+};
+
+void AddSmallTree(FakeFileSystem& fs) {
+  fs.AddFolder(u"/R");
+  fs.AddFolder(u"/R/Ｄ");
+  fs.AddFile(u"/R/Ｄ/ｘ", "x");
+  fs.AddFile(u"/R/Ｄ/y", "y");
+  fs.AddFolder(u"/R/Ｄ/Ｅ");
+  fs.AddFile(u"/R/Ｄ/Ｅ/ｚ", "z");
+  fs.AddFile(u"/R/ａ", "fullwidth a");
+  fs.AddFile(u"/R/a", "ascii a");
+  fs.AddFile(u"/R/．", "dot");
+}
+
+TEST(RunJournalTest, EachFolderIsPlannedBeforeItsRenamesAndFailuresAreTold) {
+  FakeFileSystem fs;
+  AddSmallTree(fs);
+  CheckingJournal journal(fs);
+  RecordingReporter reporter;
+  const RunSummary summary = RunConversion(u"/R", fs, reporter, RunOptions{.journal = &journal});
+  EXPECT_EQ(summary.status, RunStatus::kCompleted);
+  EXPECT_EQ(journal.lines,
+            (Lines{"/R: Ｄ>D ａ>a ．>.", "/R/Ｄ: Ｅ>E ｘ>x", "/R/Ｄ/Ｅ: ｚ>z",
+                   "failed /R: ａ>a already exists", "failed /R: ．>. name not allowed"}));
+}
+
+TEST(RunJournalTest, ARefusedBatchStopsTheRunBeforeAnyRenameItDoesNotRecord) {
+  for (const int fail_at : {1, 2, 3, 4}) {
+    FakeFileSystem fs;
+    AddSmallTree(fs);
+    fs.AddFolder(u"/R/Ｆ");
+    fs.AddFile(u"/R/Ｆ/ｇ");
+    CheckingJournal journal(fs);
+    journal.fail_at = fail_at;
+    RecordingReporter reporter;
+    const RunSummary summary = RunConversion(u"/R", fs, reporter, RunOptions{.journal = &journal});
+    EXPECT_EQ(summary.status, RunStatus::kJournalFailed);
+    EXPECT_EQ(summary.folder_error, FsError::kNoSpace);
+    EXPECT_EQ(journal.batches, fail_at) << "no batch is planned after the refusal";
+    // Batches are planned top down and renamed bottom up: what was renamed
+    // before the refusal is Ｄ's subtree and Ｄ, met before Ｆ's batch.
+    const uint64_t renamed[] = {0, 0, 0, 4};
+    EXPECT_EQ(summary.tally.renamed, renamed[fail_at - 1]) << fail_at;
+    EXPECT_EQ(fs.renames_attempted(), static_cast<int>(renamed[fail_at - 1]));
+  }
+}
+
+class RecordingUndoReporter final : public UndoReporter {
+ public:
+  void Restored(const char16_t* old_path) override { lines.push_back(Utf8(old_path)); }
+  void NotRestored(const char16_t* new_path, const char16_t* old_path, FsError why) override {
+    lines.push_back("not " + Utf8(new_path) + " -> " + Utf8(old_path) + ": " +
+                    std::string(Describe(why)));
+  }
+  Lines lines;
+};
+
+class UndoTest : public ::testing::Test {
+ protected:
+  // Runs on /R with a journal and reads the journal back.
+  Journal RunJournaled() {
+    std::string bytes;
+    MemoryJournalFile file(bytes);
+    JournalWriter writer(file, u"/R", fs_.syntax());
+    EXPECT_EQ(writer.Begin(u"/R"), FsError::kNone);
+    RecordingReporter reporter;
+    RunConversion(u"/R", fs_, reporter, RunOptions{.journal = &writer});
+    const JournalReading reading = ReadJournal(bytes);
+    EXPECT_EQ(reading.defect, JournalDefect::kNone);
+    return reading.journal;
+  }
+  UndoTally Undo(const Journal& journal, bool dry_run = false) {
+    reporter_.lines.clear();
+    return UndoRun(journal, u"/R", fs_, reporter_, dry_run);
+  }
+
+  FakeFileSystem fs_;
+  RecordingUndoReporter reporter_;
+};
+
+TEST_F(UndoTest, GivesBackTheTreeOfBeforeFoldersBeforeTheirContents) {
+  AddSmallTree(fs_);
+  const Paths before = fs_.Tree(u"/R");
+  const Census census = fs_.TakeCensus(u"/R");
+  const Journal journal = RunJournaled();
+  ASSERT_NE(fs_.Tree(u"/R"), before);
+
+  const UndoTally tally = Undo(journal);
+  EXPECT_EQ(fs_.Tree(u"/R"), before);
+  EXPECT_EQ(fs_.TakeCensus(u"/R"), census);
+  EXPECT_EQ(tally.restored, 4u);
+  EXPECT_EQ(tally.not_restored, 0u) << "the failed renames are nothing to take back";
+  EXPECT_EQ(reporter_.lines, (Lines{"/R/Ｄ", "/R/Ｄ/ｘ", "/R/Ｄ/Ｅ", "/R/Ｄ/Ｅ/ｚ"}));
+}
+
+TEST_F(UndoTest, TheOrderOfBatchesInTheJournalDoesNotMatter) {
+  AddSmallTree(fs_);
+  fs_.AddFolder(u"/R/Ｆ");
+  fs_.AddFolder(u"/R/Ｆ/Ｇ");
+  fs_.AddFile(u"/R/Ｆ/Ｇ/ｈ");
+  const Paths before = fs_.Tree(u"/R");
+  Journal journal = RunJournaled();
+  std::reverse(journal.batches.begin(), journal.batches.end());
+  Undo(journal);
+  EXPECT_EQ(fs_.Tree(u"/R"), before);
+}
+
+TEST_F(UndoTest, DryRunChangesNothingAndTellsWhatTheUndoWillDo) {
+  AddSmallTree(fs_);
+  const Journal journal = RunJournaled();
+  fs_.AddFile(u"/R/D/ｘ", "taken again");  // one restore that must fail
+  const Paths after_run = fs_.Tree(u"/R");
+  const UndoTally dry = Undo(journal, /*dry_run=*/true);
+  const Lines told = reporter_.lines;
+  EXPECT_EQ(fs_.Tree(u"/R"), after_run);
+  const UndoTally real = Undo(journal);
+  EXPECT_EQ(told, reporter_.lines);
+  EXPECT_EQ(dry.restored, real.restored);
+  EXPECT_EQ(dry.not_restored, 1u);
+}
+
+TEST_F(UndoTest, WhatChangedSinceTheRunIsReportedAndNothingIsReplaced) {
+  struct Case {
+    std::function<void(FakeFileSystem&)> change;
+    std::string report;
+  };
+  const Case cases[] = {
+      {[](FakeFileSystem& fs) { fs.Remove(u"/R/D/x"); }, "not /R/Ｄ/x -> /R/Ｄ/ｘ: no such"},
+      {[](FakeFileSystem& fs) {
+         fs.Remove(u"/R/D/x");
+         fs.AddFile(u"/R/D/x2", "x");
+       },
+       "not /R/Ｄ/x -> /R/Ｄ/ｘ: no such"},
+      {[](FakeFileSystem& fs) { fs.AddFile(u"/R/D/ｘ", "new"); },
+       "not /R/Ｄ/x -> /R/Ｄ/ｘ: already"},
+      {[](FakeFileSystem& fs) { fs.AddFolder(u"/R/Ｄ"); }, "not /R/D -> /R/Ｄ: already"},
+  };
+  for (const Case& c : cases) {
+    fs_ = FakeFileSystem();
+    AddSmallTree(fs_);
+    const Journal journal = RunJournaled();
+    c.change(fs_);
+    const std::vector<std::string> contents = fs_.Contents();
+    const UndoTally tally = Undo(journal);
+    EXPECT_EQ(tally.not_restored, 1u) << c.report;
+    EXPECT_EQ(tally.restored, 3u) << c.report;
+    EXPECT_EQ(fs_.Contents(), contents) << c.report;
+    EXPECT_EQ(std::count_if(reporter_.lines.begin(), reporter_.lines.end(),
+                            [&](const std::string& line) { return line.starts_with(c.report); }),
+              1)
+        << c.report;
+  }
+}
+
+TEST_F(UndoTest, ARenameNeverMadeIsNothingToDo) {
+  AddSmallTree(fs_);
+  const Paths before = fs_.Tree(u"/R");
+  const Journal journal = RunJournaled();
+  Undo(journal);
+  // Taking the same run back again meets only old names.
+  const UndoTally again = Undo(journal);
+  EXPECT_EQ(again.restored, 0u);
+  EXPECT_EQ(again.not_restored, 0u);
+  EXPECT_EQ(fs_.Tree(u"/R"), before);
+}
+
+// An undo cut off halfway (here: after the root's batch, the first it
+// takes back) is finished by running it again; what it restored already is
+// nothing to do.
+TEST_F(UndoTest, AnUndoRunAgainFinishesWhatIsLeft) {
+  AddSmallTree(fs_);
+  const Paths before = fs_.Tree(u"/R");
+  const Journal journal = RunJournaled();
+  Journal first_batch = journal;
+  first_batch.batches.resize(1);
+  ASSERT_EQ(first_batch.batches[0].folder, u"");
+  EXPECT_EQ(Undo(first_batch).restored, 1u);
+  const UndoTally again = Undo(journal);
+  EXPECT_EQ(reporter_.lines, (Lines{"/R/Ｄ/ｘ", "/R/Ｄ/Ｅ", "/R/Ｄ/Ｅ/ｚ"}));
+  EXPECT_EQ(again.not_restored, 0u);
+  EXPECT_EQ(fs_.Tree(u"/R"), before);
+}
+
+TEST_F(UndoTest, NamesNoRunCouldHaveMadeAreRefused) {
+  fs_.AddFolder(u"/R");
+  fs_.AddFolder(u"/R/x");
+  fs_.AddFile(u"/R/x/y");
+  fs_.AddFolder(u"/elsewhere");
+  const Paths before = fs_.Tree(u"/");
+  Journal journal;
+  journal.root = u"/R";
+  journal.batches = {{u"", {{u"..", u"x"}}},
+                     {u"", {{u"z", u".."}}},
+                     {u"", {{u"a/b", u"x"}}},
+                     {u"..", {{u"elsewhere2", u"elsewhere"}}},
+                     {u"x/../x", {{u"y2", u"y"}}}};
+  const UndoTally tally = Undo(journal);
+  EXPECT_EQ(tally.restored, 0u);
+  EXPECT_EQ(tally.not_restored, 5u);
+  EXPECT_EQ(fs_.Tree(u"/"), before);
+  for (const std::string& line : reporter_.lines) EXPECT_TRUE(line.ends_with("name not allowed"));
+}
+
+TEST(JournalCatalogTest, TheNewestRunOfAFolderComesFirstAndOnlyTwentyAreKept) {
+  MemoryJournalStore store;
+  std::vector<std::string> names;
+  for (int run = 0; run < 25; ++run) {
+    std::string name;
+    std::unique_ptr<JournalFile> file;
+    ASSERT_EQ(CreateJournal(store, name, file), FsError::kNone);
+    JournalWriter writer(*file, u"/x", kPosix);
+    ASSERT_EQ(writer.Begin(run % 2 == 0 ? u"/even" : u"/odd"), FsError::kNone);
+    names.push_back(name);
+  }
+  store.files["unrelated.txt"] = "kept";
+  store.files["run-00000000000000000099.journal"] = "no header: no folder's";
+  std::string newest;
+  ASSERT_EQ(FindNewest(store, u"/even", newest), FsError::kNone);
+  EXPECT_EQ(newest, names[24]);
+  ASSERT_EQ(FindNewest(store, u"/odd", newest), FsError::kNone);
+  EXPECT_EQ(newest, names[23]);
+
+  Prune(store, u"/even");  // 13 runs: all kept
+  EXPECT_EQ(store.files.size(), 27u);
+  for (int run = 0; run < 16; ++run) {
+    std::string name;
+    std::unique_ptr<JournalFile> file;
+    ASSERT_EQ(CreateJournal(store, name, file), FsError::kNone);
+    EXPECT_GT(name, names.back()) << "numbered after every journal";
+    JournalWriter(*file, u"/x", kPosix).Begin(u"/even");
+    names.push_back(name);
+  }
+  Prune(store, u"/even");  // 29 runs: the oldest 9 go
+  EXPECT_FALSE(store.files.contains(names[16]));
+  EXPECT_TRUE(store.files.contains(names[18]));
+  EXPECT_TRUE(store.files.contains(names[1])) << "another folder's runs stay";
+  EXPECT_TRUE(store.files.contains("unrelated.txt"));
+
+  // Taken back: the run before is next; kept when some items stayed.
+  ASSERT_EQ(MarkTakenBack(store, names.back(), /*keep=*/true), FsError::kNone);
+  ASSERT_EQ(MarkTakenBack(store, names[names.size() - 2], /*keep=*/false), FsError::kNone);
+  ASSERT_EQ(FindNewest(store, u"/even", newest), FsError::kNone);
+  EXPECT_EQ(newest, names[names.size() - 3]);
+  EXPECT_FALSE(store.files.contains(names[names.size() - 2]));
+  EXPECT_EQ(std::count_if(store.files.begin(), store.files.end(),
+                          [](const auto& file) { return file.first.ends_with(".undone"); }),
+            1);
+}
+
+}  // namespace
+}  // namespace hankaku

@@ -1,0 +1,453 @@
+// hankaku-cli's journal and --undo end to end: the built binary on
+// temporary folders, its journals in a state folder of the test's own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli_process.h"
+#include "tests/test_text.h"
+
+namespace hankaku {
+namespace {
+
+using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+// Everything an undo must give back: each item's relative path and kind,
+// each file's content, each link's target.
+struct Snapshot {
+  Lines items;
+  std::map<std::string, std::string> files;
+  std::map<std::string, std::string> links;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(const TempTree& tree) {
+  Snapshot snapshot{tree.Items(), tree.Files(), {}};
+  for (const std::string& item : snapshot.items) {
+    if (!item.ends_with('@')) continue;
+    const std::string link = item.substr(0, item.size() - 1);
+    char target[4096];
+    const ssize_t length = readlink(tree.Path(link).c_str(), target, sizeof target);
+    snapshot.links[link] = std::string(target, length < 0 ? 0 : length);
+  }
+  return snapshot;
+}
+
+void PrintTo(const Snapshot& snapshot, std::ostream* out) {
+  for (const std::string& item : snapshot.items) *out << "\n  " << item;
+}
+
+ChildSetup With(const Environment& environment) {
+  ChildSetup setup;
+  setup.environment = environment;
+  return setup;
+}
+
+std::string Numbered(const char* format, int number) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, number);
+  return text;
+}
+
+Lines JournalFiles(const std::string& folder) {
+  Lines names;
+  if (!fs::exists(folder)) return names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Summary(const CliResult& result) {
+  const Lines lines = SplitLines(result.err);
+  return lines.empty() ? std::string() : lines.back();
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// A tree of the names that are hardest to carry through a journal.
+void MakeAwkwardTree(const TempTree& tree) {
+  tree.Folder("ＡＢＣ");
+  tree.File("ＡＢＣ/ｘ．ｔｘｔ", "x");
+  tree.File("ＡＢＣ/plain", "plain");
+  tree.File("\x83\x65\x83\x58\xFF ｓｊｉｓ", "shift_jis bytes");
+  tree.File("ｎｅｗ\nｌｉｎｅ\x01\x1B\x7F\\ｔａｂ\t", "control characters");
+  tree.Link("ｌｉｎｋ", "ＡＢＣ");  // renamed, never followed
+  tree.Link("ｄａｎｇｌｉｎｇ", "ｍｉｓｓｉｎｇ");
+  // The longest name (255 bytes) and, below it, a long path.
+  const std::string longest = FullWidth(std::string(85, 'n'));
+  std::string path = longest;
+  tree.Folder(path);
+  for (int level = 0; level < 14; ++level) {
+    path += "/" + longest;
+    tree.Folder(path);
+  }
+  tree.File(path + "/ｅｎｄ", "deep");
+}
+
+TEST(UndoCliTest, RunThenUndoGivesBackExactlyTheTreeOfBefore) {
+  TempTree tree;
+  MakeAwkwardTree(tree);
+  const Snapshot before = Take(tree);
+  const CliResult run = RunCliOn(tree, {"--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "hankaku-cli: 22 renamed, 0 failed, 0 skipped" + std::string(kUndoHint) + "\n");
+  ASSERT_NE(Take(tree), before);
+
+  const CliResult dry = RunCliOn(tree, {"--undo", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(Summary(dry), "hankaku-cli: 22 to restore, 0 would not be restored");
+  EXPECT_NE(Take(tree), before) << "a dry run changes nothing";
+
+  const CliResult undo = RunCliOn(tree, {"--undo"});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(undo.out, dry.out);
+  EXPECT_EQ(Summary(undo), "hankaku-cli: 22 restored, 0 not restored");
+  EXPECT_EQ(Take(tree), before);
+  const Lines restored = SplitLines(undo.out);
+  EXPECT_LT(std::find(restored.begin(), restored.end(), "R/ＡＢＣ"),
+            std::find(restored.begin(), restored.end(), "R/ＡＢＣ/ｘ．ｔｘｔ"))
+      << "a folder before its contents";
+  EXPECT_EQ(JournalFiles(JournalFolder()).size(), 0u) << "a run fully taken back leaves none";
+
+  const CliResult none = RunCliOn(tree, {"--undo"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err, "hankaku-cli: no run on 'R' is left to take back\n");
+}
+
+// Names that --kana and --nfc make shorter or longer come back as they were:
+// the journal holds each new name as made, whatever made it.
+TEST(UndoCliTest, RunsWithOtherConversionsAreTakenBackAlike) {
+  TempTree tree;
+  tree.Folder("ｶﾞｲﾄﾞ");                             // half-width kana, joined marks
+  tree.File("ｶﾞｲﾄﾞ/\xE3\x81\x8B\xE3\x82\x99.txt");  // か + combining voiced mark
+  tree.File("ＡＢＣ ｶﾀﾛｸﾞ");
+  const Snapshot before = Take(tree);
+  const CliResult run = RunCliOn(tree, {"--kana", "--nfc", "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(tree.Items(), (Lines{"ABC カタログ", "ガイド/", "ガイド/が.txt"}));
+  const CliResult undo = RunCliOn(tree, {"--undo", "--quiet"});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(Take(tree), before);
+}
+
+TEST(UndoCliTest, EachUndoTakesBackTheRunBeforeOnTheSameFolderHoweverNamed) {
+  TempTree tree;
+  TempTree other;
+  tree.File("ｆｉｒｓｔ");
+  other.File("ｏｔｈｅｒ");
+  const Snapshot original = Take(tree);
+  ASSERT_EQ(RunCliOn(tree).status, 0);
+  const Snapshot after_first = Take(tree);
+  tree.Folder("ｓｅｃｏｎｄ");
+  ASSERT_EQ(RunCliOn(other).status, 0);
+  ASSERT_EQ(RunCliOn(tree).status, 0);
+
+  // The same folder by another path: a link to it, a trailing separator.
+  const std::string link = other.Path("to-tree");
+  ASSERT_EQ(symlink(tree.root().c_str(), link.c_str()), 0);
+  const CliResult second = RunCli({"--undo", link + "/"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, link + "/ｓｅｃｏｎｄ\n");
+  Snapshot expected = after_first;
+  expected.items.push_back("ｓｅｃｏｎｄ/");
+  std::sort(expected.items.begin(), expected.items.end());
+  EXPECT_EQ(Take(tree), expected);
+  const CliResult first = RunCliOn(tree, {"--undo"});
+  EXPECT_EQ(first.out, "R/ｆｉｒｓｔ\n");
+  expected = original;
+  expected.items.push_back("ｓｅｃｏｎｄ/");
+  std::sort(expected.items.begin(), expected.items.end());
+  EXPECT_EQ(Take(tree), expected);
+  EXPECT_EQ(RunCliOn(tree, {"--undo"}).status, 2);
+  EXPECT_EQ(other.Items(), (Lines{"other", "to-tree@"})) << "another folder's run is its own";
+}
+
+TEST(UndoCliTest, WhatChangedSinceTheRunIsReportedNothingIsReplacedTheRestRestored) {
+  struct Case {
+    std::string change;
+    std::function<void(const TempTree&)> make;
+    std::string report;
+    Lines after;
+  };
+  const Case cases[] = {
+      {"renamed",
+       [](const TempTree& t) { fs::rename(t.Path("b"), t.Path("b2")); },
+       "cannot restore 'R/b' to 'R/ｂ': no such file or folder",
+       {"a", "a2", "b2", "Ｄ/", "Ｄ/ｂ２", "ｃ"}},
+      {"removed",
+       [](const TempTree& t) { fs::remove(t.Path("b")); },
+       "cannot restore 'R/b' to 'R/ｂ': no such file or folder",
+       {"a", "a2", "Ｄ/", "Ｄ/ｂ２", "ｃ"}},
+      {"old name taken",
+       [](const TempTree& t) { t.File("ｂ", "new item"); },
+       "cannot restore 'R/b' to 'R/ｂ': already exists",
+       {"a", "a2", "b", "Ｄ/", "Ｄ/ｂ２", "ｂ", "ｃ"}},
+      {"folder's old name taken",
+       [](const TempTree& t) { t.Folder("Ｄ"); },
+       "cannot restore 'R/D' to 'R/Ｄ': already exists",
+       {"D/", "D/ｂ２", "a", "a2", "Ｄ/", "ｂ", "ｃ"}},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    tree.File("a", "ascii a");
+    tree.File("ａ", "fullwidth a");  // fails in the run: nothing to take back
+    tree.File("ｂ");
+    tree.File("ｃ");
+    tree.Folder("Ｄ");
+    tree.File("Ｄ/ｂ２");
+    ASSERT_EQ(RunCliOn(tree).status, 1);
+    fs::rename(tree.Path("ａ"), tree.Path("a2"));  // whatever the run failed on is left alone
+    c.make(tree);
+    const std::map<std::string, int> contents = tree.Contents();
+    const CliResult undo = RunCliOn(tree, {"--undo"});
+    EXPECT_EQ(undo.status, 1) << c.change;
+    EXPECT_EQ(SplitLines(undo.err),
+              (Lines{"hankaku-cli: " + c.report, "hankaku-cli: 3 restored, 1 not restored"}))
+        << c.change;
+    EXPECT_EQ(tree.Items(), c.after) << c.change;
+    EXPECT_EQ(tree.Contents(), contents) << c.change;
+    EXPECT_EQ(RunCliOn(tree, {"--undo"}).status, 2) << "the run was taken back: " << c.change;
+  }
+  // A journal with items left alone is kept, marked as taken back.
+  Lines kept;
+  for (const std::string& name : JournalFiles(JournalFolder())) {
+    if (name.ends_with(".undone")) kept.push_back(name);
+  }
+  EXPECT_GE(kept.size(), 4u);
+}
+
+// Journals go to $XDG_STATE_HOME/hankaku, or ~/.local/state/hankaku; the
+// folders are made for the owner alone, each journal readable by its owner
+// alone.
+TEST(JournalPlaceTest, StateFolderFromTheEnvironmentMadeWhenMissing) {
+  struct Case {
+    std::string what;
+    Environment environment;  // "@" stands for the case's temporary folder
+    std::string journals;     // relative to that folder
+  };
+  const Case cases[] = {
+      {"XDG_STATE_HOME", {{"XDG_STATE_HOME", "@/state"}, {"HOME", "@/home"}}, "state/hankaku"},
+      {"deep XDG_STATE_HOME", {{"XDG_STATE_HOME", "@/a/b/c"}}, "a/b/c/hankaku"},
+      {"HOME when XDG_STATE_HOME is unset",
+       {{"XDG_STATE_HOME", std::nullopt}, {"HOME", "@/home"}},
+       "home/.local/state/hankaku"},
+      {"HOME when XDG_STATE_HOME is relative",
+       {{"XDG_STATE_HOME", "relative"}, {"HOME", "@/home"}},
+       "home/.local/state/hankaku"},
+  };
+  for (const Case& c : cases) {
+    TempTree place;
+    TempTree tree;
+    tree.File("ａ");
+    Environment environment = c.environment;
+    for (auto& [name, value] : environment) {
+      if (value) ReplaceAll(*value, "@", place.root());
+    }
+    const CliResult run = RunCliOn(tree, {}, RunAs::kCaller, With(environment));
+    EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+    const std::string folder = place.Path(c.journals);
+    const Lines journals = JournalFiles(folder);
+    ASSERT_EQ(journals.size(), 1u) << c.what;
+    EXPECT_EQ(ModeOf(folder), 0700u) << c.what;
+    EXPECT_EQ(ModeOf(folder + "/..") & 0077, 0u) << c.what << ": made for the owner alone";
+    EXPECT_EQ(ModeOf(folder + "/" + journals[0]), 0600u) << c.what;
+
+    const CliResult undo = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
+    EXPECT_EQ(undo.status, 0) << c.what << ": " << undo.err;
+    EXPECT_EQ(tree.Items(), Lines{"ａ"}) << c.what;
+  }
+}
+
+TEST(JournalPlaceTest, AStateFolderThatCannotBeKeptStopsTheRunBeforeAnyRename) {
+  TempTree place;
+  place.File("file");
+  place.Folder("locked");
+  struct Case {
+    std::string what;
+    Environment environment;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"beneath a file",
+       {{"XDG_STATE_HOME", place.Path("file/state")}},
+       "cannot keep a journal in '" + place.Path("file/state/hankaku") + "': not a folder"},
+      {"not writable",
+       {{"XDG_STATE_HOME", place.Path("locked")}},
+       "cannot keep a journal in '" + place.Path("locked/hankaku") + "': permission denied"},
+      {"no home",
+       {{"XDG_STATE_HOME", std::nullopt}, {"HOME", std::nullopt}},
+       "cannot keep a journal in '$HOME/.local/state/hankaku': no such file or folder"},
+  };
+  // Nobody but root may write in "locked", and these runs are not root.
+  ASSERT_EQ(chmod(place.root().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(place.Path("locked").c_str(), 0555), 0);
+  for (const Case& c : cases) {
+    TempTree tree;
+    tree.File("ａ");
+    tree.GiveTo(UnprivilegedIdentity().uid, UnprivilegedIdentity().gid);
+    const CliResult run = RunCliOn(tree, {}, RunAs::kUnprivileged, With(c.environment));
+    EXPECT_EQ(run.status, 2) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.err, "hankaku-cli: " + c.message +
+                           "; nothing was renamed (--no-journal renames without one)\n")
+        << c.what;
+    EXPECT_EQ(tree.Items(), Lines{"ａ"}) << c.what;
+
+    const CliResult unjournaled =
+        RunCliOn(tree, {"--no-journal"}, RunAs::kUnprivileged, With(c.environment));
+    EXPECT_EQ(unjournaled.status, 0) << c.what;
+    EXPECT_EQ(unjournaled.err, "hankaku-cli: 1 renamed, 0 failed, 0 skipped\n") << c.what;
+    EXPECT_EQ(tree.Items(), Lines{"a"}) << c.what;
+  }
+}
+
+TEST(JournalPlaceTest, OnlyARunThatRenamesSomethingLeavesAJournal) {
+  TempTree place;
+  TempTree tree;
+  const Environment environment{{"XDG_STATE_HOME", place.root()}};
+  const std::string folder = place.Path("hankaku");
+  tree.File("ａ");
+  tree.File("a");  // the only rename fails
+  tree.File("ascii");
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--dry-run"}, {"--no-journal"}}) {
+    const CliResult run = RunCliOn(tree, options, RunAs::kCaller, With(environment));
+    EXPECT_EQ(run.err.find("undo:"), std::string::npos) << run.err;
+    EXPECT_EQ(JournalFiles(folder), Lines{}) << run.err;
+  }
+  const CliResult undo = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
+  EXPECT_EQ(undo.status, 2);
+  EXPECT_EQ(undo.err, "hankaku-cli: no run on 'R' is left to take back\n");
+}
+
+TEST(JournalPlaceTest, TheNewestTwentyRunsOfAFolderAreKept) {
+  TempTree place;
+  TempTree tree;
+  const Environment environment{{"XDG_STATE_HOME", place.root()}};
+  for (int run = 0; run < 23; ++run) {
+    tree.File(FullWidth(Numbered("f%02d", run)));
+    ASSERT_EQ(RunCliOn(tree, {"--quiet"}, RunAs::kCaller, With(environment)).status, 0);
+  }
+  const Lines journals = JournalFiles(place.Path("hankaku"));
+  ASSERT_EQ(journals.size(), 20u);
+  EXPECT_EQ(journals.front(), "run-00000000000000000004.journal");
+  for (int run = 22; run >= 3; --run) {
+    const CliResult undo = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
+    ASSERT_EQ(undo.out, "R/" + FullWidth(Numbered("f%02d", run)) + "\n");
+  }
+  EXPECT_EQ(RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment)).status, 2);
+}
+
+// A journal damaged after its run: the undo refuses it and changes nothing.
+// Cut short, as by a kill during its last write: its whole records are
+// taken back.
+TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord) {
+  TempTree place;
+  const Environment environment{{"XDG_STATE_HOME", place.root()}};
+  const auto journal_of = [&] {
+    const Lines names = JournalFiles(place.Path("hankaku"));
+    return names.empty() ? std::string() : place.Path("hankaku/" + names.back());
+  };
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  };
+  const auto write = [](const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  TempTree tree;
+  tree.Folder("Ｄ");
+  tree.File("Ｄ/ｆ");
+  tree.File("ｇ");
+  ASSERT_EQ(RunCliOn(tree, {}, RunAs::kCaller, With(environment)).status, 0);
+  const std::string path = journal_of();
+  const std::string bytes = read(path);
+  const Lines converted = tree.Items();
+
+  std::string damaged = bytes;
+  damaged[damaged.find("r\tｇ")] = 'R';
+  write(path, damaged);
+  const CliResult refused = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_TRUE(refused.err.ends_with("is damaged at byte " +
+                                    std::to_string(bytes.find("\nbatch\t\t") + 1) +
+                                    "; nothing was restored\n"))
+      << refused.err;
+  EXPECT_EQ(tree.Items(), converted);
+
+  // Cut inside its last record, Ｄ's batch: the root's batch before it is
+  // whole and taken back; ｆ keeps its new name.
+  write(path, bytes.substr(0, bytes.rfind("r\t") + 3));
+  const CliResult cut = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
+  EXPECT_EQ(cut.status, 0) << cut.err;
+  EXPECT_EQ(cut.out, "R/ｇ\nR/Ｄ\n");
+  EXPECT_EQ(tree.Items(), (Lines{"Ｄ/", "Ｄ/f", "ｇ"}));
+}
+
+// kill -9 at seeded points of a large run: the journal was written ahead
+// of every rename made, so an undo gives back exactly the tree of before;
+// and so do two undos after a run that finished the killed one.
+TEST(KilledRunUndoTest, AnUndoAfterAKillGivesBackTheOriginalTree) {
+  constexpr int kFolders = 30;
+  constexpr int kFilesPerFolder = 200;
+  TempTree tree;
+  for (int folder = 0; folder < kFolders; ++folder) {
+    const std::string name = FullWidth(Numbered("dir%02d", folder));
+    tree.Folder(name);
+    tree.Folder(name + "/" + FullWidth("sub"));
+    for (int file = 0; file < kFilesPerFolder; ++file) {
+      tree.File(name + "/" + FullWidth(Numbered("file%03d", file)));
+    }
+    tree.File(name + "/" + FullWidth("sub/leaf"));
+  }
+  const Snapshot original = Take(tree);
+  std::mt19937 random(10);
+  std::uniform_int_distribution<size_t> amount(1, 200'000);
+  int cut_mid_run = 0;
+  for (int kill = 0; kill < 4; ++kill) {
+    const bool finish = kill % 2 == 1;
+    {
+      CliProcess run({tree.root()});
+      const size_t skip = amount(random);
+      ASSERT_EQ(run.Skip(skip), skip);
+      const int status = run.Kill();
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended by itself";
+    }
+    const Snapshot killed = Take(tree);
+    cut_mid_run += killed != original;
+    if (finish) {
+      const CliResult rest = RunCliOn(tree, {"--quiet"});
+      ASSERT_EQ(rest.status, 0) << rest.err;
+      const CliResult undo_rest = RunCliOn(tree, {"--undo", "--quiet"});
+      ASSERT_EQ(undo_rest.status, 0) << undo_rest.err;
+      EXPECT_EQ(Take(tree), killed) << "the finishing run taken back";
+    }
+    const CliResult undo = RunCliOn(tree, {"--undo", "--quiet"});
+    ASSERT_EQ(undo.status, 0) << undo.err;
+    ASSERT_EQ(Take(tree), original) << "kill " << kill;
+  }
+  EXPECT_GT(cut_mid_run, 0) << "no kill came after a rename";
+}
+
+}  // namespace
+}  // namespace hankaku
