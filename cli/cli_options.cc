@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include <string>
+
 namespace hankaku {
 
 const char kUsageLine[] =
@@ -35,6 +37,9 @@ const char kHelp[] =
     "                         and a combining voiced mark to が, e and a\n"
     "                         combining acute to é); CJK compatibility\n"
     "                         ideographs stay as they are\n"
+    "  -j, --jobs N           list and rename on N threads (default: the\n"
+    "                         processors this process may use, at most 8);\n"
+    "                         the output is the same for any N\n"
     "  --undo                 take back the newest run on FOLDER not yet taken\n"
     "                         back: print each restored path; an item whose new\n"
     "                         name is gone or whose old name is taken is\n"
@@ -61,13 +66,55 @@ const char kHelp[] =
     "--undo with no run left to take back, 128 + the signal when a signal\n"
     "stopped the run (130 for Ctrl+C).\n";
 
+namespace {
+
+// A whole number of threads from 1 to kMaxJobs, in decimal digits alone.
+bool ParseJobs(std::u16string_view text, unsigned& jobs) {
+  if (text.empty() || text.size() > 4) return false;
+  unsigned value = 0;
+  for (const char16_t unit : text) {
+    if (unit < u'0' || unit > u'9') return false;
+    value = value * 10 + (unit - u'0');
+  }
+  if (value == 0 || value > kMaxJobs) return false;
+  jobs = value;
+  return true;
+}
+
+}  // namespace
+
 ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
   ParsedArguments parsed;
   bool folder_given = false;
   bool options_ended = false;
-  for (const std::u16string& argument : arguments) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::u16string& argument = arguments[i];
     if (!options_ended && argument.starts_with(u"-") && argument != u"-") {
-      if (argument == u"--") {
+      // --jobs N, --jobs=N, -j N, -jN
+      std::u16string_view jobs_text;
+      bool jobs_option = true;
+      if (argument == u"--jobs" || argument == u"-j") {
+        if (i + 1 == arguments.size()) {
+          parsed.error = u"option '" + argument + u"' needs a number";
+          return parsed;
+        }
+        jobs_text = arguments[++i];
+      } else if (argument.starts_with(u"--jobs=")) {
+        jobs_text = std::u16string_view(argument).substr(7);
+      } else if (argument.starts_with(u"-j") && !argument.starts_with(u"--")) {
+        jobs_text = std::u16string_view(argument).substr(2);
+      } else {
+        jobs_option = false;
+      }
+      if (jobs_option) {
+        if (!ParseJobs(jobs_text, parsed.options.jobs)) {
+          const std::string most = std::to_string(kMaxJobs);
+          parsed.error = u"invalid number of jobs '" + std::u16string(jobs_text) +
+                         u"': give a whole number from 1 to " +
+                         std::u16string(most.begin(), most.end());
+          return parsed;
+        }
+      } else if (argument == u"--") {
         options_ended = true;
       } else if (argument == u"--dry-run") {
         parsed.options.dry_run = true;

@@ -19,6 +19,7 @@ struct CliOptions {
   bool version = false;
   bool undo = false;        // take back the newest run on the folder
   bool no_journal = false;  // run without recording a way back
+  unsigned jobs = 0;        // 0 for the default
   std::u16string folder;
 };
 
@@ -33,6 +34,9 @@ ParsedArguments ParseArguments(std::span<const std::u16string> arguments);
 // Drops trailing separators from `folder`, except one that is all there is
 // ("/" stays "/"), so that the engine joins names with a single separator.
 std::u16string TrimTrailingSeparators(std::u16string folder, char16_t separator);
+
+// The most threads --jobs accepts; more is a mistake, not a wish.
+inline constexpr unsigned kMaxJobs = 1024;
 
 extern const char kUsageLine[];
 // What --help shows after the usage line.

@@ -7,7 +7,7 @@ _hankaku_cli() {
     [[ $word == -- ]] && break
   done
   if [[ $cur == -* && $word != -- ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '--dry-run --quiet -0 --null -x --one-file-system --kana --nfc --undo --no-journal --help --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W '--dry-run --quiet -0 --null -x --one-file-system --kana --nfc -j --jobs --undo --no-journal --help --version' -- "$cur")
   else
     compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -d -- "$cur")

@@ -10,6 +10,7 @@
 #include "engine/utf8_names.h"
 #include "platform/posix_file_system.h"
 #include "platform/system_normalizer.h"
+#include "platform/usable_cpus.h"
 
 namespace {
 
@@ -60,6 +61,6 @@ int main(int argc, char** argv) {
   hankaku::PosixFileSystem fs;
   hankaku::PosixConsole console;
   hankaku::PlatformJournalHost journal_host;
-  return hankaku::RunCli(arguments, fs, console, journal_host, &g_stop,
-                         hankaku::SystemNormalizer());
+  return hankaku::RunCli(arguments, fs, console, journal_host, &g_stop, hankaku::SystemNormalizer(),
+                         hankaku::UsableCpus());
 }

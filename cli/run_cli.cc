@@ -1,5 +1,6 @@
 #include "cli/run_cli.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -103,7 +104,7 @@ bool OpenJournal(const CliOptions& options, const std::u16string& folder, const 
 }
 
 int Convert(const CliOptions& options, FileSystem& fs, Console& console, JournalHost& host,
-            const StopRequest* stop, const Normalizer* normalizer) {
+            const StopRequest* stop, const Normalizer* normalizer, unsigned cpus) {
   const std::u16string folder = TrimTrailingSeparators(options.folder, fs.syntax().separator);
   if (options.one_file_system) fs.StayOnOneFileSystem();
   DryRunFileSystem dry_run(fs);
@@ -118,6 +119,7 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
     if (!OpenJournal(options, folder, fs.syntax(), host, reporter, journal)) return kExitUsage;
     run_options.journal = &*journal.writer;
   }
+  run_options.jobs = options.jobs != 0 ? options.jobs : std::clamp(cpus, 1u, kDefaultJobsCap);
   const RunSummary summary = RunConversion(folder.c_str(), target, reporter, run_options);
   reporter.EndProgress();
   const bool write_failed = ReportedWriteError(console, reporter);
@@ -174,7 +176,8 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
 }  // namespace
 
 int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
-           JournalHost& host, const StopRequest* stop, const Normalizer* normalizer) {
+           JournalHost& host, const StopRequest* stop, const Normalizer* normalizer,
+           unsigned cpus) {
   const ParsedArguments parsed = ParseArguments(arguments);
   int status = kExitSuccess;
   if (!parsed.error.empty()) {
@@ -192,7 +195,7 @@ int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& c
   } else if (parsed.options.undo) {
     return Undo(parsed.options, fs, console, host);
   } else {
-    return Convert(parsed.options, fs, console, host, stop, normalizer);
+    return Convert(parsed.options, fs, console, host, stop, normalizer, cpus);
   }
   console.Flush();
   if (!console.OutError().empty()) {

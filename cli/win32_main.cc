@@ -9,6 +9,7 @@
 #include "cli/stop_request.h"
 #include "cli/win32_console.h"
 #include "platform/system_normalizer.h"
+#include "platform/usable_cpus.h"
 #include "platform/win32_file_system.h"
 
 namespace {
@@ -35,6 +36,6 @@ int wmain(int argc, wchar_t** argv) {
   hankaku::Win32FileSystem fs;
   hankaku::Win32Console console;
   hankaku::PlatformJournalHost journal_host;
-  return hankaku::RunCli(arguments, fs, console, journal_host, &g_stop,
-                         hankaku::SystemNormalizer());
+  return hankaku::RunCli(arguments, fs, console, journal_host, &g_stop, hankaku::SystemNormalizer(),
+                         hankaku::UsableCpus());
 }

@@ -1,5 +1,7 @@
 #include "engine/dry_run_file_system.h"
 
+#include <functional>
+
 namespace hankaku {
 
 FsError DryRunFileSystem::Rename(const char16_t* from, const char16_t* to, size_t name_pos) {
@@ -10,12 +12,35 @@ FsError DryRunFileSystem::Rename(const char16_t* from, const char16_t* to, size_
   }
   if (!real_.Exists(from)) return FsError::kNotFound;
   if (Exists(to)) return FsError::kAlreadyExists;
-  taken_.emplace(to);
+  taken_->Take(to);
   return FsError::kNone;
 }
 
 bool DryRunFileSystem::Exists(const char16_t* path) {
-  return taken_.contains(path) || real_.Exists(path);
+  return taken_->Contains(path) || real_.Exists(path);
+}
+
+std::unique_ptr<FileSystem> DryRunFileSystem::ForWorker(unsigned workers) {
+  std::unique_ptr<FileSystem> real = real_.ForWorker(workers);
+  if (real == nullptr) return nullptr;
+  return std::unique_ptr<FileSystem>(new DryRunFileSystem(std::move(real), taken_));
+}
+
+DryRunFileSystem::TakenNames::Part& DryRunFileSystem::TakenNames::PartOf(
+    const std::u16string& path) {
+  return parts_[std::hash<std::u16string>{}(path) % parts_.size()];
+}
+
+bool DryRunFileSystem::TakenNames::Contains(const std::u16string& path) {
+  Part& part = PartOf(path);
+  std::lock_guard lock(part.mutex);
+  return part.paths.contains(path);
+}
+
+void DryRunFileSystem::TakenNames::Take(std::u16string path) {
+  Part& part = PartOf(path);
+  std::lock_guard lock(part.mutex);
+  part.paths.insert(std::move(path));
 }
 
 }  // namespace hankaku

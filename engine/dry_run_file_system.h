@@ -2,6 +2,9 @@
 // only checked, so a run over it shows what a real run would do.
 #pragma once
 
+#include <array>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
@@ -11,7 +14,7 @@ namespace hankaku {
 
 class DryRunFileSystem final : public FileSystem {
  public:
-  explicit DryRunFileSystem(FileSystem& real) : real_(real) {}
+  explicit DryRunFileSystem(FileSystem& real) : real_(real), taken_(&own_taken_) {}
 
   PathSyntax syntax() const override { return real_.syntax(); }
   FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
@@ -29,13 +32,39 @@ class DryRunFileSystem final : public FileSystem {
   }
   void StayOnOneFileSystem() override { real_.StayOnOneFileSystem(); }
 
+  // A dry run over the real file system's copy for a thread; the names the
+  // renames take are this one's, shared, as one folder may be worked on by
+  // several threads one after another. The copy lives no longer than this.
+  std::unique_ptr<FileSystem> ForWorker(unsigned workers) override;
+
  private:
-  FileSystem& real_;
   // New paths of the renames that would have succeeded. A new name never
   // equals the old name of a renamed item: converting a new name again
   // changes nothing, so an item of that name is never renamed, and no name
-  // is ever freed by a rename.
-  std::unordered_set<std::u16string> taken_;
+  // is ever freed by a rename. Split by hash, each part with its
+  // own lock, so that threads seldom wait for each other.
+  class TakenNames {
+   public:
+    bool Contains(const std::u16string& path);
+    void Take(std::u16string path);
+
+   private:
+    struct Part {
+      std::mutex mutex;
+      std::unordered_set<std::u16string> paths;
+    };
+    Part& PartOf(const std::u16string& path);
+
+    std::array<Part, 64> parts_;
+  };
+
+  DryRunFileSystem(std::unique_ptr<FileSystem> real, TakenNames* taken)
+      : own_real_(std::move(real)), real_(*own_real_), taken_(taken) {}
+
+  std::unique_ptr<FileSystem> own_real_;
+  FileSystem& real_;
+  TakenNames own_taken_;
+  TakenNames* taken_;
 };
 
 }  // namespace hankaku

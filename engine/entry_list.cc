@@ -4,13 +4,30 @@
 
 namespace hankaku {
 
-EntryList::EntryList(Arena& arena, EntryList* parent) : parent(parent), arena_(arena) {}
+EntryList::EntryList(Arena& arena, EntryList* parent, const char16_t* name)
+    : parent(parent), name(name), arena_(&arena) {}
 
 EntryList::~EntryList() {
-  // The records live in the arena; only the child lists' indexes own heap
-  // memory of their own.
-  for (ListNode* node = head; node != nullptr; node = node->next) {
-    if (node->entry->children != nullptr) node->entry->children->~EntryList();
+  // The records live in the arena; only the lists' indexes own heap memory.
+  // The lists beneath are destroyed deepest first by walking down and back up
+  // through the parent links, each list's cursor marking how far it got: a
+  // tree as deep as the path limit allows needs no stack.
+  EntryList* at = this;
+  at->cursor = at->head;
+  for (;;) {
+    ListNode* node = at->cursor;
+    while (node != nullptr && node->entry->children == nullptr) node = node->next;
+    if (node != nullptr) {
+      at->cursor = node->next;
+      at = node->entry->children;
+      at->cursor = at->head;
+      continue;
+    }
+    if (at == this) break;
+    EntryList* done = at;
+    at = at->parent;
+    done->head = nullptr;  // its lists are gone; its destructor frees its index
+    done->~EntryList();
   }
 }
 
@@ -35,7 +52,7 @@ Entry* EntryList::Find(std::u16string_view name) const {
 }
 
 void EntryList::Append(Entry* entry) {
-  auto* node = arena_.New<ListNode>(ListNode{nullptr, tail, entry});
+  auto* node = arena_->New<ListNode>(ListNode{nullptr, tail, entry});
   if (head == nullptr) {
     head = node;
     cursor = node;
@@ -55,9 +72,10 @@ void EntryList::Reserve(size_t total) {
   if (total > kIndexThreshold) index_.Reserve(static_cast<uint32_t>(total));
 }
 
-Entry* EntryList::NewEntry(char16_t* name, bool is_folder) {
-  EntryList* children = is_folder ? arena_.New<EntryList>(arena_, this) : nullptr;
-  return arena_.New<Entry>(Entry{name, children});
+Entry* NewEntry(EntryList& list, char16_t* name, bool is_folder) {
+  Arena& arena = *list.arena_;
+  EntryList* children = is_folder ? arena.New<EntryList>(arena, &list, name) : nullptr;
+  return arena.New<Entry>(Entry{name, children});
 }
 
 }  // namespace hankaku

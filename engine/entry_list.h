@@ -3,6 +3,7 @@
 // listing gave them; a folder entry owns the EntryList of its contents.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -12,15 +13,28 @@
 namespace hankaku {
 
 class Arena;
-class ConversionRun;
 class EntryList;
+
+// What the rename pass did with an entry.
+enum class Outcome : uint8_t { kPending, kKept, kRenamed, kFailed };
 
 struct Entry {
   char16_t* name;  // exactly as listed, zero-terminated
   // The folder's contents; null for a file. A linked folder has an empty
   // list that is never filled.
   EntryList* children;
+  // Written by the thread that renamed it and read by the one that reports
+  // it: through PublishOutcome and ReadOutcome only, after `error`.
+  Outcome outcome = Outcome::kPending;
+  FsError error = FsError::kNone;  // why the rename failed, for kFailed
 };
+
+inline void PublishOutcome(Entry& entry, Outcome outcome) {
+  std::atomic_ref<Outcome>(entry.outcome).store(outcome, std::memory_order_release);
+}
+inline Outcome ReadOutcome(Entry& entry) {
+  return std::atomic_ref<Outcome>(entry.outcome).load(std::memory_order_acquire);
+}
 
 struct ListNode {
   ListNode* next;
@@ -28,10 +42,19 @@ struct ListNode {
   Entry* entry;
 };
 
+// A name of the folder left out because its path would not fit.
+struct SkippedName {
+  std::u16string_view name;
+  SkippedName* next;
+};
+
 class EntryList {
  public:
-  // Records are allocated from `arena`, which must outlive the list.
-  explicit EntryList(Arena& arena, EntryList* parent = nullptr);
+  // Records are allocated from `arena`, which must outlive the list. `name`
+  // is the folder's name in its parent, or the whole folder text for the
+  // chosen folder.
+  explicit EntryList(Arena& arena, EntryList* parent = nullptr, const char16_t* name = nullptr);
+  // Destroys the lists beneath it too, deepest first, without recursion.
   ~EntryList();
   EntryList(const EntryList&) = delete;
   EntryList& operator=(const EntryList&) = delete;
@@ -51,32 +74,49 @@ class EntryList {
   // known beforehand never grows its index step by step.
   void Reserve(size_t total);
 
-  // Fills this list and, depth first, the lists of its folders from the
-  // folder that `path` names. `path` is a buffer of the run's path capacity;
-  // on return it holds its text again. Fails only when that folder itself
-  // cannot be read; folders beneath it that cannot be read are reported.
-  FsError Scan(char16_t* path, ConversionRun& run);
+  // New records come from `arena` from now on: a folder is filled by
+  // whichever thread lists it.
+  void UseArena(Arena& arena) { arena_ = &arena; }
 
-  // Renames every entry whose name converts, each folder's contents before
-  // the folder, in list order. `path` is the folder of this list, as for
-  // Scan, and holds its text again on return.
-  void Rename(char16_t* path, ConversionRun& run);
+  // Whether every entry beneath and of this list has its outcome.
+  bool AllRenamed() const { return count == 0 || renamed.load(std::memory_order_acquire); }
 
   ListNode* head = nullptr;
   ListNode* tail = nullptr;
   ListNode* cursor = nullptr;
   uint32_t count = 0;
   EntryList* parent;
+  const char16_t* name;
+
+  // Filled by the scan: the names left out, in the order they are reported,
+  // and why the folder could not be listed.
+  SkippedName* skipped = nullptr;
+  SkippedName* skipped_tail = nullptr;
+  FsError scan_error = FsError::kNone;
+
+  // The rename pass's place in the list, kept between the slices of work a
+  // scheduler gives it.
+  ListNode* rename_at = nullptr;
+  bool rename_started = false;
+  std::atomic<bool> renamed = false;
+
+  // For the scheduler alone: this folder's place in the serial renaming
+  // order, and where its work stands.
+  uint32_t order = 0;
+  uint8_t task = 0;
 
  private:
   // Lists this short are searched by walking them.
   static constexpr uint32_t kIndexThreshold = 8;
 
-  // An entry for `name`, already a copy in the arena.
-  Entry* NewEntry(char16_t* name, bool is_folder);
+  friend Entry* NewEntry(EntryList& list, char16_t* name, bool is_folder);
 
-  Arena& arena_;
+  Arena* arena_;
   NameIndex index_;
 };
+
+// An entry for `name`, already a copy in the list's arena; a folder's gets
+// its empty list.
+Entry* NewEntry(EntryList& list, char16_t* name, bool is_folder);
 
 }  // namespace hankaku

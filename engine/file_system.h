@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "engine/fs_error.h"
@@ -75,6 +76,12 @@ class FileSystem {
   // listed is listed as a link: renamed, never entered. Where the platform
   // shows mounted folders as links already, or cannot tell, nothing changes.
   virtual void StayOnOneFileSystem() {}
+
+  // A file system for one of `workers` threads that work on this one's tree
+  // at once, with state of its own (and its share of what is limited, such
+  // as open descriptors), or null when this one cannot serve that many
+  // threads. Whatever the copies must agree on, they share.
+  virtual std::unique_ptr<FileSystem> ForWorker(unsigned /*workers*/) { return nullptr; }
 };
 
 }  // namespace hankaku

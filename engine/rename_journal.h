@@ -1,6 +1,5 @@
-// What a conversion run tells a journal, so that its renames can be taken
-// back later: each folder's planned renames before the first of them is
-// made, and the ones that failed.
+// Where a run records what it is about to rename, so that an interrupted
+// run can be finished or taken back.
 #pragma once
 
 #include <span>
@@ -18,9 +17,9 @@ class RenameJournal {
  public:
   virtual ~RenameJournal() = default;
   // Every rename one folder's entries are about to get, before the first of
-  // them is made. `folder` is the folder's path as the renames see it. No rename
-  // of the batch starts unless this returns kNone; an error stops the run.
-  // May be called from several threads at once.
+  // them is made. `folder` is the folder's path as the renames see it. No
+  // rename of the batch starts unless this returns kNone; an error stops the
+  // run. May be called from several threads at once.
   virtual FsError Planned(std::u16string_view folder, std::span<const PlannedRename> renames) = 0;
   // A planned rename that failed (rare); the rest of the batch goes on.
   virtual void Failed(std::u16string_view folder, const PlannedRename& rename, FsError why) = 0;

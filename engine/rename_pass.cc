@@ -1,29 +1,108 @@
-// Renaming the scanned tree, each folder's contents before the folder.
-#include "engine/conversion_run.h"
+// Renaming the entries of one folder, each folder's contents before it.
+#include <string_view>
+
 #include "engine/entry_list.h"
+#include "engine/folder_work.h"
+#include "engine/folder_worker.h"
 #include "engine/text.h"
+#include "engine/utf8_names.h"
 
 namespace hankaku {
+namespace {
 
-void EntryList::Rename(char16_t* path, ConversionRun& run) {
-  char16_t* new_path = run.new_path();
-  const size_t length = TextLength(path);
-  if (!run.PlanRenames(*this, path, length)) return;
-  const size_t name_pos = run.AppendSeparator(path, length);
-  new_path[length] = path[length];
-
-  // The scan built only paths that fit the buffer.
-  for (Entry* entry = First(); entry != nullptr; entry = Next()) {
-    const std::u16string_view name(entry->name);
-    WriteText(path + name_pos, name);
-    WriteText(new_path + name_pos, name);
-    // The subtree goes first, while this folder still has its old name.
-    if (entry->children != nullptr) entry->children->Rename(path, run);
-    if (run.journal_error() != FsError::kNone) break;
-    run.ConvertItem(path, new_path, name_pos);
+// Tells the journal every rename the list's entries will get. False when it
+// refuses, which stops the run.
+bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder) {
+  RenameJournal* journal = worker.options().journal;
+  if (journal == nullptr) return true;
+  std::vector<PlannedRename>& batch = worker.batch();
+  std::u16string& names = worker.batch_names();
+  batch.clear();
+  names.clear();
+  // The names go into one text first and are pointed at only once it stops
+  // growing.
+  std::vector<std::pair<const char16_t*, size_t>>& ends = worker.batch_ends();
+  ends.clear();
+  std::u16string& new_name = worker.new_name();
+  for (ListNode* node = list.head; node != nullptr; node = node->next) {
+    if (!DecideNewName(worker.options(), node->entry->name, new_name)) continue;
+    names.append(new_name);
+    ends.emplace_back(node->entry->name, names.size());
   }
-  path[length] = 0;
-  new_path[length] = 0;
+  size_t start = 0;
+  for (const auto& [old_name, end] : ends) {
+    batch.push_back(PlannedRename{old_name, std::u16string_view(names).substr(start, end - start)});
+    start = end;
+  }
+  if (batch.empty()) return true;
+  if (const FsError error = journal->Planned(folder, batch); error != FsError::kNone) {
+    worker.control().JournalFailed(error);
+    return false;
+  }
+  return true;
+}
+
+bool NameFits(const PathSyntax& syntax, std::u16string_view name) {
+  return (syntax.name_limit_in_utf8 ? EncodedNameLength(name) : name.size()) <= syntax.name_limit;
+}
+
+// Renames `old_path` to `new_name` in its folder, whose path ends at
+// `name_pos`, through `new_path`, which holds the same folder text.
+FsError RenameItem(FolderWorker& worker, const char16_t* old_path, char16_t* new_path,
+                   size_t name_pos, std::u16string_view new_name) {
+  // A name that grew past the path limit is never cut to fit: the item keeps
+  // its name.
+  if (name_pos + new_name.size() >= worker.syntax().capacity) return FsError::kNameTooLong;
+  WriteText(new_path + name_pos, new_name);
+  // "．" and "．．" convert to names that mean this folder and its parent;
+  // they are never handed to the file system.
+  if (new_name == u"." || new_name == u"..") return FsError::kInvalidName;
+  // Checked here rather than left to the file system, so that a dry run
+  // predicts it.
+  if (!NameFits(worker.syntax(), new_name)) return FsError::kNameTooLong;
+  return worker.fs().Rename(old_path, new_path, name_pos);
+}
+
+}  // namespace
+
+SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renames) {
+  char16_t* path = worker.path();
+  char16_t* new_path = worker.new_path();
+  const size_t length = worker.WritePaths(list);
+  const size_t name_pos = worker.AppendSeparator(path, length);
+  new_path[length] = path[length];
+  const std::u16string_view folder(path, length);
+
+  if (!list.rename_started) {
+    list.rename_started = true;
+    list.rename_at = list.head;
+    if (!PlanBatch(list, worker, folder)) return SliceEnd::kStopped;
+  }
+  uint32_t renames = 0;
+  std::u16string& new_name = worker.new_name();
+  // The scan built only paths that fit the buffer; new names are checked.
+  for (ListNode* node = list.rename_at; node != nullptr; node = node->next) {
+    list.rename_at = node;
+    Entry& entry = *node->entry;
+    if (entry.children != nullptr && !entry.children->AllRenamed()) return SliceEnd::kBlocked;
+    if (!DecideNewName(worker.options(), entry.name, new_name)) {
+      PublishOutcome(entry, Outcome::kKept);
+      continue;
+    }
+    if (worker.control().stopping()) return SliceEnd::kStopped;
+    if (renames == max_renames) return SliceEnd::kYield;
+    ++renames;
+    WriteText(path + name_pos, entry.name);
+    entry.error = RenameItem(worker, path, new_path, name_pos, new_name);
+    worker.CountRenameStep();
+    PublishOutcome(entry, entry.error == FsError::kNone ? Outcome::kRenamed : Outcome::kFailed);
+    if (entry.error != FsError::kNone && worker.options().journal != nullptr) {
+      worker.options().journal->Failed(folder, PlannedRename{entry.name, new_name}, entry.error);
+    }
+  }
+  list.rename_at = nullptr;
+  list.renamed.store(true, std::memory_order_release);
+  return SliceEnd::kDone;
 }
 
 }  // namespace hankaku

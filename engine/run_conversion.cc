@@ -2,31 +2,67 @@
 
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/entry_list.h"
+#include "engine/folder_worker.h"
+#include "engine/ordered_report.h"
+#include "engine/scheduler.h"
 #include "engine/text.h"
 
 namespace hankaku {
 namespace {
 
-RunSummary Convert(const char16_t* folder, ConversionRun& run) {
+// Ends the threads' work before the tree they work on goes, however the run
+// ends.
+class HaltOnExit {
+ public:
+  explicit HaltOnExit(Scheduler& scheduler) : scheduler_(scheduler) {}
+  ~HaltOnExit() { scheduler_.Halt(); }
+  HaltOnExit(const HaltOnExit&) = delete;
+  HaltOnExit& operator=(const HaltOnExit&) = delete;
+
+ private:
+  Scheduler& scheduler_;
+};
+
+RunSummary Convert(const char16_t* folder, FileSystem& fs, Reporter& reporter,
+                   const RunOptions& options, std::optional<OrderedReport>& report) {
   const size_t length = TextLength(folder);
   if (length == 0) return {RunStatus::kNoFolder};
-  if (length >= run.syntax().capacity) return {RunStatus::kFolderTooLong};
-  WriteText(run.path(), folder);
-  WriteText(run.new_path(), folder);
+  const PathSyntax syntax = fs.syntax();
+  if (length >= syntax.capacity) return {RunStatus::kFolderTooLong};
 
-  EntryList root(run.arena());
-  if (const FsError error = root.Scan(run.path(), run); error != FsError::kNone) {
-    return {RunStatus::kFolderUnreadable, error};
-  }
+  RunControl control(options);
+  Scheduler scheduler(fs, control, options.jobs);
+  const std::u16string root_text(folder, length);
+  EntryList root(scheduler.arena(), nullptr, root_text.c_str());
+  const HaltOnExit halt(scheduler);
+
+  // The scan completes before the first rename, so running out of memory
+  // while reading the tree renames nothing.
+  scheduler.ScanTree(root, [&] { reporter.Progress(RunPhase::kScanning, scheduler.scanned()); });
+  if (control.out_of_memory()) throw std::bad_alloc();
+  if (root.scan_error != FsError::kNone) return {RunStatus::kFolderUnreadable, root.scan_error};
+
+  report.emplace(reporter, scheduler, options, syntax);
+  std::vector<EntryList*> folders = report->ReportScan(root);
   // A stopped scan holds only part of the tree: nothing of it is renamed.
-  if (!run.StopRequested()) root.Rename(run.path(), run);
-  if (run.journal_error() != FsError::kNone) {
-    return {RunStatus::kJournalFailed, run.journal_error(), run.tally()};
+  if (control.asked_to_stop()) return {RunStatus::kInterrupted, FsError::kNone, report->tally()};
+  scheduler.StartRenames(folders);
+  report->ReportRenames(root);
+
+  RunSummary summary{RunStatus::kCompleted, FsError::kNone, report->tally()};
+  if (control.out_of_memory()) {
+    summary.status = RunStatus::kOutOfMemory;
+  } else if (const FsError error = control.journal_error(); error != FsError::kNone) {
+    summary.status = RunStatus::kJournalFailed;
+    summary.folder_error = error;
+  } else if (report->cut_short() && control.asked_to_stop()) {
+    summary.status = RunStatus::kInterrupted;
   }
-  return {run.stopped() ? RunStatus::kInterrupted : RunStatus::kCompleted, FsError::kNone,
-          run.tally()};
+  return summary;
 }
 
 }  // namespace
@@ -35,17 +71,13 @@ RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& repor
                          const RunOptions& options) {
   // Only the scan allocates, and it ends before the first rename, so running
   // out of memory leaves the disk as it was; the tally still says so should a
-  // front end's reporter run out while the renames report. With a journal,
-  // each folder's plan allocates too, before any rename of that folder: a
-  // run stopped there has renamed only what earlier plans recorded.
-  std::optional<ConversionRun> run;
+  // front end's reporter run out while the renames report.
+  std::optional<OrderedReport> report;
   try {
-    run.emplace(fs, reporter, options.stop, options.conversion);
-    run->set_journal(options.journal);
-    return Convert(folder, *run);
+    return Convert(folder, fs, reporter, options, report);
   } catch (const std::bad_alloc&) {
     RunSummary summary{RunStatus::kOutOfMemory};
-    if (run) summary.tally = run->tally();
+    if (report) summary.tally = report->tally();
     return summary;
   }
 }

@@ -1,9 +1,10 @@
-// Reading a folder's whole tree into EntryLists.
+// Reading one folder into its EntryList.
 #include <string>
 
 #include "engine/arena.h"
-#include "engine/conversion_run.h"
 #include "engine/entry_list.h"
+#include "engine/folder_work.h"
+#include "engine/folder_worker.h"
 #include "engine/text.h"
 
 namespace hankaku {
@@ -11,58 +12,63 @@ namespace {
 
 bool IsDotName(std::u16string_view name) { return name == u"." || name == u".."; }
 
+bool WouldConvert(const RunOptions& options, std::u16string_view name) {
+  std::u16string new_name;
+  return DecideNewName(options, name, new_name);
+}
+
+void NoteSkipped(EntryList& list, Arena& arena, std::u16string_view name) {
+  auto* skipped = arena.New<SkippedName>(SkippedName{name, nullptr});
+  if (list.skipped == nullptr) {
+    list.skipped = skipped;
+  } else {
+    list.skipped_tail->next = skipped;
+  }
+  list.skipped_tail = skipped;
+}
+
 }  // namespace
 
-FsError EntryList::Scan(char16_t* path, ConversionRun& run) {
-  const size_t length = TextLength(path);
-  Listing& listing = run.listing();
+FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& subfolders) {
+  char16_t* path = worker.path();
+  const size_t length = worker.WritePath(list);
+  Listing& listing = worker.listing();
   listing.Clear();
-  if (const FsError error = run.fs().ListFolder(path, listing); error != FsError::kNone) {
+  list.UseArena(worker.arena());
+  if (const FsError error = worker.fs().ListFolder(path, listing); error != FsError::kNone) {
+    list.scan_error = error;
     return error;
   }
-  run.CountScanned(listing.items().size());
+  worker.CountScanned(listing.items().size());
 
-  const size_t name_pos = run.AppendSeparator(path, length);
-  const std::u16string_view folder(path, length);
+  const size_t name_pos = worker.AppendSeparator(path, length);
   // Room for a name and its terminator; a longer name is never cut.
-  const size_t room = run.syntax().capacity - name_pos;
-  std::vector<Entry*>& pending = run.pending_folders();
-  const size_t first_pending = pending.size();
+  const size_t room = worker.syntax().capacity - name_pos;
 
   // All folders first, then all files, each in listing order. A name already
   // in the list is left out: a listing may repeat an item that changed while
   // it was read, and a folder wins over a file of the same name.
-  Reserve(count + listing.items().size());
+  list.Reserve(list.count + listing.items().size());
   for (const Listing::Item& item : listing.items()) {
     const std::u16string_view name = item.view();
-    if (!item.is_folder || IsDotName(name) || Find(name) != nullptr) continue;
+    if (!item.is_folder || IsDotName(name) || list.Find(name) != nullptr) continue;
     if (name.size() >= room) {
-      run.ReportSkipped(folder, name);  // its contents cannot be reached
+      NoteSkipped(list, worker.arena(), name);  // its contents cannot be reached
       continue;
     }
-    Entry* entry = NewEntry(item.name, /*is_folder=*/true);
-    Append(entry);
-    if (!item.is_link) pending.push_back(entry);
+    Entry* entry = NewEntry(list, item.name, /*is_folder=*/true);
+    list.Append(entry);
+    if (!item.is_link) subfolders.push_back(entry->children);
   }
   for (const Listing::Item& item : listing.items()) {
     const std::u16string_view name = item.view();
-    if (item.is_folder || Find(name) != nullptr) continue;
+    if (item.is_folder || list.Find(name) != nullptr) continue;
     if (name.size() >= room) {
-      if (run.Converts(name)) run.ReportSkipped(folder, name);
+      if (WouldConvert(worker.options(), name)) NoteSkipped(list, worker.arena(), name);
       continue;
     }
-    Append(NewEntry(item.name, /*is_folder=*/false));
+    list.Append(NewEntry(list, item.name, /*is_folder=*/false));
   }
-
-  // Descend only now: the listing is reused by every folder below.
-  for (size_t i = first_pending; i < pending.size() && !run.StopRequested(); ++i) {
-    Entry* subfolder = pending[i];
-    WriteText(path + name_pos, subfolder->name);
-    if (const FsError error = subfolder->children->Scan(path, run); error != FsError::kNone) {
-      run.ReportUnreadable(path, error);
-    }
-  }
-  pending.resize(first_pending);
   path[length] = 0;
   return FsError::kNone;
 }

@@ -97,6 +97,16 @@ int ReadItems(int fd, std::vector<char>& buffer, const Report& report) {
 #endif
 }
 
+// The length of the longest part of `folder`, up to a separator, whose path
+// the kernel takes whole; all of it when it fits.
+size_t OpenablePrefix(std::u16string_view folder) {
+  // A unit takes at most three bytes of UTF-8.
+  constexpr size_t kUnitsThatFit = (PATH_MAX - 1) / 3;
+  if (folder.size() <= kUnitsThatFit) return folder.size();
+  const size_t slash = folder.rfind(u'/', kUnitsThatFit);
+  return slash == std::u16string_view::npos || slash == 0 ? folder.size() : slash;
+}
+
 // Whether the process may act as the owner of any file (CAP_FOWNER), which
 // lifts the sticky-folder rule.
 bool MayActAsAnyOwner() {
@@ -149,6 +159,17 @@ size_t PosixFileSystem::DefaultFolderBudget() {
   return static_cast<size_t>(std::clamp<rlim_t>(spare, kMinOpenFolders, kMaxOpenFolders));
 }
 
+std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
+  // Threads that would go beyond the budget between them would take the
+  // descriptors it leaves to the rest of the process.
+  const size_t share = folder_budget_ / std::max(workers, 1u);
+  if (share < kMinOpenFolders) return nullptr;
+  auto copy = std::make_unique<PosixFileSystem>(share);
+  copy->one_file_system_ = one_file_system_;
+  copy->first_device_ = first_device_;
+  return copy;
+}
+
 PosixFileSystem::~PosixFileSystem() { CloseFrom(0); }
 
 PathSyntax PosixFileSystem::syntax() const {
@@ -162,11 +183,11 @@ FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor
   const int fd = FolderDescriptor(path, reused, error);
   if (fd < 0) return error;
   if (reused && lseek(fd, 0, SEEK_SET) != 0) return FsErrorFromErrno(errno);
-  if (one_file_system_ && !device_known_) {
+  if (one_file_system_ && !first_device_->known) {
     struct stat status;
     if (fstat(fd, &status) != 0) return FsErrorFromErrno(errno);
-    device_ = status.st_dev;
-    device_known_ = true;
+    first_device_->device = status.st_dev;
+    first_device_->known = true;
   }
   return FsErrorFromErrno(
       ReadItems(fd, listing_, [&](const char* name, bool is_folder, bool is_link) {
@@ -212,7 +233,8 @@ bool PosixFileSystem::OnOtherFileSystem(int dir_fd, const char* name) {
   struct stat status;
   // A folder that cannot be looked at is entered, and its listing fails
   // with the reason.
-  return fstatat(dir_fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_dev != device_;
+  return fstatat(dir_fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+         status.st_dev != first_device_->device;
 }
 
 FsError PosixFileSystem::CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) {
@@ -305,8 +327,11 @@ int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, 
     std::u16string_view path = folder;
     int fd;
     if (chain_.empty()) {
+      // A folder whose path is past the kernel's limit is reached from one
+      // above it that is not: another thread may have begun deep down.
+      path = folder.substr(0, OpenablePrefix(folder));
       bytes_.clear();
-      EncodeName(folder, bytes_);
+      EncodeName(path, bytes_);
       fd = OpenFolder(AT_FDCWD, bytes_.c_str(), kFolderFlags);
     } else {
       // One more name beneath the last open folder. A folder that has been

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ class PosixFileSystem final : public FileSystem {
   // sticky-folder rule, an immutable or append-only item, a mount point.
   FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   void StayOnOneFileSystem() override { one_file_system_ = true; }
+  // Its own chain of open folders and buffers, with its share of this one's
+  // folder budget (null when the share would be too small to work with);
+  // the file system it stays on, once known, is shared.
+  std::unique_ptr<FileSystem> ForWorker(unsigned workers) override;
 
  private:
   struct ChainFolder {
@@ -74,8 +79,15 @@ class PosixFileSystem final : public FileSystem {
 
   size_t folder_budget_;
   bool one_file_system_ = false;
-  bool device_known_ = false;
-  dev_t device_ = 0;
+  // The file system of the first folder listed by this one or any of its
+  // copies for threads (which live no longer than it): the chosen folder,
+  // listed before any other.
+  struct FirstDevice {
+    bool known = false;
+    dev_t device = 0;
+  };
+  FirstDevice own_first_device_;
+  FirstDevice* first_device_ = &own_first_device_;
   std::u16string checked_folder_;
   FolderRefusals checked_ = {};
 

@@ -49,4 +49,8 @@ bool Win32FileSystem::Exists(const char16_t* path) {
   return GetFileAttributesW(AsWide(path)) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::unique_ptr<FileSystem> Win32FileSystem::ForWorker(unsigned /*workers*/) {
+  return std::make_unique<Win32FileSystem>();
+}
+
 }  // namespace hankaku

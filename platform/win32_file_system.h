@@ -2,6 +2,7 @@
 // '\' and hold at most MAX_PATH units with the terminator.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/file_system.h"
@@ -15,6 +16,8 @@ class Win32FileSystem final : public FileSystem {
   // MoveFileW, which never replaces an existing item.
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   bool Exists(const char16_t* path) override;
+  // Its own listing buffer; the system keeps no other state for it.
+  std::unique_ptr<FileSystem> ForWorker(unsigned workers) override;
 
  private:
   std::u16string pattern_;  // reused for every listing

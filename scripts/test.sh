@@ -14,7 +14,7 @@ finish() {
   [ -z "$corpora" ] || rm -rf "$corpora"
   hankaku_wine_stop
   if [ "$status" -eq 0 ]; then
-    echo "PASS: every suite: native, sanitizers, fuzz, Windows under Wine, the release"
+    echo "PASS: every suite: native, sanitizers (address, undefined, thread), fuzz, Windows under Wine, the release"
   else
     echo "FAIL: a build or test step failed (exit status $status)"
   fi
@@ -33,6 +33,15 @@ hankaku_build asan
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1 \
   UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure --parallel "$(nproc)"
+
+# The engine, platform and command-line tests under ThreadSanitizer, where
+# runs use several threads. Any report ends the process that made it with a
+# failing status (the tests' own or a hankaku-cli they started), and so
+# fails its test.
+hankaku_build tsan
+TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
+  ctest --test-dir build/tsan --output-on-failure --parallel "$(nproc)" \
+  -R '^(engine_tests|platform_tests|cli_tests|cli_reporter_tests)$'
 
 # Each fuzz target for a bounded time, from an empty corpus. An input that
 # breaks a property is kept in build/fuzz/ and the target's log is shown.

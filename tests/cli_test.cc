@@ -126,6 +126,16 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
       {{tree.root(), tree.root()}, "more than one FOLDER"},
       {{tree.Path("missing")}, "cannot read folder '" + tree.Path("missing") + "': no such file"},
       {{tree.Path("file")}, "cannot read folder '" + tree.Path("file") + "': not a folder"},
+      {{"--jobs", tree.root()}, "invalid number of jobs '" + tree.root() + "'"},
+      {{tree.root(), "--jobs"}, "option '--jobs' needs a number"},
+      {{"-j", "0", tree.root()}, "invalid number of jobs '0'"},
+      {{"-j-1", tree.root()}, "invalid number of jobs '-1'"},
+      {{"--jobs=", tree.root()}, "invalid number of jobs ''"},
+      {{"--jobs=2x", tree.root()}, "invalid number of jobs '2x'"},
+      {{"--jobs", "+3", tree.root()}, "invalid number of jobs '+3'"},
+      {{"--jobs", "1025", tree.root()},
+       "invalid number of jobs '1025': give a whole number from 1 to 1024"},
+      {{"-j", "99999999999", tree.root()}, "invalid number of jobs '99999999999'"},
   };
   for (const Case& c : cases) {
     const CliResult result = RunCli(c.arguments);
@@ -143,6 +153,35 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
   }
   // The version of project() in CMakeLists.txt.
   EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli " HANKAKU_PROJECT_VERSION "\n");
+}
+
+// Every spelling of --jobs, and the bounds, give the serial run's output.
+TEST_F(CliTest, EveryNumberOfJobsGivesTheSameRun) {
+  const std::vector<std::vector<std::string>> spellings = {
+      {"--jobs", "1"}, {"-j", "2"}, {"--jobs=3"}, {"-j8"}, {"--jobs=1024"}, {}};
+  std::string expected_out, expected_err;
+  for (const auto& jobs : spellings) {
+    TempTree tree;
+    for (const char* folder : {"ＡＢ", "ＡＢ/ｃ", "ｄ", "ｄ/ｅ", "ｄ/ｅ/ｆ"}) tree.Folder(folder);
+    for (const char* file : {"ＡＢ/ｃ/ｘ", "ＡＢ/ｙ", "ｄ/ｅ/ｆ/ｚ", "ｄ/ｅ/ｗ", "ｖ", "v"}) {
+      tree.File(file);
+    }
+    const CliResult result = RunCliOn(tree, jobs);
+    const std::string what = jobs.empty() ? "the default" : jobs.front();
+    EXPECT_EQ(result.status, 1) << what;
+    if (expected_out.empty()) {
+      expected_out = result.out;
+      expected_err = result.err;
+      EXPECT_EQ(result.out,
+                "R/ＡＢ/ｃ/x\nR/ＡＢ/c\nR/ＡＢ/y\nR/AB\nR/ｄ/ｅ/ｆ/z\nR/ｄ/ｅ/f\nR/ｄ/ｅ/w\nR/ｄ/"
+                "e\nR/d\n");
+      EXPECT_EQ(result.err,
+                "hankaku-cli: failed to rename 'R/ｖ' to 'R/v': already exists\n"
+                "hankaku-cli: 9 renamed, 1 failed, 0 skipped; undo: hankaku-cli --undo 'R'\n");
+    }
+    EXPECT_EQ(result.out, expected_out) << what;
+    EXPECT_EQ(result.err, expected_err) << what;
+  }
 }
 
 // Progress shows only on a terminal, and is cleared before the summary.

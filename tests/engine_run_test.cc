@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/conversion_run.h"
 #include "engine/entry_list.h"
+#include "engine/folder_worker.h"
 #include "engine/run_conversion.h"
+#include "engine/scheduler.h"
 #include "engine/text.h"
 #include "tests/fake_file_system.h"
 #include "tests/recording_reporter.h"
@@ -18,6 +19,19 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using Paths = std::vector<std::u16string>;
+
+// The tree at `root`, scanned as a serial run does, depth first.
+struct SerialScan {
+  SerialScan(FileSystem& fs, const char16_t* root)
+      : control(options), scheduler(fs, control, 1), list(scheduler.arena(), nullptr, root) {
+    scheduler.ScanTree(list, [] {});
+  }
+
+  const RunOptions options;
+  RunControl control;
+  Scheduler scheduler;
+  EntryList list;
+};
 
 Lines Names(EntryList& list) {
   Lines names;
@@ -40,24 +54,19 @@ TEST(ScanTest, FoldersComeFirstEachGroupInListingOrder) {
   fs.AddFile(u"/R/d1/z");
   fs.AddLink(u"/R/filelink", /*to_folder=*/false);
 
-  RecordingReporter reporter;
-  ConversionRun run(fs, reporter);
-  const std::u16string root = u"/R";
-  WriteText(run.path(), root);
-  EntryList list(run.arena());
-  ASSERT_EQ(list.Scan(run.path(), run), FsError::kNone);
+  SerialScan scan(fs, u"/R");
+  EntryList& list = scan.list;
+  ASSERT_EQ(list.scan_error, FsError::kNone);
 
   EXPECT_EQ(Names(list), (Lines{"d1/", "link/", "d2/", "f1", "f2", "filelink"}));
-  EXPECT_EQ(run.path(), root) << "path text restored";
   Entry* d2 = list.Find(u"d2");
   ASSERT_NE(d2, nullptr);
   EXPECT_EQ(d2->children->parent, &list);
   EXPECT_EQ(Names(*d2->children), (Lines{"y/", "x"}));
   EXPECT_EQ(Names(*list.Find(u"link")->children), Lines{});
-  // Depth first, each path built from a restored parent path; a linked
-  // folder is never listed.
+  // Depth first, each path built from its parents' names; a linked folder
+  // is never listed.
   EXPECT_EQ(fs.listed_folders(), (Paths{u"/R", u"/R/d1", u"/R/d2", u"/R/d2/y"}));
-  EXPECT_TRUE(reporter.lines.empty());
 }
 
 // A listing may repeat a name when the folder changes while it is read.
@@ -78,11 +87,9 @@ TEST(ScanTest, ARepeatedNameEntersOnceAndAFolderWinsOverAFile) {
     FsError Rename(const char16_t*, const char16_t*, size_t) override { return FsError::kOther; }
     bool Exists(const char16_t*) override { return false; }
   } fs;
-  RecordingReporter reporter;
-  ConversionRun run(fs, reporter);
-  WriteText(run.path(), u"/R");
-  EntryList list(run.arena());
-  ASSERT_EQ(list.Scan(run.path(), run), FsError::kNone);
+  SerialScan scan(fs, u"/R");
+  EntryList& list = scan.list;
+  ASSERT_EQ(list.scan_error, FsError::kNone);
   EXPECT_EQ(Names(list), (Lines{"a/", "c/", "b"}));
 }
 

@@ -107,6 +107,7 @@ Census FakeFileSystem::TakeCensus(std::u16string_view root) const {
 }
 
 FsError FakeFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor) {
+  const std::lock_guard lock(mutex_);
   const std::u16string key = Normalize(path);
   listed_.push_back(key);
   if (auto failing = failing_listings_.find(key); failing != failing_listings_.end()) {
@@ -126,6 +127,7 @@ FsError FakeFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor)
 }
 
 FsError FakeFileSystem::Rename(const char16_t* from, const char16_t* to, size_t name_pos) {
+  const std::lock_guard lock(mutex_);
   if (before_first_rename_) std::exchange(before_first_rename_, nullptr)(*this);
   ++renames_attempted_;
   const std::u16string old_key = Normalize(from);
@@ -162,7 +164,30 @@ FsError FakeFileSystem::Rename(const char16_t* from, const char16_t* to, size_t 
   return FsError::kNone;
 }
 
-bool FakeFileSystem::Exists(const char16_t* path) { return nodes_.contains(Normalize(path)); }
+bool FakeFileSystem::Exists(const char16_t* path) {
+  const std::lock_guard lock(mutex_);
+  return nodes_.contains(Normalize(path));
+}
+
+std::unique_ptr<FileSystem> FakeFileSystem::ForWorker(unsigned /*workers*/) {
+  // Every thread reaches the one tree, through a view with no state.
+  class Shared final : public FileSystem {
+   public:
+    explicit Shared(FakeFileSystem& fake) : fake_(fake) {}
+    PathSyntax syntax() const override { return fake_.syntax(); }
+    FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
+      return fake_.ListFolder(path, visitor);
+    }
+    FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override {
+      return fake_.Rename(from, to, name_pos);
+    }
+    bool Exists(const char16_t* path) override { return fake_.Exists(path); }
+
+   private:
+    FakeFileSystem& fake_;
+  };
+  return std::make_unique<Shared>(*this);
+}
 
 FsError FakeFileSystem::CheckRename(const char16_t* from, const char16_t*, size_t) {
   const auto refused = refused_renames_.find(Normalize(from));

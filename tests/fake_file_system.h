@@ -1,10 +1,13 @@
 // An in-memory file system for engine tests: listings in exactly the order
 // items were added (folders and files mixed as a test likes), renames that
 // fail on request, and a hook to change the tree between scan and renames.
+// A run's threads share it, one call at a time.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,7 @@ class FakeFileSystem final : public FileSystem {
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   bool Exists(const char16_t* path) override;
   FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override;
+  std::unique_ptr<FileSystem> ForWorker(unsigned workers) override;
 
  private:
   enum class Kind { kFolder, kFile, kFolderLink, kFileLink };
@@ -60,6 +64,8 @@ class FakeFileSystem final : public FileSystem {
   std::u16string ParentOf(const std::u16string& path) const;
   void Add(std::u16string_view path, Node node);
 
+  // Held for each call of the FileSystem interface; the hook may call back.
+  std::recursive_mutex mutex_;
   PathSyntax syntax_;
   std::map<std::u16string, Node> nodes_;
   std::map<std::u16string, FsError> failing_renames_;

@@ -35,7 +35,9 @@ using Lines = std::vector<std::string>;
 // contents.
 class NothingLost {
  public:
-  explicit NothingLost(const TempTree& tree) : tree_(tree), census_(tree.TakeCensus()) {}
+  // Each run gets `jobs`, a --jobs option.
+  NothingLost(const TempTree& tree, std::string jobs)
+      : tree_(tree), census_(tree.TakeCensus()), jobs_(std::move(jobs)) {}
 
   void Check() const {
     EXPECT_EQ(tree_.TakeCensus(), census_) << "items or file contents lost or duplicated";
@@ -44,6 +46,7 @@ class NothingLost {
   // Runs hankaku-cli on the tree's root (shown as "R" in the output), then
   // checks.
   CliResult Run(std::vector<std::string> options = {}) const {
+    options.insert(options.begin(), jobs_);
     CliResult result = RunCliOn(tree_, std::move(options));
     Check();
     return result;
@@ -52,7 +55,28 @@ class NothingLost {
  private:
   const TempTree& tree_;
   const Census census_;
+  const std::string jobs_;
 };
+
+// Every test runs serially and on threads: the outcome must not differ.
+class FaultTest : public ::testing::TestWithParam<unsigned> {
+ protected:
+  std::string Jobs() const { return "--jobs=" + std::to_string(GetParam()); }
+};
+class KilledMidRunTest : public FaultTest {};
+class PermissionTest : public FaultTest {};
+class CollisionTest : public FaultTest {};
+class HostileTreeTest : public FaultTest {};
+
+std::string JobsName(const ::testing::TestParamInfo<unsigned>& info) {
+  return "Jobs" + std::to_string(info.param);
+}
+#define HANKAKU_FOR_EACH_JOBS(suite) \
+  INSTANTIATE_TEST_SUITE_P(, suite, ::testing::Values(1u, 4u), JobsName)
+HANKAKU_FOR_EACH_JOBS(KilledMidRunTest);
+HANKAKU_FOR_EACH_JOBS(PermissionTest);
+HANKAKU_FOR_EACH_JOBS(CollisionTest);
+HANKAKU_FOR_EACH_JOBS(HostileTreeTest);
 
 std::string Numbered(const char* format, int number) {
   char text[32];
@@ -110,7 +134,7 @@ size_t CheckEachFileUnderItsOldOrNewName(const TempTree& tree) {
 // content is its path in ASCII, which is the path it ends at; it starts at
 // the full-width form of that path. Contents are unique, so the census
 // shows that each file is there exactly once.
-TEST(KilledMidRunTest, EveryFileSurvivesOnceAndTheNextRunFinishes) {
+TEST_P(KilledMidRunTest, EveryFileSurvivesOnceAndTheNextRunFinishes) {
   constexpr int kFolders = 40;
   constexpr int kFilesPerFolder = 500;
   TempTree tree;
@@ -122,7 +146,7 @@ TEST(KilledMidRunTest, EveryFileSurvivesOnceAndTheNextRunFinishes) {
       tree.File(FullWidth(folder_name) + "/" + FullWidth(file_name), folder_name + "/" + file_name);
     }
   }
-  const NothingLost nothing_lost(tree);
+  const NothingLost nothing_lost(tree, Jobs());
   const size_t files = static_cast<size_t>(kFolders) * kFilesPerFolder;
   std::mt19937 random(6);
 
@@ -135,7 +159,7 @@ TEST(KilledMidRunTest, EveryFileSurvivesOnceAndTheNextRunFinishes) {
   size_t converted_before = 0;
   for (int kill = 0; kill < 3; ++kill) {
     const size_t skip = kill == 0 ? 0 : amount(random);
-    CliProcess run({tree.root()});
+    CliProcess run({Jobs(), tree.root()});
     ASSERT_EQ(run.Skip(skip), skip);
     const int status = run.Kill();
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended by itself";
@@ -151,7 +175,7 @@ TEST(KilledMidRunTest, EveryFileSurvivesOnceAndTheNextRunFinishes) {
   // land wherever the run is then, or after its end on a fast machine.
   std::uniform_int_distribution<int> delay_us(0, 300'000);
   for (int kill = 0; kill < 2; ++kill) {
-    CliProcess run({"--quiet", tree.root()});
+    CliProcess run({Jobs(), "--quiet", tree.root()});
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     run.Kill();
     nothing_lost.Check();
@@ -170,7 +194,7 @@ TEST(KilledMidRunTest, EveryFileSurvivesOnceAndTheNextRunFinishes) {
 
 // Run as a user who may not read one folder and may not rename the items
 // of another.
-TEST(PermissionTest, EachRefusalIsReportedAndEverythingElseIsConverted) {
+TEST_P(PermissionTest, EachRefusalIsReportedAndEverythingElseIsConverted) {
   TempTree tree;
   tree.Folder("ｏｋ");
   tree.File("ｏｋ/ｆ");
@@ -179,7 +203,7 @@ TEST(PermissionTest, EachRefusalIsReportedAndEverythingElseIsConverted) {
   tree.Folder("ｆｒｏｚｅｎ/ｓｕｂ");
   tree.File("ｆｒｏｚｅｎ/ｘ");
   tree.File("ｆｒｏｚｅｎ/ｓｕｂ/ｙ");
-  const NothingLost nothing_lost(tree);
+  const NothingLost nothing_lost(tree, Jobs());
   const Identity user = UnprivilegedIdentity();
   tree.GiveTo(user.uid, user.gid);
   const std::string locked = tree.Path("ｌｏｃｋｅｄ");
@@ -187,7 +211,7 @@ TEST(PermissionTest, EachRefusalIsReportedAndEverythingElseIsConverted) {
   ASSERT_EQ(chmod(locked.c_str(), 0300), 0);  // may enter and write, not list
   ASSERT_EQ(chmod(frozen.c_str(), 0555), 0);  // may list, not rename within
 
-  const CliResult result = RunCliOn(tree, {}, RunAs::kUnprivileged);
+  const CliResult result = RunCliOn(tree, {Jobs()}, RunAs::kUnprivileged);
   ASSERT_EQ(chmod(tree.Path("locked").c_str(), 0755), 0);
   ASSERT_EQ(chmod(tree.Path("frozen").c_str(), 0755), 0);
   nothing_lost.Check();
@@ -222,7 +246,7 @@ void Make(const TempTree& tree, const Lines& items) {
 
 // A new name that is taken is never taken over, whatever stands there; a
 // plain rename(2) would replace an empty folder or a link.
-TEST(CollisionTest, ATakenNameIsNeverReplaced) {
+TEST_P(CollisionTest, ATakenNameIsNeverReplaced) {
   struct Case {
     Lines items;
     Lines after;
@@ -245,7 +269,7 @@ TEST(CollisionTest, ATakenNameIsNeverReplaced) {
   for (const Case& c : cases) {
     TempTree tree;
     Make(tree, c.items);
-    const CliResult result = NothingLost(tree).Run();
+    const CliResult result = NothingLost(tree, Jobs()).Run();
     EXPECT_EQ(result.status, 1) << c.report;
     EXPECT_EQ(tree.Items(), c.after) << c.report;
     EXPECT_EQ(result.out, c.out) << c.report;
@@ -255,10 +279,10 @@ TEST(CollisionTest, ATakenNameIsNeverReplaced) {
   }
 }
 
-TEST(CollisionTest, OfNamesThatConvertAlikeOneIsConverted) {
+TEST_P(CollisionTest, OfNamesThatConvertAlikeOneIsConverted) {
   TempTree tree;
   Make(tree, {"ａｂ", "ａb", "aｂ"});
-  const CliResult result = NothingLost(tree).Run();
+  const CliResult result = NothingLost(tree, Jobs()).Run();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "R/ab\n");
   const Lines items = tree.Items();
@@ -274,7 +298,7 @@ TEST(CollisionTest, OfNamesThatConvertAlikeOneIsConverted) {
 // A path of 4095 units fits the limit with its terminator; one of 4096
 // does not, and is left alone with its contents. A name of 255 bytes, the
 // most a name may hold, converts like any other.
-TEST(HostileTreeTest, NamesAtAndJustBeyondThePathLimit) {
+TEST_P(HostileTreeTest, NamesAtAndJustBeyondThePathLimit) {
   TempTree tree;
   const std::string level(100, 'd');
   const size_t levels = (4095 - 100 - tree.root().size()) / (1 + level.size());
@@ -294,7 +318,7 @@ TEST(HostileTreeTest, NamesAtAndJustBeyondThePathLimit) {
   for (int i = 0; i < 85; ++i) longest += "ｎ";
   tree.File(longest, "longest");
 
-  const CliResult result = NothingLost(tree).Run({"--quiet"});
+  const CliResult result = NothingLost(tree, Jobs()).Run({"--quiet"});
   EXPECT_EQ(result.status, 1);
   std::string deep_folder = "R";
   for (size_t i = 0; i < levels; ++i) deep_folder += "/" + level;
@@ -337,7 +361,7 @@ void MakeDeepTree(const TempTree& tree, size_t levels) {
 // tool's limit in units but not the kernel's in bytes. Folders are opened
 // relative to their parents, so a folder whose path is too long in bytes
 // is still read and renamed.
-TEST(HostileTreeTest, AFolderBeyondTheKernelsPathLimitInBytes) {
+TEST_P(HostileTreeTest, AFolderBeyondTheKernelsPathLimitInBytes) {
   TempTree tree;
   std::string level;
   for (int i = 0; i < 50; ++i) level += "ｄ";
@@ -347,7 +371,7 @@ TEST(HostileTreeTest, AFolderBeyondTheKernelsPathLimitInBytes) {
   WriteFileAt(deepest, "ｆ", "deep");
   close(deepest);
 
-  const CliResult result = NothingLost(tree).Run({"--quiet"});
+  const CliResult result = NothingLost(tree, Jobs()).Run({"--quiet"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(Summary(result), "hankaku-cli: " + std::to_string(levels + 1) +
                                  " renamed, 0 failed, 0 skipped" + kUndoHint);
@@ -357,11 +381,11 @@ TEST(HostileTreeTest, AFolderBeyondTheKernelsPathLimitInBytes) {
 // their paths are past the kernel's limit in bytes: a folder it opens again
 // is reached by single names from an open folder above it, never by its
 // whole path, so one run converts everything.
-TEST(HostileTreeTest, ATreeTooDeepToKeepOpenPastTheKernelsPathLimitInBytes) {
+TEST_P(HostileTreeTest, ATreeTooDeepToKeepOpenPastTheKernelsPathLimitInBytes) {
   constexpr size_t kLevels = 1100;  // 4,400 bytes, 2,200 units
   TempTree tree;
   MakeDeepTree(tree, kLevels);
-  const NothingLost nothing_lost(tree);
+  const NothingLost nothing_lost(tree, Jobs());
 
   const CliResult result = nothing_lost.Run({"--quiet"});
   EXPECT_EQ(result.status, 0) << result.err.substr(0, 400);
@@ -373,12 +397,12 @@ TEST(HostileTreeTest, ATreeTooDeepToKeepOpenPastTheKernelsPathLimitInBytes) {
   EXPECT_EQ(tree.Files(), (std::map<std::string, std::string>{{path + "f", "bottom"}}));
 }
 
-TEST(HostileTreeTest, ATreeAThousandLevelsDeep) {
+TEST_P(HostileTreeTest, ATreeAThousandLevelsDeep) {
   constexpr size_t kLevels = 1000;
   TempTree tree;
   MakeDeepTree(tree, kLevels);
 
-  const NothingLost nothing_lost(tree);
+  const NothingLost nothing_lost(tree, Jobs());
   const CliResult result = nothing_lost.Run();
   EXPECT_EQ(result.status, 0) << result.err;
   const Lines out = SplitLines(result.out);
@@ -395,7 +419,47 @@ TEST(HostileTreeTest, ATreeAThousandLevelsDeep) {
   EXPECT_EQ(nothing_lost.Run().out, "");
 }
 
-TEST(HostileTreeTest, AFolderOfAHundredThousandItems) {
+// A stack limit for the processes this one starts (and their threads),
+// for as long as it lives.
+class StackLimit {
+ public:
+  explicit StackLimit(rlim_t bytes) {
+    EXPECT_EQ(getrlimit(RLIMIT_STACK, &saved_), 0);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_STACK, &limit), 0);
+  }
+  ~StackLimit() { setrlimit(RLIMIT_STACK, &saved_); }
+  StackLimit(const StackLimit&) = delete;
+  StackLimit& operator=(const StackLimit&) = delete;
+
+ private:
+  rlimit saved_;
+};
+
+// As deep as the path limit of 4,096 units allows, on a stack of 256 KiB: a
+// walk that recursed once a level would run out of it.
+TEST_P(HostileTreeTest, TheDeepestTreeThePathLimitAllowsConvertsOnASmallStack) {
+  TempTree tree;
+  // Each level adds "/ｄ", and the file "/ｆ", to the root's path.
+  const size_t levels = (4095 - tree.root().size() - 2) / 2;
+  MakeDeepTree(tree, levels);
+  const NothingLost nothing_lost(tree, Jobs());
+
+  CliResult result;
+  {
+    // Only for the run: this process's own walks of the tree recurse.
+    const StackLimit small(256 * 1024);
+    result = RunCliOn(tree, {Jobs(), "--quiet"});
+  }
+  nothing_lost.Check();
+  EXPECT_EQ(result.status, 0) << result.err.substr(0, 400);
+  EXPECT_EQ(Summary(result), "hankaku-cli: " + std::to_string(levels + 1) +
+                                 " renamed, 0 failed, 0 skipped" + kUndoHint);
+  EXPECT_EQ(nothing_lost.Run().err, "hankaku-cli: 0 renamed, 0 failed, 0 skipped\n");
+}
+
+TEST_P(HostileTreeTest, AFolderOfAHundredThousandItems) {
   constexpr int kItems = 100'000;
   TempTree tree;
   Lines expected;
@@ -403,7 +467,7 @@ TEST(HostileTreeTest, AFolderOfAHundredThousandItems) {
     expected.push_back(Numbered("f%05d", i));
     tree.File(FullWidth(expected.back()), expected.back());
   }
-  const CliResult result = NothingLost(tree).Run({"--quiet"});
+  const CliResult result = NothingLost(tree, Jobs()).Run({"--quiet"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err,
             "hankaku-cli: 100000 renamed, 0 failed, 0 skipped" + std::string(kUndoHint) + "\n");
@@ -418,7 +482,7 @@ std::string LinkTarget(const std::string& path) {
 
 // Links are renamed like files and never followed: not into a loop, not
 // out of the chosen folder.
-TEST(HostileTreeTest, LinksLoopsAndTheWayOutAreNeverFollowed) {
+TEST_P(HostileTreeTest, LinksLoopsAndTheWayOutAreNeverFollowed) {
   TempTree outside;
   Make(outside, {"ｏｕｔ/", "ｏｕｔ/ｆ"});
   const Census outside_census = outside.TakeCensus();
@@ -426,7 +490,7 @@ TEST(HostileTreeTest, LinksLoopsAndTheWayOutAreNeverFollowed) {
   Make(tree, {"ｌｏｏｐ@.", "ａ@ｂ", "ｂ@ａ", "ｕｐ@..", "ｄｉｒ/",
               "ｄｉｒ/ｏｕｔ@" + outside.Path("ｏｕｔ"), "ｔｏｏｕｔ@" + outside.root()});
 
-  const CliResult result = NothingLost(tree).Run();
+  const CliResult result = NothingLost(tree, Jobs()).Run();
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(tree.Items(), (Lines{"a@", "b@", "dir/", "dir/out@", "loop@", "toout@", "up@"}));
   EXPECT_EQ(LinkTarget(tree.Path("loop")), ".");
@@ -439,7 +503,7 @@ TEST(HostileTreeTest, LinksLoopsAndTheWayOutAreNeverFollowed) {
 
 // A FIFO or a socket is renamed like a file: opening the FIFO would block
 // the run, and nothing may connect to the socket.
-TEST(HostileTreeTest, FifosAndSocketsAreRenamedAndNeverOpened) {
+TEST_P(HostileTreeTest, FifosAndSocketsAreRenamedAndNeverOpened) {
   TempTree tree;
   ASSERT_EQ(mkfifo(tree.Path("ｐｉｐｅ").c_str(), 0644), 0);
   const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -454,7 +518,7 @@ TEST(HostileTreeTest, FifosAndSocketsAreRenamedAndNeverOpened) {
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(inotify_add_watch(watch, tree.root().c_str(), IN_OPEN), 0);
 
-  const CliResult result = NothingLost(tree).Run();
+  const CliResult result = NothingLost(tree, Jobs()).Run();
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(Sorted(SplitLines(result.out)), (Lines{"R/pipe", "R/sock"}));
   EXPECT_EQ(tree.Items(), (Lines{"pipe|", "sock="}));
@@ -479,7 +543,7 @@ TEST(HostileTreeTest, FifosAndSocketsAreRenamedAndNeverOpened) {
 
 // Bytes that are not UTF-8 stay exactly as they are, also right beside a
 // full-width character that converts.
-TEST(HostileTreeTest, NamesThatAreNotUtf8KeepTheirBytes) {
+TEST_P(HostileTreeTest, NamesThatAreNotUtf8KeepTheirBytes) {
   struct Case {
     std::string name;
     std::string converted;
@@ -508,15 +572,15 @@ TEST(HostileTreeTest, NamesThatAreNotUtf8KeepTheirBytes) {
     tree.File(c.name);
     expected.push_back(c.converted);
   }
-  const CliResult result = NothingLost(tree).Run();
+  const CliResult result = NothingLost(tree, Jobs()).Run();
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(tree.Items(), Sorted(expected));
 }
 
-TEST(HostileTreeTest, NamesThatWouldBecomeDotOrDotDotStay) {
+TEST_P(HostileTreeTest, NamesThatWouldBecomeDotOrDotDotStay) {
   TempTree tree;
   Make(tree, {"．/", "．/ｆ", "．．", "．．．"});
-  const CliResult result = NothingLost(tree).Run();
+  const CliResult result = NothingLost(tree, Jobs()).Run();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "R/．/f\nR/...\n");
   EXPECT_EQ(Reports(result),

@@ -277,7 +277,7 @@ TEST(RunJournalTest, EachFolderIsPlannedBeforeItsRenamesAndFailuresAreTold) {
   const RunSummary summary = RunConversion(u"/R", fs, reporter, RunOptions{.journal = &journal});
   EXPECT_EQ(summary.status, RunStatus::kCompleted);
   EXPECT_EQ(journal.lines,
-            (Lines{"/R: Ｄ>D ａ>a ．>.", "/R/Ｄ: Ｅ>E ｘ>x", "/R/Ｄ/Ｅ: ｚ>z",
+            (Lines{"/R/Ｄ/Ｅ: ｚ>z", "/R/Ｄ: Ｅ>E ｘ>x", "/R: Ｄ>D ａ>a ．>.",
                    "failed /R: ａ>a already exists", "failed /R: ．>. name not allowed"}));
 }
 
@@ -294,9 +294,11 @@ TEST(RunJournalTest, ARefusedBatchStopsTheRunBeforeAnyRenameItDoesNotRecord) {
     EXPECT_EQ(summary.status, RunStatus::kJournalFailed);
     EXPECT_EQ(summary.folder_error, FsError::kNoSpace);
     EXPECT_EQ(journal.batches, fail_at) << "no batch is planned after the refusal";
-    // Batches are planned top down and renamed bottom up: what was renamed
-    // before the refusal is Ｄ's subtree and Ｄ, met before Ｆ's batch.
-    const uint64_t renamed[] = {0, 0, 0, 4};
+    // A folder's batch is planned when its renames begin, after everything
+    // beneath its first folder: Ｅ, Ｄ, the root (whose Ｄ is renamed before
+    // Ｆ's subtree), then Ｆ. What was renamed before the refusal is what the
+    // batches before it recorded and had reached.
+    const uint64_t renamed[] = {0, 1, 3, 4};
     EXPECT_EQ(summary.tally.renamed, renamed[fail_at - 1]) << fail_at;
     EXPECT_EQ(fs.renames_attempted(), static_cast<int>(renamed[fail_at - 1]));
   }
@@ -393,7 +395,7 @@ TEST_F(UndoTest, WhatChangedSinceTheRunIsReportedAndNothingIsReplaced) {
       {[](FakeFileSystem& fs) { fs.AddFolder(u"/R/Ｄ"); }, "not /R/D -> /R/Ｄ: already"},
   };
   for (const Case& c : cases) {
-    fs_ = FakeFileSystem();
+    fs_.Remove(u"/R");  // a fresh tree for each case
     AddSmallTree(fs_);
     const Journal journal = RunJournaled();
     c.change(fs_);
@@ -429,8 +431,10 @@ TEST_F(UndoTest, AnUndoRunAgainFinishesWhatIsLeft) {
   const Paths before = fs_.Tree(u"/R");
   const Journal journal = RunJournaled();
   Journal first_batch = journal;
-  first_batch.batches.resize(1);
-  ASSERT_EQ(first_batch.batches[0].folder, u"");
+  // The root's batch, wherever the run wrote it.
+  std::erase_if(first_batch.batches,
+                [](const JournalBatch& batch) { return !batch.folder.empty(); });
+  ASSERT_EQ(first_batch.batches.size(), 1u);
   EXPECT_EQ(Undo(first_batch).restored, 1u);
   const UndoTally again = Undo(journal);
   EXPECT_EQ(reporter_.lines, (Lines{"/R/Ｄ/ｘ", "/R/Ｄ/Ｅ", "/R/Ｄ/Ｅ/ｚ"}));

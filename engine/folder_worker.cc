@@ -1,0 +1,87 @@
+#include "engine/folder_worker.h"
+
+#include "engine/convert_name.h"
+#include "engine/entry_list.h"
+#include "engine/name_conversion.h"
+#include "engine/text.h"
+
+namespace hankaku {
+
+bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16string& out) {
+  if (options.conversion != nullptr) return options.conversion->Convert(name, out);
+  out.assign(name);
+  return ConvertName(out.data());
+}
+
+void RunControl::JournalFailed(FsError error) {
+  std::lock_guard lock(mutex_);
+  if (journal_error_ == FsError::kNone) journal_error_ = error;
+  halted_.store(true, std::memory_order_relaxed);
+}
+
+void RunControl::OutOfMemory() {
+  std::lock_guard lock(mutex_);
+  out_of_memory_ = true;
+  halted_.store(true, std::memory_order_relaxed);
+}
+
+FsError RunControl::journal_error() const {
+  std::lock_guard lock(mutex_);
+  return journal_error_;
+}
+
+bool RunControl::out_of_memory() const {
+  std::lock_guard lock(mutex_);
+  return out_of_memory_;
+}
+
+void Listing::Visit(const FolderItem& item) {
+  items_.push_back(Item{arena_.CopyText(item.name), static_cast<uint32_t>(item.name.size()),
+                        item.is_folder, item.is_link});
+}
+
+FolderWorker::FolderWorker(FileSystem& fs, RunControl& control)
+    : fs_(fs),
+      control_(control),
+      syntax_(fs.syntax()),
+      path_(syntax_.capacity, u'\0'),
+      new_path_(syntax_.capacity, u'\0'),
+      listing_(arena_) {
+  new_name_.reserve(
+      syntax_.capacity);  // Every folder name takes at least two units with its separator, so the
+  // chain of a path never outgrows this, and building one never allocates.
+  ancestors_.reserve(syntax_.capacity / 2 + 1);
+}
+
+size_t FolderWorker::AppendSeparator(char16_t* path, size_t length) const {
+  if (length > 0 && path[length - 1] == syntax_.separator && !syntax_.separator_after_separator) {
+    return length;
+  }
+  path[length] = syntax_.separator;
+  return length + 1;
+}
+
+size_t FolderWorker::WritePaths(const EntryList& list) {
+  if (paths_of_ != &list) {
+    paths_length_ = WritePath(list);
+    std::char_traits<char16_t>::copy(new_path_.data(), path_.data(), paths_length_ + 1);
+    paths_of_ = &list;
+  }
+  return paths_length_;
+}
+
+size_t FolderWorker::WritePath(const EntryList& list) {
+  paths_of_ = nullptr;
+  ancestors_.clear();
+  for (const EntryList* at = &list; at != nullptr; at = at->parent) ancestors_.push_back(at);
+  size_t length = 0;
+  for (auto it = ancestors_.rbegin(); it != ancestors_.rend(); ++it) {
+    if (it != ancestors_.rbegin()) length = AppendSeparator(path_.data(), length);
+    const std::u16string_view name((*it)->name);
+    WriteText(path_.data() + length, name);
+    length += name.size();
+  }
+  return length;
+}
+
+}  // namespace hankaku

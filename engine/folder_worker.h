@@ -1,0 +1,154 @@
+// What the work on one folder needs: the run-wide control every thread
+// shares, and one thread's own file system, arena, path buffers, listing and
+// counters.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/arena.h"
+#include "engine/file_system.h"
+#include "engine/rename_journal.h"
+#include "engine/run_options.h"
+
+namespace hankaku {
+
+class EntryList;
+
+// The new name of an item named `name`, in `out`; false when the name stays
+// as it is. The one place where a run decides names. The new name may be
+// longer or shorter than the old one.
+bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16string& out);
+
+// The options of a run and the stop that any of its threads may call for.
+class RunControl {
+ public:
+  explicit RunControl(const RunOptions& options) : options_(options) {}
+
+  const RunOptions& options() const { return options_; }
+
+  // Whether no new rename may start: the front end asked to stop, or a
+  // thread met an error that ends the run.
+  bool stopping() const {
+    return halted_.load(std::memory_order_relaxed) ||
+           (options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed));
+  }
+  bool asked_to_stop() const {
+    return options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed);
+  }
+
+  // The journal could not record a batch: nothing more is renamed.
+  void JournalFailed(FsError error);
+  // A thread ran out of memory: nothing more is renamed.
+  void OutOfMemory();
+
+  FsError journal_error() const;
+  bool out_of_memory() const;
+
+ private:
+  const RunOptions& options_;
+  std::atomic<bool> halted_ = false;
+  mutable std::mutex mutex_;
+  FsError journal_error_ = FsError::kNone;
+  bool out_of_memory_ = false;
+};
+
+// One folder's listing, held only until its entries are in the tree. Each
+// name is copied straight into the tree's arena, where the entry made for it
+// keeps it, so the names of a wide folder are not held twice.
+class Listing final : public FolderVisitor {
+ public:
+  struct Item {
+    char16_t* name;
+    uint32_t length;
+    bool is_folder;
+    bool is_link;
+
+    std::u16string_view view() const { return std::u16string_view(name, length); }
+  };
+
+  explicit Listing(Arena& arena) : arena_(arena) {}
+
+  void Visit(const FolderItem& item) override;
+  void Clear() { items_.clear(); }
+
+  const std::vector<Item>& items() const { return items_; }
+
+ private:
+  Arena& arena_;
+  std::vector<Item> items_;
+};
+
+// Everything one thread uses for the folders it is given; nothing in it is
+// shared with another thread, except the counters, which others only read.
+class FolderWorker {
+ public:
+  FolderWorker(FileSystem& fs, RunControl& control);
+  FolderWorker(const FolderWorker&) = delete;
+  FolderWorker& operator=(const FolderWorker&) = delete;
+
+  FileSystem& fs() { return fs_; }
+  RunControl& control() { return control_; }
+  const RunOptions& options() const { return control_.options(); }
+  const PathSyntax& syntax() const { return syntax_; }
+  Arena& arena() { return arena_; }
+
+  // A path buffer of the syntax's capacity.
+  char16_t* path() { return path_.data(); }
+  // The rename pass builds each new path here: the same folder text as the
+  // path buffer, then the new name.
+  char16_t* new_path() { return new_path_.data(); }
+  Listing& listing() { return listing_; }
+  // Where the rename pass decides each new name.
+  std::u16string& new_name() { return new_name_; }
+  // The renames of one folder for the journal, and the text of their names.
+  std::vector<PlannedRename>& batch() { return batch_; }
+  std::u16string& batch_names() { return batch_names_; }
+  std::vector<std::pair<const char16_t*, size_t>>& batch_ends() { return batch_ends_; }
+
+  // Writes the separator after the folder text of `length` units in `path`
+  // and returns where a name goes.
+  size_t AppendSeparator(char16_t* path, size_t length) const;
+  // Writes the path of the folder that `list` holds into the path buffer,
+  // from the names of the folders above it, and returns its length.
+  size_t WritePath(const EntryList& list);
+  // The same into both path buffers, unless they hold it already from the
+  // last call: a folder renamed a slice at a time is not written anew for
+  // each slice.
+  size_t WritePaths(const EntryList& list);
+
+  void CountScanned(size_t items) { Add(scanned_, items); }
+  void CountRenameStep() { Add(rename_steps_, 1); }
+  uint64_t scanned() const { return scanned_.load(std::memory_order_relaxed); }
+  uint64_t rename_steps() const { return rename_steps_.load(std::memory_order_relaxed); }
+
+ private:
+  // Only this thread writes a counter, so no read-modify-write is needed.
+  static void Add(std::atomic<uint64_t>& counter, uint64_t amount) {
+    counter.store(counter.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+  }
+
+  FileSystem& fs_;
+  RunControl& control_;
+  const PathSyntax syntax_;
+  Arena arena_;
+  std::u16string path_;
+  std::u16string new_path_;
+  Listing listing_;
+  std::u16string new_name_;
+  std::vector<const EntryList*> ancestors_;
+  const EntryList* paths_of_ = nullptr;  // whose path both buffers hold
+  size_t paths_length_ = 0;
+  std::vector<PlannedRename> batch_;
+  std::u16string batch_names_;
+  std::vector<std::pair<const char16_t*, size_t>> batch_ends_;
+  std::atomic<uint64_t> scanned_ = 0;
+  std::atomic<uint64_t> rename_steps_ = 0;
+};
+
+}  // namespace hankaku

@@ -1,0 +1,144 @@
+#include "engine/ordered_report.h"
+
+#include "engine/folder_worker.h"
+#include "engine/text.h"
+
+namespace hankaku {
+
+OrderedReport::OrderedReport(Reporter& reporter, Scheduler& scheduler, const RunOptions& options,
+                             const PathSyntax& syntax)
+    : reporter_(reporter),
+      scheduler_(scheduler),
+      options_(options),
+      syntax_(syntax),
+      path_(syntax.capacity, u'\0'),
+      new_path_(syntax.capacity, u'\0') {
+  stack_.reserve(syntax.capacity / 2 + 1);  // a folder level takes two units at least
+}
+
+OrderedReport::Frame OrderedReport::RootFrame(EntryList& root) {
+  const std::u16string_view folder(root.name);
+  WriteText(path_.data(), folder);
+  WriteText(new_path_.data(), folder);
+  size_t name_pos = folder.size();
+  if (name_pos == 0 || path_[name_pos - 1] != syntax_.separator ||
+      syntax_.separator_after_separator) {
+    path_[name_pos] = new_path_[name_pos] = syntax_.separator;
+    ++name_pos;
+  }
+  return Frame{&root, root.head, folder.size(), name_pos, false};
+}
+
+OrderedReport::Frame OrderedReport::Enter(const Frame& frame, Entry& entry) {
+  const std::u16string_view name(entry.name);
+  WriteText(path_.data() + frame.name_pos, name);
+  WriteText(new_path_.data() + frame.name_pos, name);
+  const size_t length = frame.name_pos + name.size();
+  path_[length] = new_path_[length] = syntax_.separator;
+  return Frame{entry.children, entry.children->head, length, length + 1, false};
+}
+
+std::vector<EntryList*> OrderedReport::ReportScan(EntryList& root) {
+  std::vector<EntryList*> folders;
+  uint32_t order = 0;
+  stack_.clear();
+  stack_.push_back(RootFrame(root));
+  bool fresh = true;  // the top frame's folder has not been reported yet
+  while (!stack_.empty()) {
+    Frame& frame = stack_.back();
+    EntryList& list = *frame.list;
+    if (fresh) {
+      fresh = false;
+      // The chosen folder's own error is the run's, not a report.
+      if (stack_.size() > 1 && list.scan_error != FsError::kNone) {
+        path_[frame.length] = 0;
+        ++tally_.failed;
+        reporter_.FolderUnreadable(path_.data(), list.scan_error);
+      }
+      const std::u16string_view folder(path_.data(), frame.length);
+      for (SkippedName* skipped = list.skipped; skipped != nullptr; skipped = skipped->next) {
+        ++tally_.skipped;
+        reporter_.Skipped(folder, skipped->name);
+      }
+    }
+    while (frame.node != nullptr && frame.node->entry->children == nullptr) {
+      frame.node = frame.node->next;
+    }
+    if (frame.node == nullptr) {
+      list.order = order++;
+      if (list.count > 0 && scheduler_.threaded()) folders.push_back(&list);
+      stack_.pop_back();
+      continue;
+    }
+    Entry& entry = *frame.node->entry;
+    frame.node = frame.node->next;
+    stack_.push_back(Enter(frame, entry));
+    fresh = true;
+  }
+  return folders;
+}
+
+void OrderedReport::ReportRenames(EntryList& root) {
+  stack_.clear();
+  stack_.push_back(RootFrame(root));
+  while (!stack_.empty()) {
+    Frame& frame = stack_.back();
+    if (frame.node == nullptr) {
+      stack_.pop_back();
+      continue;
+    }
+    Entry& entry = *frame.node->entry;
+    // The contents first, while the folder still has its old name.
+    if (!frame.entered && entry.children != nullptr && entry.children->head != nullptr) {
+      frame.entered = true;
+      stack_.push_back(Enter(frame, entry));
+      continue;
+    }
+    // Entering a folder wrote beyond this level; the name is written again.
+    WriteText(path_.data() + frame.name_pos, entry.name);
+    const Outcome outcome = Wait(*frame.list, entry);
+    if (outcome == Outcome::kRenamed || outcome == Outcome::kFailed) {
+      DecideNewName(options_, entry.name, new_name_);
+      const char16_t* new_path = new_path_.data();
+      if (frame.name_pos + new_name_.size() < syntax_.capacity) {
+        WriteText(new_path_.data() + frame.name_pos, new_name_);
+      } else {  // a name grown past the limit, reported as it would have been
+        too_long_.assign(new_path_.data(), frame.name_pos);
+        too_long_ += new_name_;
+        new_path = too_long_.c_str();
+      }
+      Report(entry, outcome, new_path);
+    }
+    frame.node = frame.node->next;
+    frame.entered = false;
+  }
+}
+
+Outcome OrderedReport::Wait(EntryList& list, Entry& entry) {
+  if (draining_) return ReadOutcome(entry);
+  for (;;) {
+    const Outcome outcome = scheduler_.Await(list, entry);
+    if (outcome != Outcome::kPending) return outcome;
+    if (!scheduler_.threaded() || scheduler_.stopping()) break;
+    reporter_.Progress(RunPhase::kRenaming, scheduler_.rename_steps());
+  }
+  // No rename starts any more. Once the threads have ended, whatever they
+  // made is in the tree, and the rest of the walk only reports it.
+  scheduler_.Halt();
+  draining_ = true;
+  return ReadOutcome(entry);
+}
+
+void OrderedReport::Report(Entry& entry, Outcome outcome, const char16_t* new_path) {
+  if (outcome == Outcome::kRenamed) {
+    ++tally_.renamed;
+    reporter_.Converted(new_path);
+  } else {
+    ++tally_.failed;
+    reporter_.RenameFailed(path_.data(), new_path, entry.error);
+  }
+  scheduler_.Reported();
+  reporter_.Progress(RunPhase::kRenaming, scheduler_.rename_steps());
+}
+
+}  // namespace hankaku

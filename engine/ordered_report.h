@@ -1,0 +1,66 @@
+// Reports a run in serial order, whichever threads did its work: the scan's
+// skipped items and unreadable folders depth first, then each rename's
+// outcome in renaming order, each folder's contents before the folder. Runs
+// on the calling thread, the only one that talks to the reporter; walks the
+// tree with a stack of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/entry_list.h"
+#include "engine/reporter.h"
+#include "engine/run_conversion.h"
+#include "engine/scheduler.h"
+
+namespace hankaku {
+
+class OrderedReport {
+ public:
+  OrderedReport(Reporter& reporter, Scheduler& scheduler, const RunOptions& options,
+                const PathSyntax& syntax);
+
+  // Reports what the scan of the tree at `root` left out, and numbers its
+  // folders in serial renaming order. Returns every list that has entries,
+  // in that order, when threads are to rename them.
+  std::vector<EntryList*> ReportScan(EntryList& root);
+
+  // Reports every outcome of the rename pass as it becomes known. Once the
+  // run is stopping, reports the renames made and waits for no more.
+  void ReportRenames(EntryList& root);
+
+  const RunTally& tally() const { return tally_; }
+  // Whether the rename pass stopped before every entry had its outcome.
+  bool cut_short() const { return draining_; }
+
+ private:
+  struct Frame {
+    EntryList* list;
+    ListNode* node;   // the entry at hand
+    size_t length;    // of the folder's path
+    size_t name_pos;  // where its entries' names go in the path buffers
+    bool entered;     // whether its contents have been reported
+  };
+
+  // The stack's first frame, for the folder `root` holds.
+  Frame RootFrame(EntryList& root);
+  // Writes `entry`'s name into both path buffers at the frame's place and
+  // returns the frame for its contents.
+  Frame Enter(const Frame& frame, Entry& entry);
+  Outcome Wait(EntryList& list, Entry& entry);
+  void Report(Entry& entry, Outcome outcome, const char16_t* new_path);
+
+  Reporter& reporter_;
+  Scheduler& scheduler_;
+  const RunOptions& options_;
+  const PathSyntax syntax_;
+  std::u16string path_;
+  std::u16string new_path_;
+  std::u16string new_name_;
+  std::u16string too_long_;
+  std::vector<Frame> stack_;
+  RunTally tally_;
+  bool draining_ = false;
+};
+
+}  // namespace hankaku

@@ -1,0 +1,303 @@
+// Runs on several threads against the same run on one, on seeded random
+// trees in the in-memory file system: deep and wide, names of one folder
+// that convert alike, names already taken, renames and listings that fail,
+// links. Reports, tallies and final trees must be identical, every rename
+// planned in the journal before it is made, and a stopped run must report
+// every rename it made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/dry_run_file_system.h"
+#include "engine/rename_journal.h"
+#include "engine/run_conversion.h"
+#include "tests/fake_file_system.h"
+#include "tests/recording_reporter.h"
+
+namespace hankaku {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Paths = std::vector<std::u16string>;
+
+// Half-width and full-width forms of the same few characters, so that names
+// of one folder often convert alike or to a name already there.
+constexpr char16_t kAlphabet[] = u"aａBＢ1１ 　．x";
+
+std::u16string RandomName(std::mt19937& random) {
+  std::uniform_int_distribution<size_t> unit(0, std::size(kAlphabet) - 2);
+  std::u16string name;
+  for (int length = 1 + random() % 3; length > 0; --length) name.push_back(kAlphabet[unit(random)]);
+  return name;
+}
+
+// A random tree beneath /R: most folders narrow, some wide, one chain deep,
+// a few links, and a share of items whose renames or listings fail.
+void MakeRandomTree(FakeFileSystem& fs, unsigned seed) {
+  std::mt19937 random(seed);
+  fs.AddFolder(u"/R");
+  std::vector<std::pair<std::u16string, int>> folders{{u"/R", 0}};
+  const size_t deep_one = 1 + random() % 5;
+  for (size_t i = 0; i < folders.size() && folders.size() < 150; ++i) {
+    const auto [folder, depth] = folders[i];
+    const bool wide = random() % 12 == 0;
+    const int width = wide ? 80 : i == 0 ? 12 : static_cast<int>(random() % 9);
+    std::set<std::u16string> names;
+    for (int k = 0; k < width; ++k) {
+      std::u16string name = RandomName(random);
+      if (wide) name += u"＿" + std::u16string(1, static_cast<char16_t>(u'ａ' + k % 26));
+      if (!names.insert(name).second) continue;
+      const std::u16string path = folder + u"/" + name;
+      const unsigned kind = random() % 100;
+      if (kind < 30 && depth < 6) {
+        fs.AddFolder(path);
+        folders.emplace_back(path, depth + 1);
+        if (random() % 25 == 0) fs.FailListingOf(path, FsError::kAccessDenied);
+      } else if (kind < 34) {
+        fs.AddLink(path, /*to_folder=*/kind < 32);
+      } else {
+        fs.AddFile(path, std::to_string(seed) + Utf8(path));
+      }
+      if (random() % 20 == 0) fs.FailRenamesOf(path, FsError::kBusy);
+    }
+    if (i == deep_one) {
+      std::u16string path = folder;
+      for (int level = 0; level < 60; ++level) {
+        path += level % 2 == 0 ? u"/ｄ" : u"/d";
+        fs.AddFolder(path);
+      }
+      fs.AddFile(path + u"/ｆ", "deep");
+    }
+  }
+}
+
+// Records each folder's batch, and can refuse one folder's.
+class TestJournal final : public RenameJournal {
+ public:
+  explicit TestJournal(std::u16string refused = {}) : refused_(std::move(refused)) {}
+
+  FsError Planned(std::u16string_view folder, std::span<const PlannedRename> renames) override {
+    const std::lock_guard lock(mutex_);
+    if (folder == refused_) return FsError::kNoSpace;
+    auto& batch = batches_[std::u16string(folder)];
+    if (!batch.empty()) ++twice_;
+    for (const PlannedRename& rename : renames) {
+      batch.emplace(std::u16string(rename.old_name), std::u16string(rename.new_name));
+    }
+    return FsError::kNone;
+  }
+  void Failed(std::u16string_view folder, const PlannedRename& rename, FsError) override {
+    const std::lock_guard lock(mutex_);
+    if (!IsPlanned(folder, rename.old_name, rename.new_name)) ++unplanned_failures_;
+    ++failures_;
+  }
+
+  bool IsPlanned(std::u16string_view folder, std::u16string_view old_name,
+                 std::u16string_view new_name) const {
+    const auto batch = batches_.find(std::u16string(folder));
+    return batch != batches_.end() &&
+           batch->second.contains({std::u16string(old_name), std::u16string(new_name)});
+  }
+  std::mutex& mutex() { return mutex_; }
+  int twice() const { return twice_; }
+  int failures() const { return failures_; }
+  int unplanned_failures() const { return unplanned_failures_; }
+
+ private:
+  const std::u16string refused_;
+  std::mutex mutex_;
+  std::map<std::u16string, std::set<std::pair<std::u16string, std::u16string>>> batches_;
+  int twice_ = 0;
+  int failures_ = 0;
+  int unplanned_failures_ = 0;
+};
+
+// Passes every call on to a file system, checking that each rename was
+// planned; counts the renames made and sets `stop` after the chosen number.
+class CheckedFileSystem final : public FileSystem {
+ public:
+  struct Shared {
+    TestJournal& journal;
+    std::atomic<bool>& stop;
+    int stop_after;
+    std::atomic<int> made = 0;
+    std::atomic<int> unplanned = 0;
+  };
+
+  CheckedFileSystem(std::unique_ptr<FileSystem> own, FileSystem& fs, Shared& shared)
+      : own_(std::move(own)), fs_(fs), shared_(shared) {}
+
+  PathSyntax syntax() const override { return fs_.syntax(); }
+  FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
+    return fs_.ListFolder(path, visitor);
+  }
+  bool Exists(const char16_t* path) override { return fs_.Exists(path); }
+  FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override {
+    {
+      const std::lock_guard lock(shared_.journal.mutex());
+      if (!shared_.journal.IsPlanned(std::u16string_view(from, name_pos - 1), from + name_pos,
+                                     to + name_pos)) {
+        ++shared_.unplanned;
+      }
+    }
+    const FsError error = fs_.Rename(from, to, name_pos);
+    if (error == FsError::kNone && ++shared_.made == shared_.stop_after) shared_.stop = true;
+    return error;
+  }
+  std::unique_ptr<FileSystem> ForWorker(unsigned workers) override {
+    std::unique_ptr<FileSystem> own = fs_.ForWorker(workers);
+    if (own == nullptr) return nullptr;
+    FileSystem& fs = *own;
+    return std::make_unique<CheckedFileSystem>(std::move(own), fs, shared_);
+  }
+
+ private:
+  std::unique_ptr<FileSystem> own_;
+  FileSystem& fs_;
+  Shared& shared_;
+};
+
+struct Outcome {
+  Lines lines;
+  RunStatus status;
+  FsError folder_error;
+  uint64_t renamed, failed, skipped;
+  Paths tree;
+  int made;
+};
+
+struct Setup {
+  unsigned seed;
+  unsigned jobs;
+  bool dry_run = false;
+  int stop_after = 0;           // renames made before the stop is asked for; 0: never
+  std::u16string refused = {};  // the folder whose batch the journal refuses
+};
+
+Outcome RunOn(const Setup& setup) {
+  FakeFileSystem fake;
+  MakeRandomTree(fake, setup.seed);
+  TestJournal journal(setup.refused);
+  std::atomic<bool> stop = false;
+  CheckedFileSystem::Shared shared{journal, stop, setup.stop_after};
+  CheckedFileSystem checked(nullptr, fake, shared);
+  DryRunFileSystem dry_run(checked);
+  RecordingReporter reporter;
+  RunOptions options;
+  options.jobs = setup.jobs;
+  options.journal = &journal;
+  options.stop = &stop;
+  const RunSummary summary = RunConversion(
+      u"/R", setup.dry_run ? static_cast<FileSystem&>(dry_run) : checked, reporter, options);
+  EXPECT_EQ(journal.twice(), 0) << "a folder's batch was planned twice";
+  EXPECT_EQ(shared.unplanned, 0) << "renames made without being planned";
+  EXPECT_EQ(journal.unplanned_failures(), 0);
+  if (!setup.dry_run) {
+    EXPECT_EQ(static_cast<uint64_t>(journal.failures()),
+              summary.tally.failed - std::count_if(reporter.lines.begin(), reporter.lines.end(),
+                                                   [](const std::string& line) {
+                                                     return line.starts_with("unreadable");
+                                                   }));
+  }
+  return Outcome{reporter.lines,        summary.status,       summary.folder_error,
+                 summary.tally.renamed, summary.tally.failed, summary.tally.skipped,
+                 fake.Tree(u"/R"),      shared.made};
+}
+
+void ExpectSame(const Outcome& serial, const Outcome& threaded, const std::string& what) {
+  EXPECT_EQ(threaded.lines, serial.lines) << what;
+  EXPECT_EQ(threaded.status, serial.status) << what;
+  EXPECT_EQ(threaded.renamed, serial.renamed) << what;
+  EXPECT_EQ(threaded.failed, serial.failed) << what;
+  EXPECT_EQ(threaded.skipped, serial.skipped) << what;
+  EXPECT_TRUE(threaded.tree == serial.tree) << what << ": final trees differ";
+}
+
+TEST(ParallelRunTest, EveryThreadCountGivesTheSerialRunsReportTalliesAndTree) {
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    for (const bool dry_run : {false, true}) {
+      const Outcome serial = RunOn({.seed = seed, .jobs = 1, .dry_run = dry_run});
+      ASSERT_EQ(serial.status, RunStatus::kCompleted);
+      ASSERT_GT(serial.renamed, 0u) << "seed " << seed;
+      for (const unsigned jobs : {2u, 3u, 8u}) {
+        ExpectSame(serial, RunOn({.seed = seed, .jobs = jobs, .dry_run = dry_run}),
+                   "seed " + std::to_string(seed) + " jobs " + std::to_string(jobs) +
+                       (dry_run ? " dry run" : ""));
+      }
+    }
+  }
+}
+
+// The random trees hold what the comparison is meant to cover.
+TEST(ParallelRunTest, TheRandomTreesHoldEveryCaseCompared) {
+  bool taken = false, unreadable = false, invalid = false, deep = false;
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    const Outcome serial = RunOn({.seed = seed, .jobs = 1});
+    for (const std::string& line : serial.lines) {
+      taken |= line.ends_with("already exists");
+      unreadable |= line.starts_with("unreadable");
+      invalid |= line.ends_with("name not allowed");
+      deep |= line.find("/ｄ/d/ｄ/d/ｄ/d/ｄ/d/ｄ/d/ｄ/d") != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(taken);
+  EXPECT_TRUE(unreadable);
+  EXPECT_TRUE(invalid);
+  EXPECT_TRUE(deep);
+}
+
+// A stop asked for halfway: no rename starts after it, and every rename
+// made, on whichever thread, is reported.
+TEST(ParallelRunTest, AStoppedRunReportsEveryRenameItMade) {
+  for (const unsigned jobs : {1u, 2u, 8u}) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+      const Outcome full = RunOn({.seed = seed, .jobs = 1});
+      const int stop_after = static_cast<int>(full.renamed / 2) + 1;
+      const Outcome stopped = RunOn({.seed = seed, .jobs = jobs, .stop_after = stop_after});
+      const std::string what = "seed " + std::to_string(seed) + " jobs " + std::to_string(jobs);
+      EXPECT_EQ(stopped.status, RunStatus::kInterrupted) << what;
+      EXPECT_EQ(stopped.renamed, static_cast<uint64_t>(stopped.made)) << what;
+      // Each thread finishes at most the rename in hand.
+      EXPECT_LE(stopped.made, stop_after + static_cast<int>(jobs) - 1) << what;
+      const auto converted =
+          std::count_if(stopped.lines.begin(), stopped.lines.end(),
+                        [](const std::string& line) { return line.starts_with("/R"); });
+      EXPECT_EQ(converted, stopped.made) << what;
+    }
+  }
+}
+
+// A journal that cannot record a folder's batch: nothing of that folder is
+// renamed, the run stops, and what was renamed is reported.
+TEST(ParallelRunTest, ARefusedBatchStopsTheRunAndLeavesItsFolderAlone) {
+  for (const unsigned jobs : {1u, 3u}) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+      const Outcome stopped = RunOn({.seed = seed, .jobs = jobs, .refused = u"/R"});
+      const std::string what = "seed " + std::to_string(seed) + " jobs " + std::to_string(jobs);
+      EXPECT_EQ(stopped.status, RunStatus::kJournalFailed) << what;
+      EXPECT_EQ(stopped.folder_error, FsError::kNoSpace) << what;
+      EXPECT_EQ(stopped.renamed, static_cast<uint64_t>(stopped.made)) << what;
+      FakeFileSystem original;
+      MakeRandomTree(original, seed);
+      Paths top, original_top;
+      for (const std::u16string& path : stopped.tree) {
+        if (path.find(u'/') >= path.size() - 1) top.push_back(path);
+      }
+      for (const std::u16string& path : original.Tree(u"/R")) {
+        if (path.find(u'/') >= path.size() - 1) original_top.push_back(path);
+      }
+      EXPECT_EQ(top, original_top) << what << ": an item of the refused folder was renamed";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hankaku
