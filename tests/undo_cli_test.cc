@@ -378,7 +378,9 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
   tree.Folder("Ｄ");
   tree.File("Ｄ/ｆ");
   tree.File("ｇ");
-  ASSERT_EQ(RunCliOn(tree, {}, RunAs::kCaller, With(environment)).status, 0);
+  // One thread, so that the batches are written in the walk's order and Ｄ's
+  // is the last.
+  ASSERT_EQ(RunCliOn(tree, {"--jobs", "1"}, RunAs::kCaller, With(environment)).status, 0);
   const std::string path = journal_of();
   const std::string bytes = read(path);
   const Lines converted = tree.Items();
