@@ -496,10 +496,12 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   };
   TempTree tree;
-  tree.Folder("Ｄ");
-  tree.File("Ｄ/ｆ");
+  tree.Folder("d");
+  tree.File("d/ｆ");
   tree.File("ｇ");
-  ASSERT_EQ(RunCliOn(tree, {}, RunAs::kCaller, With(environment)).status, 0);
+  // On one thread, so that the journal's records come in a known order:
+  // d's batch, then the root's. Threads may write them either way.
+  ASSERT_EQ(RunCliOn(tree, {"--jobs", "1"}, RunAs::kCaller, With(environment)).status, 0);
   const std::string path = journal_of();
   const std::string bytes = read(path);
   const Lines converted = tree.Items();
@@ -516,13 +518,14 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
       << refused.err;
   EXPECT_EQ(tree.Items(), converted);
 
-  // Cut inside its last record, Ｄ's batch: the root's batch before it is
-  // whole and taken back; ｆ keeps its new name.
+  // Cut inside its last record, the root's batch: d's batch before it is
+  // whole and taken back; ｇ keeps its new name.
+  ASSERT_LT(bytes.find("batch\td\t"), bytes.find("batch\t\t"));
   write(path, bytes.substr(0, bytes.rfind("r\t") + 3));
   const CliResult cut = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
   EXPECT_EQ(cut.status, 0) << cut.err;
-  EXPECT_EQ(cut.out, "R/ｇ\nR/Ｄ\n");
-  EXPECT_EQ(tree.Items(), (Lines{"Ｄ/", "Ｄ/f", "ｇ"}));
+  EXPECT_EQ(cut.out, "R/d/ｆ\n");
+  EXPECT_EQ(tree.Items(), (Lines{"d/", "d/ｆ", "g"}));
 }
 
 // kill -9 at seeded points of a large run: the journal was written ahead
