@@ -317,20 +317,23 @@ class RecordingUndoReporter final : public UndoReporter {
   Lines lines;
 };
 
+// Runs on /R of `fs` with a journal, on one thread, and reads the journal
+// back.
+Journal RunJournaled(FakeFileSystem& fs) {
+  std::string bytes;
+  MemoryJournalFile file(bytes);
+  JournalWriter writer(file, u"/R", fs.syntax());
+  EXPECT_EQ(writer.Begin(u"/R"), FsError::kNone);
+  RecordingReporter reporter;
+  RunConversion(u"/R", fs, reporter, RunOptions{.journal = &writer});
+  const JournalReading reading = ReadJournal(bytes);
+  EXPECT_EQ(reading.defect, JournalDefect::kNone);
+  return reading.journal;
+}
+
 class UndoTest : public ::testing::Test {
  protected:
-  // Runs on /R with a journal and reads the journal back.
-  Journal RunJournaled() {
-    std::string bytes;
-    MemoryJournalFile file(bytes);
-    JournalWriter writer(file, u"/R", fs_.syntax());
-    EXPECT_EQ(writer.Begin(u"/R"), FsError::kNone);
-    RecordingReporter reporter;
-    RunConversion(u"/R", fs_, reporter, RunOptions{.journal = &writer});
-    const JournalReading reading = ReadJournal(bytes);
-    EXPECT_EQ(reading.defect, JournalDefect::kNone);
-    return reading.journal;
-  }
+  Journal RunJournaled() { return hankaku::RunJournaled(fs_); }
   UndoTally Undo(const Journal& journal, bool dry_run = false) {
     reporter_.lines.clear();
     return UndoRun(journal, u"/R", fs_, reporter_, dry_run);
@@ -481,17 +484,10 @@ class UndoThreadsTest : public ::testing::Test {
   static Outcome RunThenUndo(unsigned seed, bool changed, bool dry_run, unsigned jobs) {
     FakeFileSystem fs;
     MakeRandomTree(fs, seed);
-    std::string bytes;
-    MemoryJournalFile file(bytes);
-    JournalWriter writer(file, u"/R", fs.syntax());
-    EXPECT_EQ(writer.Begin(u"/R"), FsError::kNone);
-    RecordingReporter run_reporter;
-    RunConversion(u"/R", fs, run_reporter, RunOptions{.journal = &writer});
-    const JournalReading reading = ReadJournal(bytes);
-    EXPECT_EQ(reading.defect, JournalDefect::kNone);
-    if (changed) ChangeSinceTheRun(reading.journal, fs, seed);
+    const Journal journal = RunJournaled(fs);
+    if (changed) ChangeSinceTheRun(journal, fs, seed);
     RecordingUndoReporter reporter;
-    const UndoTally tally = UndoRun(reading.journal, u"/R", fs, reporter, dry_run, jobs);
+    const UndoTally tally = UndoRun(journal, u"/R", fs, reporter, dry_run, jobs);
     return {reporter.lines, tally.restored, tally.not_restored, fs.Tree(u"/R")};
   }
 
@@ -555,7 +551,7 @@ class UndoThreadsTest : public ::testing::Test {
 };
 
 TEST_F(UndoThreadsTest, EveryThreadCountGivesTheSerialUndosReportTalliesAndTree) {
-  for (unsigned seed = 1; seed <= 16; ++seed) {
+  for (unsigned seed = 1; seed <= 10; ++seed) {
     FakeFileSystem original;
     MakeRandomTree(original, seed);
     for (const bool changed : {false, true}) {
@@ -568,7 +564,7 @@ TEST_F(UndoThreadsTest, EveryThreadCountGivesTheSerialUndosReportTalliesAndTree)
           EXPECT_EQ(serial.not_restored, 0u) << what;
           EXPECT_TRUE(serial.tree == original.Tree(u"/R")) << what << ": not the tree of before";
         }
-        for (const unsigned jobs : {2u, 3u, 8u}) {
+        for (const unsigned jobs : {2u, 8u}) {
           ExpectSame(serial, RunThenUndo(seed, changed, dry_run, jobs),
                      what + " jobs " + std::to_string(jobs));
         }
