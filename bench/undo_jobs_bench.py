@@ -67,7 +67,7 @@ def main():
     for scratch in args.dirs:
         os.makedirs(scratch, exist_ok=True)
         medium = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "-T", scratch],
-                                capture_output=True, text=True, check=True).stdout.strip()
+                                capture_output=True, text=True, check=True).stdout.split()[0]
         for shape, flat in shapes:
             pristine = os.path.join(scratch, "tree")
             shutil.rmtree(pristine, ignore_errors=True)
