@@ -18,7 +18,6 @@
 
 #include "engine/utf8_names.h"
 #include "platform/posix_errors.h"
-#include "platform/posix_rename.h"
 
 namespace hankaku {
 namespace {
@@ -214,7 +213,10 @@ FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to, size_t
   EncodeName(old_name, bytes_);
   new_bytes_.clear();
   EncodeName(new_name, new_bytes_);
-  if (const int result = RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str()); result != 0) {
+  // The parent is the last folder of the chain.
+  if (const int result =
+          RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str(), chain_.back().device);
+      result != 0) {
     return FsErrorFromErrno(result);
   }
   // Folders of the chain at or beneath the renamed item are no longer where
@@ -348,7 +350,7 @@ int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, 
       error = FsErrorFromErrno(errno);
       return -1;
     }
-    chain_.push_back(ChainFolder{std::u16string(path), fd});
+    chain_.push_back(ChainFolder{std::u16string(path), fd, {}});
     // Too deep to keep every level open: drop one from the middle. The
     // chain still holds the top folders and the last ones used, so any
     // folder can be reached again by single names from an open one above

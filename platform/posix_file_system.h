@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/file_system.h"
+#include "platform/posix_rename.h"
 
 namespace hankaku {
 
@@ -45,6 +46,7 @@ class PosixFileSystem final : public FileSystem {
   struct ChainFolder {
     std::u16string path;
     int fd;
+    FolderDevice device;
   };
 
   // A descriptor of `folder`. The folders are kept open as a chain, each

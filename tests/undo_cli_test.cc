@@ -496,11 +496,11 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   };
   TempTree tree;
-  tree.Folder("d");
-  tree.File("d/ｆ");
+  tree.Folder("Ｄ");
+  tree.File("Ｄ/ｆ");
   tree.File("ｇ");
-  // On one thread, so that the journal's records come in a known order:
-  // d's batch, then the root's. Threads may write them either way.
+  // One thread, so that the batches are written in a known order: a
+  // folder's batch when its renames begin, Ｄ's before the root's.
   ASSERT_EQ(RunCliOn(tree, {"--jobs", "1"}, RunAs::kCaller, With(environment)).status, 0);
   const std::string path = journal_of();
   const std::string bytes = read(path);
@@ -518,14 +518,15 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
       << refused.err;
   EXPECT_EQ(tree.Items(), converted);
 
-  // Cut inside its last record, the root's batch: d's batch before it is
-  // whole and taken back; ｇ keeps its new name.
-  ASSERT_LT(bytes.find("batch\td\t"), bytes.find("batch\t\t"));
+  // Cut inside its last record, the root's batch: Ｄ's batch before it is
+  // whole and read, but the record of Ｄ's own rename is lost, so ｆ is not
+  // found where that batch says and is reported; nothing is guessed.
   write(path, bytes.substr(0, bytes.rfind("r\t") + 3));
   const CliResult cut = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
-  EXPECT_EQ(cut.status, 0) << cut.err;
-  EXPECT_EQ(cut.out, "R/d/ｆ\n");
-  EXPECT_EQ(tree.Items(), (Lines{"d/", "d/ｆ", "g"}));
+  EXPECT_EQ(cut.status, 1) << cut.err;
+  EXPECT_EQ(cut.out, "");
+  EXPECT_NE(cut.err.find("no such file or folder"), std::string::npos) << cut.err;
+  EXPECT_EQ(tree.Items(), converted);
 }
 
 // kill -9 at seeded points of a large run: the journal was written ahead
