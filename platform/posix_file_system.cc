@@ -27,9 +27,22 @@ namespace {
 constexpr size_t kMaxOpenFolders = 64;
 // The chain needs its first folder and the one in use.
 constexpr size_t kMinOpenFolders = 2;
-// Descriptors left beside the chain: the standard streams, and what a front
-// end opens while the run goes on (a journal, say).
-constexpr rlim_t kOtherDescriptors = 3 + 8;
+// Descriptors left beside the chain for what a front end opens while the
+// run goes on (a journal, say).
+constexpr rlim_t kOtherDescriptors = 8;
+// Below this many, the descriptors open now are counted one by one; a
+// larger limit leaves the chain its most anyway.
+constexpr rlim_t kCountedDescriptors = 1024;
+
+// How many of the descriptors below `limit` are open: the standard streams,
+// and whatever the process was handed.
+rlim_t OpenDescriptors(rlim_t limit) {
+  rlim_t open = 0;
+  for (rlim_t fd = 0; fd < std::min(limit, kCountedDescriptors); ++fd) {
+    if (fcntl(static_cast<int>(fd), F_GETFD) != -1) ++open;
+  }
+  return open;
+}
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
@@ -154,7 +167,8 @@ size_t PosixFileSystem::DefaultFolderBudget() {
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
     return kMaxOpenFolders;
   }
-  const rlim_t spare = limit.rlim_cur > kOtherDescriptors ? limit.rlim_cur - kOtherDescriptors : 0;
+  const rlim_t taken = OpenDescriptors(limit.rlim_cur) + kOtherDescriptors;
+  const rlim_t spare = limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
   return static_cast<size_t>(std::clamp<rlim_t>(spare, kMinOpenFolders, kMaxOpenFolders));
 }
 
