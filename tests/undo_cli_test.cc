@@ -374,9 +374,11 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
   const auto write = [](const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   };
+  // Two batches that can be taken back in either order, as threads may
+  // write them in either order: E is not renamed itself.
   TempTree tree;
-  tree.Folder("Ｄ");
-  tree.File("Ｄ/ｆ");
+  tree.Folder("E");
+  tree.File("E/ｆ");
   tree.File("ｇ");
   ASSERT_EQ(RunCliOn(tree, {}, RunAs::kCaller, With(environment)).status, 0);
   const std::string path = journal_of();
@@ -395,13 +397,14 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
       << refused.err;
   EXPECT_EQ(tree.Items(), converted);
 
-  // Cut inside its last record, Ｄ's batch: the root's batch before it is
-  // whole and taken back; ｆ keeps its new name.
+  // Cut inside its last record: the batch before it is whole and taken
+  // back; the cut batch's item keeps its new name.
+  const bool root_last = bytes.rfind("batch\t\t") > bytes.rfind("batch\tE\t");
   write(path, bytes.substr(0, bytes.rfind("r\t") + 3));
   const CliResult cut = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
   EXPECT_EQ(cut.status, 0) << cut.err;
-  EXPECT_EQ(cut.out, "R/ｇ\nR/Ｄ\n");
-  EXPECT_EQ(tree.Items(), (Lines{"Ｄ/", "Ｄ/f", "ｇ"}));
+  EXPECT_EQ(cut.out, root_last ? "R/E/ｆ\n" : "R/ｇ\n");
+  EXPECT_EQ(tree.Items(), root_last ? (Lines{"E/", "E/ｆ", "g"}) : (Lines{"E/", "E/f", "ｇ"}));
 }
 
 // kill -9 at seeded points of a large run: the journal was written ahead
