@@ -19,7 +19,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import make_tree  # noqa: E402
-from run_bench import make_flat, measure  # noqa: E402
+from run_bench import Copies, make_flat, measure  # noqa: E402
 
 
 def make_kana_flat(root, folders, per_folder):
@@ -77,7 +77,7 @@ def main():
             make(pristine)
             entries = sum(len(d) + len(f) for _, d, f in os.walk(pristine))
             counts = [renames(commands[name], pristine, scratch) for name in commands]
-            results = measure(shape, pristine, scratch, args.runs, commands, same_tree=False)
+            results = measure(shape, Copies(pristine, scratch), args.runs, commands, same_tree=False)
             medians = [statistics.median(results[name]["times"]) for name in commands]
             rss = [statistics.median(results[name]["rss"]) / 1024 for name in commands]
             print("| %s | %d | %d / %d | %.3f | %.3f | %.2f× | %.1f | %.1f |" % (

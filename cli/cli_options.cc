@@ -160,7 +160,11 @@ ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
 }
 
 std::u16string TrimTrailingSeparators(std::u16string folder, char16_t separator) {
-  while (folder.size() > 1 && folder.back() == separator) folder.pop_back();
+  // The separator after a drive's colon stays: "C:\" is the root, "C:" the
+  // drive's current folder.
+  while (folder.size() > 1 && folder.back() == separator && folder[folder.size() - 2] != u':') {
+    folder.pop_back();
+  }
   return folder;
 }
 

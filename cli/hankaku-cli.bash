@@ -6,7 +6,10 @@ _hankaku_cli() {
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
     [[ $word == -- ]] && break
   done
-  if [[ $cur == -* && $word != -- ]]; then
+  local prev=${COMP_WORDS[COMP_CWORD-1]}
+  if [[ $word != -- && ($prev == -j || $prev == --jobs) ]]; then
+    COMPREPLY=()  # the number of threads: no folder fits
+  elif [[ $cur == -* && $word != -- ]]; then
     mapfile -t COMPREPLY < <(compgen -W '--dry-run --quiet -0 --null -x --one-file-system --kana --nfc -j --jobs --undo --no-journal --help --version' -- "$cur")
   else
     compopt -o filenames 2>/dev/null

@@ -176,8 +176,8 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
 }  // namespace
 
 int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
-           JournalHost& host, const StopRequest* stop, const Normalizer* normalizer,
-           unsigned cpus) {
+           JournalHost& host, const StopRequest* stop, const Normalizer* normalizer, unsigned cpus,
+           FolderResolver* resolver) {
   const ParsedArguments parsed = ParseArguments(arguments);
   int status = kExitSuccess;
   if (!parsed.error.empty()) {
@@ -192,10 +192,19 @@ int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& c
     console.Out(Ascii(kUsageLine) + Ascii(kHelp));
   } else if (parsed.options.version) {
     console.Out(kVersion);
-  } else if (parsed.options.undo) {
-    return Undo(parsed.options, fs, console, host);
   } else {
-    return Convert(parsed.options, fs, console, host, stop, normalizer, cpus);
+    CliOptions options = parsed.options;
+    if (resolver != nullptr) {
+      std::u16string error;
+      options.folder = resolver->Resolve(options.folder, error);
+      if (!error.empty()) {
+        console.Err(u"hankaku-cli: " + error + u"\n");
+        console.Flush();
+        return kExitUsage;
+      }
+    }
+    if (options.undo) return Undo(options, fs, console, host);
+    return Convert(options, fs, console, host, stop, normalizer, cpus);
   }
   console.Flush();
   if (!console.OutError().empty()) {

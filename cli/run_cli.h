@@ -18,13 +18,25 @@ enum ExitStatus : int { kExitSuccess = 0, kExitFailures = 1, kExitUsage = 2 };
 // do not make runs faster on local disks (see docs/performance.md).
 inline constexpr unsigned kDefaultJobsCap = 8;
 
+// How a platform turns FOLDER as typed into the text its run starts from,
+// readying its file system for that folder. Without one, trailing
+// separators are dropped and the file system finds out the rest.
+class FolderResolver {
+ public:
+  virtual ~FolderResolver() = default;
+  // The folder text of the run; or, when FOLDER cannot be converted, an
+  // empty text and the message in `error`.
+  virtual std::u16string Resolve(const std::u16string& typed, std::u16string& error) = 0;
+};
+
 // `arguments` excludes the program name. Journals are kept where `host`
 // says. Once `stop` is requested, the run renames nothing more and RunCli
 // returns the request's exit status. `normalizer` composes names for --nfc;
 // null when the platform has none. `cpus` is how many processors the process
-// may use.
+// may use. `resolver` readies FOLDER, for a run and for its undo alike.
 int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& console,
            JournalHost& host, const StopRequest* stop = nullptr,
-           const Normalizer* normalizer = nullptr, unsigned cpus = 1);
+           const Normalizer* normalizer = nullptr, unsigned cpus = 1,
+           FolderResolver* resolver = nullptr);
 
 }  // namespace hankaku

@@ -14,12 +14,27 @@ constexpr size_t kOutBufferSize = 32 * 1024;
 // A line of the longest path, each unit escaped.
 constexpr size_t kLongestLine = 6 * 32768 + 1;
 
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
 bool IsConsole(HANDLE handle) {
   DWORD mode;
   return GetConsoleMode(handle, &mode) != 0;
 }
 
 }  // namespace
+
+// Turns on the console's reading of escape sequences, which consoles older
+// than Windows 10 lack; false when it stays off.
+bool Win32Console::ReadsEscapes(void* handle) {
+  DWORD mode;
+  if (GetConsoleMode(handle, &mode) == 0) return false;
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
+  if (SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) return false;
+  restore_mode_ = mode;  // the console is the shell's too
+  return true;
+}
 
 Win32Console::Win32Console()
     : out_{GetStdHandle(STD_OUTPUT_HANDLE), IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)), {}, {}},
@@ -28,6 +43,12 @@ Win32Console::Win32Console()
   out_.pending.reserve(kOutBufferSize + kLongestLine);
   out_.bytes.reserve(3 * (kOutBufferSize + kLongestLine));
   err_.pending.reserve(kOutBufferSize);
+  // Only standard error is drawn on: the progress line.
+  if (err_.is_console && !ReadsEscapes(err_.handle)) err_.redraw.emplace();
+}
+
+Win32Console::~Win32Console() {
+  if (restore_mode_) SetConsoleMode(err_.handle, *restore_mode_);
 }
 
 void Win32Console::Out(std::u16string_view text) {
@@ -56,8 +77,14 @@ unsigned long Win32Console::Send(Stream& stream) {
   if (!stream.pending.empty() && !stream.closed) {
     DWORD written;
     if (stream.is_console) {
-      if (!WriteConsoleW(stream.handle, stream.pending.data(),
-                         static_cast<DWORD>(stream.pending.size()), &written, nullptr)) {
+      const std::u16string* text = &stream.pending;
+      if (stream.redraw) {
+        stream.plain.clear();
+        stream.redraw->Translate(stream.pending, stream.plain);
+        text = &stream.plain;
+      }
+      if (!WriteConsoleW(stream.handle, text->data(), static_cast<DWORD>(text->size()), &written,
+                         nullptr)) {
         error = GetLastError();
       }
     } else {

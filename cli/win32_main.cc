@@ -8,6 +8,7 @@
 #include "cli/run_cli.h"
 #include "cli/stop_request.h"
 #include "cli/win32_console.h"
+#include "cli/win32_folder_resolver.h"
 #include "platform/system_normalizer.h"
 #include "platform/usable_cpus.h"
 #include "platform/win32_file_system.h"
@@ -32,10 +33,15 @@ BOOL WINAPI OnControl(DWORD event) {
 int wmain(int argc, wchar_t** argv) {
   SetConsoleCtrlHandler(OnControl, TRUE);
   std::vector<std::u16string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
+  for (int i = 1; i < argc; ++i) {
+    const std::u16string argument(reinterpret_cast<const char16_t*>(argv[i]));
+    // "/?" asks for help at the command prompt, and names no folder.
+    arguments.push_back(argument == u"/?" ? u"--help" : argument);
+  }
   hankaku::Win32FileSystem fs;
+  hankaku::Win32FolderResolver resolver(fs);
   hankaku::Win32Console console;
   hankaku::PlatformJournalHost journal_host;
   return hankaku::RunCli(arguments, fs, console, journal_host, &g_stop, hankaku::SystemNormalizer(),
-                         hankaku::UsableCpus());
+                         hankaku::UsableCpus(), &resolver);
 }

@@ -12,12 +12,12 @@ FsError DryRunFileSystem::Rename(const char16_t* from, const char16_t* to, size_
   }
   if (!real_.Exists(from)) return FsError::kNotFound;
   if (Exists(to)) return FsError::kAlreadyExists;
-  taken_->Take(to);
+  taken_->Take(Key(to));
   return FsError::kNone;
 }
 
 bool DryRunFileSystem::Exists(const char16_t* path) {
-  return taken_->Contains(path) || real_.Exists(path);
+  return taken_->Contains(Key(path)) || real_.Exists(path);
 }
 
 std::unique_ptr<FileSystem> DryRunFileSystem::ForWorker(unsigned workers) {
@@ -41,6 +41,12 @@ void DryRunFileSystem::TakenNames::Take(std::u16string path) {
   Part& part = PartOf(path);
   std::lock_guard lock(part.mutex);
   part.paths.insert(std::move(path));
+}
+
+const std::u16string& DryRunFileSystem::Key(const char16_t* path) {
+  key_.assign(path);
+  real_.FoldCase(key_);
+  return key_;
 }
 
 }  // namespace hankaku

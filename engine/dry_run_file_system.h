@@ -21,9 +21,10 @@ class DryRunFileSystem final : public FileSystem {
     return real_.ListFolder(path, visitor);
   }
 
-  // Fails as the real rename would when the platform would refuse it
-  // (CheckRename), when `to` exists on disk or an earlier rename of this run
-  // has already taken that name; otherwise succeeds and takes the name.
+  // Fails as the real rename would: with the refusal the real file system
+  // foresees, or when `to` exists on disk or an earlier rename of this run
+  // has already taken that name (as the real file system compares names);
+  // otherwise succeeds and takes the name.
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
 
   bool Exists(const char16_t* path) override;
@@ -31,6 +32,7 @@ class DryRunFileSystem final : public FileSystem {
     return real_.CheckRename(from, to, name_pos);
   }
   void StayOnOneFileSystem() override { real_.StayOnOneFileSystem(); }
+  void FoldCase(std::u16string& path) const override { real_.FoldCase(path); }
 
   // A dry run over the real file system's copy for a thread; the names the
   // renames take are this one's, shared, as one folder may be worked on by
@@ -38,11 +40,11 @@ class DryRunFileSystem final : public FileSystem {
   std::unique_ptr<FileSystem> ForWorker(unsigned workers) override;
 
  private:
-  // New paths of the renames that would have succeeded. A new name never
-  // equals the old name of a renamed item: converting a new name again
-  // changes nothing, so an item of that name is never renamed, and no name
-  // is ever freed by a rename. Split by hash, each part with its
-  // own lock, so that threads seldom wait for each other.
+  // New paths of the renames that would have succeeded, as FoldCase keys. A
+  // new name never equals the old name of a renamed item, in any case:
+  // converting a new name again changes nothing, so an item of that name is
+  // never renamed, and no name is ever freed by a rename. Split by hash,
+  // each part with its own lock, so that threads seldom wait for each other.
   class TakenNames {
    public:
     bool Contains(const std::u16string& path);
@@ -61,10 +63,14 @@ class DryRunFileSystem final : public FileSystem {
   DryRunFileSystem(std::unique_ptr<FileSystem> real, TakenNames* taken)
       : own_real_(std::move(real)), real_(*own_real_), taken_(taken) {}
 
+  // `path` as the real file system compares it, valid until the next call.
+  const std::u16string& Key(const char16_t* path);
+
   std::unique_ptr<FileSystem> own_real_;
   FileSystem& real_;
   TakenNames own_taken_;
   TakenNames* taken_;
+  std::u16string key_;  // reused for every lookup
 };
 
 }  // namespace hankaku

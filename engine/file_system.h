@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/fs_error.h"
@@ -24,6 +25,16 @@ struct PathSyntax {
   // POSIX file system stores names, or in UTF-16 units as Windows does.
   size_t name_limit = 255;
   bool name_limit_in_utf8 = false;
+  // Without a separator after separators, a folder text ending in a drive's
+  // colon ("C:", that drive's current folder) is joined as "C:name", which
+  // is how Windows reads it; a separator would name the drive's root.
+  bool name_follows_drive_colon = false;
+
+  // Whether a separator goes between `folder` and a name joined to it.
+  bool SeparatorAfter(std::u16string_view folder) const {
+    if (separator_after_separator || folder.empty()) return true;
+    return folder.back() != separator && !(name_follows_drive_colon && folder.back() == u':');
+  }
 };
 
 struct FolderItem {
@@ -71,6 +82,12 @@ class FileSystem {
                               size_t /*name_pos*/) {
     return FsError::kNone;
   }
+
+  // Makes `path` the key under which this file system finds the item: two
+  // paths name the same item when their keys are equal. Unchanged where
+  // names are compared unit for unit; where case is ignored, as on Windows,
+  // the platform's upper case.
+  virtual void FoldCase(std::u16string& /*path*/) const {}
 
   // From now on, a folder on another file system than the first folder
   // listed is listed as a link: renamed, never entered. Where the platform

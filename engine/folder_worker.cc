@@ -47,16 +47,14 @@ FolderWorker::FolderWorker(FileSystem& fs, RunControl& control)
       path_(syntax_.capacity, u'\0'),
       new_path_(syntax_.capacity, u'\0'),
       listing_(arena_) {
-  new_name_.reserve(
-      syntax_.capacity);  // Every folder name takes at least two units with its separator, so the
+  new_name_.reserve(syntax_.capacity);
+  // Every folder name takes at least two units with its separator, so the
   // chain of a path never outgrows this, and building one never allocates.
   ancestors_.reserve(syntax_.capacity / 2 + 1);
 }
 
 size_t FolderWorker::AppendSeparator(char16_t* path, size_t length) const {
-  if (length > 0 && path[length - 1] == syntax_.separator && !syntax_.separator_after_separator) {
-    return length;
-  }
+  if (!syntax_.SeparatorAfter(std::u16string_view(path, length))) return length;
   path[length] = syntax_.separator;
   return length + 1;
 }

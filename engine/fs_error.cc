@@ -28,6 +28,10 @@ std::string_view Describe(FsError error) {
       return "input/output error";
     case FsError::kOutOfMemory:
       return "out of memory";
+    case FsError::kUnsafeLink:
+      return "a link: not renamed under Wine, which would move what it points to";
+    case FsError::kUndecodableName:
+      return "name not UTF-8 on the host: not renamed under Wine, which would lose its bytes";
     case FsError::kOther:
       break;
   }

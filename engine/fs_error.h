@@ -21,6 +21,11 @@ class FsError {
     kNoSpace,
     kIoError,
     kOutOfMemory,
+    // Refusals of a platform layer that would otherwise damage data: a link
+    // whose rename would move what it points to, and a name whose bytes the
+    // host could not decode, so that a rename would lose them.
+    kUnsafeLink,
+    kUndecodableName,
     kOther,
   };
 

@@ -21,8 +21,7 @@ OrderedReport::Frame OrderedReport::RootFrame(EntryList& root) {
   WriteText(path_.data(), folder);
   WriteText(new_path_.data(), folder);
   size_t name_pos = folder.size();
-  if (name_pos == 0 || path_[name_pos - 1] != syntax_.separator ||
-      syntax_.separator_after_separator) {
+  if (syntax_.SeparatorAfter(folder)) {
     path_[name_pos] = new_path_[name_pos] = syntax_.separator;
     ++name_pos;
   }

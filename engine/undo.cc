@@ -75,9 +75,7 @@ class PreviewFileSystem final : public FileSystem {
 
 // The text after `path` when `name` is joined to it as the run joins names.
 void Join(std::u16string& path, std::u16string_view name, const PathSyntax& syntax) {
-  if (path.empty() || path.back() != syntax.separator || syntax.separator_after_separator) {
-    path += syntax.separator;
-  }
+  if (syntax.SeparatorAfter(path)) path += syntax.separator;
   path += name;
 }
 

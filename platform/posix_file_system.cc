@@ -18,7 +18,6 @@
 
 #include "engine/utf8_names.h"
 #include "platform/posix_errors.h"
-#include "platform/posix_rename.h"
 
 namespace hankaku {
 namespace {
@@ -28,9 +27,22 @@ namespace {
 constexpr size_t kMaxOpenFolders = 64;
 // The chain needs its first folder and the one in use.
 constexpr size_t kMinOpenFolders = 2;
-// Descriptors left beside the chain: the standard streams, and what a front
-// end opens while the run goes on (a journal, say).
-constexpr rlim_t kOtherDescriptors = 3 + 8;
+// Descriptors left beside the chain for what a front end opens while the
+// run goes on (a journal, say).
+constexpr rlim_t kOtherDescriptors = 8;
+// Below this many, the descriptors open now are counted one by one; a
+// larger limit leaves the chain its most anyway.
+constexpr rlim_t kCountedDescriptors = 1024;
+
+// How many of the descriptors below `limit` are open: the standard streams,
+// and whatever the process was handed.
+rlim_t OpenDescriptors(rlim_t limit) {
+  rlim_t open = 0;
+  for (rlim_t fd = 0; fd < std::min(limit, kCountedDescriptors); ++fd) {
+    if (fcntl(static_cast<int>(fd), F_GETFD) != -1) ++open;
+  }
+  return open;
+}
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
@@ -155,7 +167,8 @@ size_t PosixFileSystem::DefaultFolderBudget() {
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
     return kMaxOpenFolders;
   }
-  const rlim_t spare = limit.rlim_cur > kOtherDescriptors ? limit.rlim_cur - kOtherDescriptors : 0;
+  const rlim_t taken = OpenDescriptors(limit.rlim_cur) + kOtherDescriptors;
+  const rlim_t spare = limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
   return static_cast<size_t>(std::clamp<rlim_t>(spare, kMinOpenFolders, kMaxOpenFolders));
 }
 
@@ -214,7 +227,10 @@ FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to, size_t
   EncodeName(old_name, bytes_);
   new_bytes_.clear();
   EncodeName(new_name, new_bytes_);
-  if (const int result = RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str()); result != 0) {
+  // The parent is the last folder of the chain.
+  if (const int result =
+          RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str(), chain_.back().device);
+      result != 0) {
     return FsErrorFromErrno(result);
   }
   // Folders of the chain at or beneath the renamed item are no longer where
@@ -348,7 +364,7 @@ int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, 
       error = FsErrorFromErrno(errno);
       return -1;
     }
-    chain_.push_back(ChainFolder{std::u16string(path), fd});
+    chain_.push_back(ChainFolder{std::u16string(path), fd, {}});
     // Too deep to keep every level open: drop one from the middle. The
     // chain still holds the top folders and the last ones used, so any
     // folder can be reached again by single names from an open one above

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/file_system.h"
+#include "platform/posix_rename.h"
 
 namespace hankaku {
 
@@ -18,8 +19,9 @@ class PosixFileSystem final : public FileSystem {
   // are left for the rest of the process. Threads that each have a
   // PosixFileSystem divide DefaultFolderBudget() between them.
   explicit PosixFileSystem(size_t folder_budget = DefaultFolderBudget());
-  // The budget RLIMIT_NOFILE leaves, beside the standard streams and a few
-  // descriptors for the rest of the process; at most 64.
+  // The budget RLIMIT_NOFILE leaves, beside the descriptors open now (the
+  // standard streams, any the process was handed) and a few for the rest of
+  // the process; at most 64.
   static size_t DefaultFolderBudget();
 
   ~PosixFileSystem() override;
@@ -45,6 +47,7 @@ class PosixFileSystem final : public FileSystem {
   struct ChainFolder {
     std::u16string path;
     int fd;
+    FolderDevice device;
   };
 
   // A descriptor of `folder`. The folders are kept open as a chain, each

@@ -25,20 +25,56 @@ bool LinksUnsupported(int error) {
          error == ENOSYS;
 }
 
+RefusalMemo& Refusals() {
+  static RefusalMemo memo;
+  return memo;
+}
+
+#if defined(__linux__)
+// Whether `folder.device` holds the device of `dir_fd`, looked up now if not
+// known yet.
+bool KnowDevice(int dir_fd, FolderDevice& folder) {
+  if (!folder.known) {
+    struct stat status;
+    if (fstat(dir_fd, &status) != 0) return false;
+    folder.device = status.st_dev;
+    folder.known = true;
+  }
+  return true;
+}
+#endif
+
 }  // namespace
 
-int RenameNoReplace(int dir_fd, const char* from, const char* to) {
+const RefusalMemo& NoReplaceRefusals() { return Refusals(); }
+
+int RenameNoReplace(int dir_fd, const char* from, const char* to, FolderDevice& folder) {
 #if defined(__linux__)
-  if (renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  // Until some file system has refused the flag, nothing is looked up.
+  RefusalMemo& refusals = Refusals();
+  if (refusals.empty() || !KnowDevice(dir_fd, folder) || !refusals.Contains(folder.device)) {
+    if (renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    // Looked up before the fallback renames anything: right after a change
+    // in the folder, a network file system asks its server again.
+    const bool known = KnowDevice(dir_fd, folder);
+    const int result = RenameNoReplaceFallback(dir_fd, from, to);
+    // EINVAL also stands for a name the file system cannot hold. Only a
+    // fallback that got as far as the new name shows that the flag itself
+    // was refused.
+    if (known && (result == 0 || result == EEXIST)) refusals.Remember(folder.device);
+    return result;
+  }
+#else
+  (void)folder;
 #endif
   return RenameNoReplaceFallback(dir_fd, from, to);
 }
 
 int RenameNoReplaceFallback(int dir_fd, const char* from, const char* to) {
-  struct stat status;
-  if (fstatat(dir_fd, from, &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (S_ISDIR(status.st_mode)) return CheckedRename(dir_fd, from, to);
+  // No lstat first to tell a folder: a hard link to a folder is refused with
+  // EPERM, which leads to the checked rename as well. On a share that saves
+  // a round trip per rename.
   if (linkat(dir_fd, from, dir_fd, to, 0) != 0) {
     const int error = errno;
     return LinksUnsupported(error) ? CheckedRename(dir_fd, from, to) : error;

@@ -1,12 +1,30 @@
 // Renaming within one folder without ever replacing an existing item.
 #pragma once
 
+#include <sys/types.h>
+
+#include "platform/refusal_memo.h"
+
 namespace hankaku {
+
+// What the renames in one open folder know of its file system: its device
+// number, looked up at the first rename that needs it. The caller keeps one
+// beside each open folder descriptor, starting out unknown.
+struct FolderDevice {
+  dev_t device = 0;
+  bool known = false;
+};
 
 // Renames `from` to `to` in the folder `dir_fd`; returns 0 or an errno value
 // (EEXIST when `to` exists). Uses renameat2 with RENAME_NOREPLACE, and falls
 // back to RenameNoReplaceFallback where the file system refuses the flag.
-int RenameNoReplace(int dir_fd, const char* from, const char* to);
+// A file system that has refused it once is remembered for the rest of the
+// process, and its renames go straight to the fallback: on a network share
+// the refused call is a round trip of its own.
+int RenameNoReplace(int dir_fd, const char* from, const char* to, FolderDevice& folder);
+
+// The file systems that refused RENAME_NOREPLACE so far in this process.
+const RefusalMemo& NoReplaceRefusals();
 
 // The safest form without RENAME_NOREPLACE: a new hard link and removal of
 // the old one for anything but a folder, so an existing item is never

@@ -56,5 +56,47 @@ TEST(DryRunTest, PredictsRefusalsThePlatformSeesBeforeTheNamesAreLookedUp) {
                                     "failed /R/ｂ -> /R/b: permission denied", "/R/c"}));
 }
 
+// A file system that ignores ASCII case and refuses new names holding '!':
+// what a dry run must learn from the file system it stands in for.
+class CaseBlindFileSystem final : public FileSystem {
+ public:
+  explicit CaseBlindFileSystem(FakeFileSystem& fake) : fake_(fake) {}
+  PathSyntax syntax() const override { return fake_.syntax(); }
+  FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
+    return fake_.ListFolder(path, visitor);
+  }
+  FsError Rename(const char16_t*, const char16_t*, size_t) override { return FsError::kOther; }
+  bool Exists(const char16_t* path) override { return fake_.Exists(path); }
+  FsError CheckRename(const char16_t*, const char16_t* to, size_t name_pos) override {
+    return std::u16string_view(to + name_pos).find(u'!') == std::u16string_view::npos
+               ? FsError::kNone
+               : FsError::kInvalidName;
+  }
+  void FoldCase(std::u16string& path) const override {
+    for (char16_t& c : path) c = c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c;
+  }
+
+ private:
+  FakeFileSystem& fake_;
+};
+
+TEST(DryRunTest, ComparesNamesAndRefusesThemAsTheFileSystemDoes) {
+  FakeFileSystem fake;
+  fake.AddFolder(u"/R");
+  fake.AddFile(u"/R/ＡＢＣ");
+  fake.AddFile(u"/R/ａｂｃ");  // abc: ABC in another case
+  fake.AddFile(u"/R/ｈｉ！");  // hi!: refused
+  fake.AddFile(u"/R/ｈｉ！ａ");
+  fake.AddFile(u"/R/ＨＩ");
+  CaseBlindFileSystem fs(fake);
+  DryRunFileSystem dry(fs);
+  RecordingReporter predicted;
+  RunConversion(u"/R", dry, predicted);
+  EXPECT_EQ(predicted.lines, (Lines{"/R/ABC", "failed /R/ａｂｃ -> /R/abc: already exists",
+                                    "failed /R/ｈｉ！ -> /R/hi!: name not allowed",
+                                    "failed /R/ｈｉ！ａ -> /R/hi!a: name not allowed", "/R/HI"}));
+  EXPECT_EQ(fake.renames_attempted(), 0);
+}
+
 }  // namespace
 }  // namespace hankaku

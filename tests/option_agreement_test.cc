@@ -190,6 +190,10 @@ TEST(CompletionTest, OffersOptionsThenFoldersAndOnlyFoldersAfterTheEndOfOptions)
       {{"hankaku-cli", "d"}, {"data files"}},
       // After "--" a word that starts with a hyphen is a folder.
       {{"hankaku-cli", "--", "-"}, {"-dashed"}},
+      // The number of threads is no folder; the word after it is one again.
+      {{"hankaku-cli", "-j", ""}, {}},
+      {{"hankaku-cli", "--jobs", "d"}, {}},
+      {{"hankaku-cli", "--jobs", "2", "d"}, {"data files"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> offered = Completions(c.words, tree.root());

@@ -374,13 +374,13 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
   const auto write = [](const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   };
-  // Two batches that can be taken back in either order, as threads may
-  // write them in either order: E is not renamed itself.
   TempTree tree;
-  tree.Folder("E");
-  tree.File("E/ｆ");
+  tree.Folder("Ｄ");
+  tree.File("Ｄ/ｆ");
   tree.File("ｇ");
-  ASSERT_EQ(RunCliOn(tree, {}, RunAs::kCaller, With(environment)).status, 0);
+  // One thread, so that the batches are written in a known order: a
+  // folder's batch when its renames begin, Ｄ's before the root's.
+  ASSERT_EQ(RunCliOn(tree, {"--jobs", "1"}, RunAs::kCaller, With(environment)).status, 0);
   const std::string path = journal_of();
   const std::string bytes = read(path);
   const Lines converted = tree.Items();
@@ -397,14 +397,15 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
       << refused.err;
   EXPECT_EQ(tree.Items(), converted);
 
-  // Cut inside its last record: the batch before it is whole and taken
-  // back; the cut batch's item keeps its new name.
-  const bool root_last = bytes.rfind("batch\t\t") > bytes.rfind("batch\tE\t");
+  // Cut inside its last record, the root's batch: Ｄ's batch before it is
+  // whole and read, but the record of Ｄ's own rename is lost, so ｆ is not
+  // found where that batch says and is reported; nothing is guessed.
   write(path, bytes.substr(0, bytes.rfind("r\t") + 3));
   const CliResult cut = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
-  EXPECT_EQ(cut.status, 0) << cut.err;
-  EXPECT_EQ(cut.out, root_last ? "R/E/ｆ\n" : "R/ｇ\n");
-  EXPECT_EQ(tree.Items(), root_last ? (Lines{"E/", "E/ｆ", "g"}) : (Lines{"E/", "E/f", "ｇ"}));
+  EXPECT_EQ(cut.status, 1) << cut.err;
+  EXPECT_EQ(cut.out, "");
+  EXPECT_NE(cut.err.find("no such file or folder"), std::string::npos) << cut.err;
+  EXPECT_EQ(tree.Items(), converted);
 }
 
 // kill -9 at seeded points of a large run: the journal was written ahead

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tests/test_text.h"
+#include "tests/win32_long_path_tree.h"
 #include "tests/win32_temp_tree.h"
 
 namespace hankaku {
@@ -65,8 +67,10 @@ std::wstring Quoted(const std::wstring& argument) {
 }
 
 // Runs hankaku-cli.exe with `arguments` (UTF-8), its standard output opened
-// with `out_access` (GENERIC_READ alone: every write to it fails).
-Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENERIC_WRITE) {
+// with `out_access` (GENERIC_READ alone: every write to it fails), in
+// `current_folder` when one is given.
+Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENERIC_WRITE,
+              const std::string& current_folder = {}) {
   Win32TempTree capture;
   const std::wstring out_path = Wide(capture.Path("out"));
   const std::wstring err_path = Wide(capture.Path("err"));
@@ -82,8 +86,9 @@ Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENE
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
   Result result{~DWORD{0}, {}, {}};
-  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                     &process)) {
+  const std::wstring folder = Wide(current_folder);
+  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
     WaitForSingleObject(process.hProcess, INFINITE);
     GetExitCodeProcess(process.hProcess, &result.status);
     CloseHandle(process.hThread);
@@ -195,6 +200,269 @@ TEST(Win32CliTest, UsageErrorsAndMissingFoldersExitWithTwo) {
       << missing.err;
   // The version of project() in CMakeLists.txt.
   EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli " HANKAKU_PROJECT_VERSION "\n");
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines = Lines(text);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Each FOLDER form from its own current folder: the run converts the one
+// item of the folder meant, and prints its path beginning as typed.
+TEST(Win32CliTest, EveryFolderFormConvertsTheFolderItNamesAndPrintsItAsTyped) {
+  Win32TempTree tree;
+  tree.Folder("here\\sub");
+  const std::string here = tree.Path("here");
+  const std::string sub = tree.Path("here\\sub");
+  std::string slashed = sub;
+  ReplaceAll(slashed, "\\", "/");
+  const std::string without_drive = sub.substr(2);
+  Win32TempTree x_drive("X:\\");
+  x_drive.Folder("cur");
+
+  struct Case {
+    std::string typed;
+    std::string current_folder;
+    const Win32TempTree& tree;
+    std::string meant;    // the folder meant, relative to `tree`
+    std::string printed;  // what the converted name follows
+  };
+  const Case cases[] = {
+      {sub, here, tree, "here\\sub\\", sub + "\\"},
+      {sub + "\\\\", here, tree, "here\\sub\\", sub + "\\"},
+      {slashed + "/", here, tree, "here\\sub\\", slashed + "\\"},
+      {"sub", here, tree, "here\\sub\\", "sub\\"},
+      {".\\sub\\", here, tree, "here\\sub\\", ".\\sub\\"},
+      {"..\\here\\sub", here, tree, "here\\sub\\", "..\\here\\sub\\"},
+      {without_drive, here, tree, "here\\sub\\", without_drive + "\\"},
+      {"C:sub", here, tree, "here\\sub\\", "C:sub\\"},
+      {"C:", sub, tree, "here\\sub\\", "C:"},  // the drive's current folder, not its root
+      {sub + "\"", here, tree, "here\\sub\\", sub + "\\"},  // cmd's `"...\sub\"`
+      {"\\\\?\\" + sub, here, tree, "here\\sub\\", "\\\\?\\" + sub + "\\"},
+      {"\\", "X:\\cur", x_drive, "", "\\"},  // the current drive's root
+      {"/", "X:\\cur", x_drive, "", "\\"},
+      {"X:/", "C:\\", x_drive, "", "X:\\"},
+      {"X:", "X:\\cur", x_drive, "cur\\", "X:"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.typed + " in " + c.current_folder);
+    // A new item each time: ｎ0, ｎ1, ... become n0, n1, ...
+    const std::string converted = "n" + std::to_string(i);
+    c.tree.File(c.meant + "ｎ" + std::to_string(i));
+    const Result result = RunCli({"--no-journal", c.typed}, GENERIC_WRITE, c.current_folder);
+    EXPECT_EQ(result.status, 0u) << result.err;
+    EXPECT_EQ(result.out, c.printed + converted + "\n");
+    EXPECT_EQ(result.err, "hankaku-cli: 1 renamed, 0 failed, 0 skipped\n");
+    const std::vector<std::string> items = c.tree.Items();
+    EXPECT_NE(std::find(items.begin(), items.end(), c.meant + converted), items.end());
+  }
+}
+
+TEST(Win32CliTest, AFolderThatCannotBeConvertedIsAUsageError) {
+  Win32TempTree tree;
+  tree.File("file");
+  struct Case {
+    std::string typed, message;
+  };
+  const Case cases[] = {
+      {tree.Path("file"), "cannot read folder '" + tree.Path("file") + "': not a folder"},
+      {tree.Path("none\\"),
+       "cannot read folder '" + tree.Path("none") + "': no such file or folder"},
+      {"a*b", "'a*b': not a valid folder path"},
+      {"\\\\server", "'\\\\server': not a valid folder path"},
+      {"\"", "'\"': not a valid folder path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const Result result = RunCli({c.typed});
+    EXPECT_EQ(result.status, 2u);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "hankaku-cli: " + c.message + "\n");
+  }
+  const Result help = RunCli({"/?"});
+  EXPECT_EQ(help.status, 0u);
+  EXPECT_TRUE(help.out.starts_with("Usage: hankaku-cli ")) << help.out;
+}
+
+// Every item is reached through "\\?\", and printed as the user gave it.
+TEST(Win32CliTest, PathsBeyondMaxPathAndAThousandUnitsAreConverted) {
+  Win32TempTree tree;
+  const LongPathTree made = MakeLongPathTree(tree);
+  std::vector<std::string> expected;
+  for (const std::string& path : made.converted) expected.push_back(tree.Path(path));
+  std::sort(expected.begin(), expected.end());
+  const auto items_before = tree.Items();
+
+  const Result dry = RunCli({"--dry-run", tree.root()});
+  EXPECT_EQ(dry.status, 0u) << dry.err;
+  EXPECT_EQ(tree.Items(), items_before);
+  const Result real = RunCli({"--no-journal", tree.root()});
+  EXPECT_EQ(real.status, 0u) << real.err;
+  EXPECT_EQ(real.err, "hankaku-cli: 7 renamed, 0 failed, 0 skipped\n");
+  EXPECT_EQ(real.out, dry.out);
+  EXPECT_EQ(SortedLines(real.out), expected);
+  EXPECT_EQ(real.out.find("\\\\?\\"), std::string::npos);
+  const auto items = tree.Items();
+  for (const std::string& path : {made.past_max_path + "\\SUB\\x", made.past_1000 + "\\SUB\\x",
+                                  made.past_1000 + "\\file", std::string("near")}) {
+    EXPECT_NE(std::find(items.begin(), items.end(), path), items.end()) << path;
+  }
+  EXPECT_EQ(RunCli({"--no-journal", tree.root()}).err,
+            "hankaku-cli: 0 renamed, 0 failed, 0 skipped\n");
+}
+
+// What each run of a copy of one tree meets: names that Windows compares
+// without case, refuses, or takes for a device.
+void MakeRefusalTree(const Win32TempTree& tree) {
+  tree.File("ＡＢＣ.txt");
+  tree.File("ａbc.txt");  // abc.txt: ABC.txt in another case
+  tree.File("X");
+  tree.File("ｘ");  // x: X on disk
+  tree.Folder("ＤＩＲ");
+  tree.File("ＤＩＲ\\ｉｎｓｉｄｅ");
+  tree.Folder("dir");
+  for (const char* name :
+       {"ｍｅｍｏ　", "ｎｏｔｅ．", "ｑ＂ｑ", "ＣＯＮ．ｔｘｔ", "ＣＯＭ¹", "ｎｕｌ",
+        "ｌｐｔ１．ｌｏｇ", "ＣＯＮＳＯＬＥ", "ＣＯＮ１", "ＮＵＬ＿"}) {
+    tree.File(name);
+  }
+}
+
+// The run's failures with the root shown as R, predicted or met alike.
+std::vector<std::string> Failures(const Result& result, const std::string& root) {
+  std::string err = result.err;
+  ReplaceAll(err, root, "R");
+  ReplaceAll(err, "would fail to rename", "failed to rename");
+  ReplaceAll(err, " to rename, ", " renamed, ");
+  ReplaceAll(err, " would fail, ", " failed, ");
+  return SortedLines(err);
+}
+
+TEST(Win32CliTest, ADryRunPredictsEveryFailureOfTheRealRun) {
+  Win32TempTree predicted;
+  Win32TempTree real;
+  MakeRefusalTree(predicted);
+  MakeRefusalTree(real);
+  const auto before = predicted.Items();
+
+  const Result dry = RunCli({"--dry-run", predicted.root()});
+  EXPECT_EQ(predicted.Items(), before);
+  const Result run = RunCli({"--no-journal", real.root()});
+  EXPECT_EQ(dry.status, 1u);
+  EXPECT_EQ(run.status, 1u);
+  std::string dry_out = dry.out;
+  ReplaceAll(dry_out, predicted.root(), "R");
+  std::string run_out = run.out;
+  ReplaceAll(run_out, real.root(), "R");
+  EXPECT_EQ(SortedLines(dry_out), SortedLines(run_out));
+  // Of ABC.txt and abc.txt, the first listed gets its name.
+  std::vector<std::string> converted = SortedLines(run_out);
+  ASSERT_EQ(converted.size(), 5u);
+  EXPECT_TRUE(converted[3] == "R\\ABC.txt" || converted[3] == "R\\abc.txt") << converted[3];
+  converted.erase(converted.begin() + 3);
+  EXPECT_EQ(converted,
+            (std::vector<std::string>{"R\\CON1", "R\\CONSOLE", "R\\NUL_", "R\\ＤＩＲ\\inside"}));
+  const std::vector<std::string> failures = Failures(run, real.root());
+  EXPECT_EQ(Failures(dry, predicted.root()), failures);
+  EXPECT_EQ(failures.size(), 11u);  // ten failed renames and the summary
+  EXPECT_EQ(Lines(run.err).back(), "hankaku-cli: 5 renamed, 10 failed, 0 skipped");
+}
+bool UnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Runs `script` with the Linux shell in the folder that is `folder` on the
+// Windows side, as only a Linux program can make links and names that are
+// not UTF-8. Wine starts Linux programs like its own.
+void RunLinuxShell(const std::string& folder, const std::string& script) {
+  using UnixName = char* (*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  ASSERT_NE(unix_name, nullptr);
+  char* unix_folder = unix_name(Wide(folder).c_str());
+  ASSERT_NE(unix_folder, nullptr);
+  // Only ASCII crosses the command line: printf writes the other bytes.
+  std::string command = "cd '" + std::string(unix_folder) + "' && " + script;
+  HeapFree(GetProcessHeap(), 0, unix_folder);
+  // Wine does not wait for a Linux program: the script leaves a mark when
+  // it is done.
+  const std::string mark = folder + "\\.done";
+  std::wstring line = L"/bin/sh -c " + Quoted(Wide(command + "; touch .done"));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &process));
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int wait = 0; GetFileAttributesW(Wide(mark).c_str()) == INVALID_FILE_ATTRIBUTES; ++wait) {
+    ASSERT_LT(wait, 600) << "the Linux shell did not finish";
+    Sleep(50);
+  }
+  ASSERT_TRUE(DeleteFileW(Wide(mark).c_str()));
+}
+
+// `name` (UTF-8, possibly not valid) as a shell word that printf writes.
+std::string Printed(const std::string& name) {
+  std::string word = "\"$(printf '";
+  for (const unsigned char c : name) {
+    char octal[8];
+    snprintf(octal, sizeof octal, "\\%03o", c);
+    word += octal;
+  }
+  return word + "')\"";
+}
+
+// Wine's MoveFileW on a link moves what the link points to, and a name
+// that is not UTF-8 on Linux reaches the program as U+FFFD.
+TEST(Win32CliTest, UnderWineLinksAndUndecodableNamesAreLeftAloneAndReported) {
+  if (!UnderWine()) GTEST_SKIP() << "links and undecodable names are made from Linux";
+  Win32TempTree tree;
+  tree.Folder("outside");
+  tree.File("outside\\ｆ");
+  tree.Folder("tree");
+  tree.File("tree\\ｏｋ");
+  RunLinuxShell(tree.Path("tree"),
+                "ln -s ../outside " + Printed("ｌｉｎｋ") + " && ln -s ../outside/ｆ " +
+                    Printed("ｆｌｉｎｋ") + " && touch " + Printed("ｂａｄ\xff") + " && mkdir " +
+                    Printed("ｄｉｒ\xfe") + " && touch " + Printed("ｄｉｒ\xfe/ｘ"));
+  const std::vector<std::string> before = tree.Items();
+  ASSERT_EQ(before.size(), 9u) << "the Linux shell made the items";
+  const std::string root = tree.Path("tree");
+
+  const Result dry = RunCli({"--dry-run", root});
+  const Result real = RunCli({"--no-journal", root});
+  EXPECT_EQ(real.status, 1u);
+  // The folder's own name is kept; what it holds is reached and converted.
+  EXPECT_EQ(SortedLines(Shown(real.out, root)),
+            (std::vector<std::string>{"R\\ok", "R\\ｄｉｒ\uFFFD\\x"}));
+  EXPECT_EQ(real.out, dry.out);
+  EXPECT_EQ(Failures(dry, root), Failures(real, root));
+  const std::string link = "a link: not renamed under Wine, which would move what it points to";
+  const std::string undecodable =
+      "name not UTF-8 on the host: not renamed under Wine, which would lose its bytes";
+  EXPECT_EQ(Failures(real, root),
+            (std::vector<std::string>{
+                "hankaku-cli: 2 renamed, 4 failed, 0 skipped",
+                "hankaku-cli: failed to rename 'R\\ｂａｄ\uFFFD' to 'R\\bad\uFFFD': " + undecodable,
+                "hankaku-cli: failed to rename 'R\\ｄｉｒ\uFFFD' to 'R\\dir\uFFFD': " + undecodable,
+                "hankaku-cli: failed to rename 'R\\ｆｌｉｎｋ' to 'R\\flink': " + link,
+                "hankaku-cli: failed to rename 'R\\ｌｉｎｋ' to 'R\\link': " + link}));
+  std::vector<std::string> after = before;
+  std::replace(after.begin(), after.end(), std::string("tree\\ｏｋ"), std::string("tree\\ok"));
+  std::replace(after.begin(), after.end(), std::string("tree\\ｄｉｒ\uFFFD\\ｘ"),
+               std::string("tree\\ｄｉｒ\uFFFD\\x"));
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(tree.Items(), after);  // outside\ｆ among them, where it was
 }
 
 // Journals go to %LOCALAPPDATA%\hankaku; each test gives its runs a

@@ -199,5 +199,57 @@ TEST(Win32FileSystemTest, ListingFailuresAndAnEmptyDriveRoot) {
   EXPECT_EQ(count.items, 0);
 }
 
+// The dry run's key for a name is Windows' own comparison without case: each
+// unit folds to one that CompareStringOrdinal finds equal, and ASCII and
+// full-width letters fold to their upper case, never to each other.
+TEST(Win32FileSystemTest, FoldedNamesCompareAsWindowsComparesThem) {
+  Win32FileSystem fs;
+  for (char32_t unit = 1; unit < 0x10000; ++unit) {
+    if (unit >= 0xD800 && unit < 0xE000) continue;  // surrogates come in pairs
+    std::u16string folded(1, static_cast<char16_t>(unit));
+    fs.FoldCase(folded);
+    ASSERT_EQ(folded.size(), 1u);
+    const wchar_t original = static_cast<wchar_t>(unit);
+    ASSERT_EQ(CompareStringOrdinal(&original, 1, AsWide(folded.c_str()), 1, TRUE), CSTR_EQUAL)
+        << std::hex << static_cast<unsigned>(unit);
+  }
+  std::u16string path = u"C:\\Dir\\ａｂｃ abc ＡＢＣ";
+  fs.FoldCase(path);
+  EXPECT_EQ(path, u"C:\\DIR\\ＡＢＣ ABC ＡＢＣ");
+}
+
+// The command line's file system: the engine's paths begin as the user typed
+// the folder, and Win32 gets the extended path in their place. Shares are
+// tried here, as Wine reaches none.
+TEST(Win32FileSystemTest, PathsAsTypedReachWin32ThroughTheExtendedFolder) {
+  struct Case {
+    std::u16string shown, extended, path, win32;
+    size_t capacity;
+  };
+  const Case cases[] = {
+      {u"\\\\server\\share", u"\\\\?\\UNC\\server\\share", u"\\\\server\\share\\a\\b",
+       u"\\\\?\\UNC\\server\\share\\a\\b", 32767 - 6},
+      {u"//server/share/x", u"\\\\?\\UNC\\server\\share\\x", u"//server/share/x\\n",
+       u"\\\\?\\UNC\\server\\share\\x\\n", 32767 - 6},
+      {u"C:", u"\\\\?\\C:\\work", u"C:name", u"\\\\?\\C:\\work\\name", 32767 - 10},
+      {u"C:", u"\\\\?\\C:\\work", u"C:", u"\\\\?\\C:\\work", 32767 - 10},
+      {u"\\", u"\\\\?\\C:\\", u"\\a", u"\\\\?\\C:\\a", 32767 - 6},
+      {u"a", u"\\\\?\\C:\\work\\a", u"a\\b", u"\\\\?\\C:\\work\\a\\b", 32767 - 12},
+      {u"\\\\?\\C:\\a", u"\\\\?\\C:\\a", u"\\\\?\\C:\\a\\b", u"\\\\?\\C:\\a\\b", 32767},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.path));
+    Win32FileSystem fs;
+    fs.ReachThrough(c.shown, c.extended);
+    std::u16string buffer;
+    EXPECT_EQ(AsUtf16(fs.Win32Path(c.path.c_str(), buffer)), c.win32);
+    EXPECT_EQ(fs.syntax().capacity, c.capacity);
+  }
+  Win32FileSystem dialog;  // paths as they are, within MAX_PATH
+  std::u16string buffer;
+  EXPECT_EQ(AsUtf16(dialog.Win32Path(u"C:name", buffer)), std::u16string(u"C:name"));
+  EXPECT_EQ(dialog.syntax().capacity, size_t{MAX_PATH});
+}
+
 }  // namespace
 }  // namespace hankaku

@@ -9,7 +9,7 @@ hankaku_check_release_reproduced() {
     echo "release: two runs on the same commit made different files (above)" >&2
     return 1
   fi
-  echo "release: two runs, in other folders, umask, time zone and locale, made the same bytes"
+  echo "release: two runs, in other folders and file systems, umask, time zone and locale, made the same bytes"
 }
 
 # The zip: exactly its five files, their sums right, the read-me in UTF-8 with
@@ -131,7 +131,8 @@ hankaku_check_release_deb() {
 }
 
 # Runs scripts/release.sh twice into temporary folders, the second time as
-# another machine might (its own folders, umask, time zone and locale), and
+# another machine might (its own folders on another file system, umask, time
+# zone and locale), and
 # checks what they made. Call it as a command of its own, so that errexit
 # holds in the checks; on a failure their folder is kept and named.
 hankaku_check_release() {
@@ -141,8 +142,13 @@ hankaku_check_release() {
   version=$(sed -n 's/^project(hankaku VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
   bash scripts/release.sh "$work/first" >/dev/null 2>"$work/first.log" ||
     { tail -n 40 "$work/first.log" >&2; return 1; }
-  (umask 077 && TZ=Asia/Tokyo LC_ALL=C.UTF-8 bash scripts/release.sh "$work/second") \
+  # The second builds on tmpfs where there is one, whose folders have other
+  # sizes than the disk's.
+  local other_tmp=$work
+  [ ! -w /dev/shm ] || other_tmp=$(mktemp -d /dev/shm/hankaku-release-check.XXXXXX)
+  (umask 077 && TMPDIR=$other_tmp TZ=Asia/Tokyo LC_ALL=C.UTF-8 bash scripts/release.sh "$work/second") \
     >/dev/null 2>"$work/second.log" || { tail -n 40 "$work/second.log" >&2; return 1; }
+  [ "$other_tmp" = "$work" ] || rm -rf "$other_tmp"
   hankaku_check_release_reproduced "$work/first" "$work/second"
   hankaku_check_release_zip "$work/first/hankaku-$version-win32.zip" "$version" "$work/zip"
   # The run under umask 077, whose modes would show.

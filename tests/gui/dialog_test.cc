@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tests/gui/dialog_session.h"
 #include "tests/gui/expected_dialog.h"
 #include "tests/test_text.h"
+#include "tests/win32_long_path_tree.h"
 #include "tests/win32_temp_tree.h"
 
 namespace hankaku::gui {
@@ -124,6 +126,21 @@ TEST(DialogTest, ATextLongerThan259UnitsIsCutTo259) {
   EXPECT_EQ(session.Convert(), (std::vector<Box>{{folder + "\\ｆ", folder + "\\f"}}));
   EXPECT_TRUE(session.ResultLines().empty());
   EXPECT_EQ(tree.Items().back(), deep + "\\ｆ");
+}
+
+// The tree that hankaku-cli.exe converts completely: the dialog keeps to
+// MAX_PATH and skips the folders beyond it whole, their items unrenamed.
+TEST(DialogTest, OnATreePastMaxPathOnlyWhatFitsIsConverted) {
+  Win32TempTree tree;
+  const LongPathTree made = MakeLongPathTree(tree);
+  std::vector<std::string> expected = tree.Items();
+  std::replace(expected.begin(), expected.end(), std::string("ｎｅａｒ"), std::string("near"));
+  std::sort(expected.begin(), expected.end());
+  DialogSession session;
+  session.SetFolderText(tree.root());
+  EXPECT_TRUE(session.Convert().empty());  // the skipped folders' names do not convert
+  EXPECT_EQ(session.ResultLines(), Lines{tree.Path("near")});
+  EXPECT_EQ(tree.Items(), expected);
 }
 
 // The chooser that Browse opens: whatever the folder box holds, it selects

@@ -1,0 +1,108 @@
+/* A network share's round trips, simulated for any program: loaded with
+ * LD_PRELOAD, it makes every call that would reach a file server wait a fixed
+ * time before doing its work, so that every tool measured pays alike.
+ *
+ *   HANKAKU_LATENCY_US=200 LD_PRELOAD=.../latency_shim.so PROGRAM ...
+ *
+ * Delayed: opening (open, openat), listing (getdents64), renaming (rename,
+ * renameat, renameat2), linking and removing (link, linkat, unlink,
+ * unlinkat) and looking a name up (stat, lstat, fstatat, statx). Not
+ * delayed: fstat and close, which a share's client answers from what it
+ * learnt when it opened the item. The wait is a sleep, as a client's is: the
+ * thread gives up its CPU. Timer slack is set to 1 ns in the process (threads
+ * inherit it), so 200 µs is 200 µs and not 250.
+ *
+ * Only calls through glibc's exported wrappers are seen: glibc's own
+ * readdir, for example, reaches getdents64 internally. The floor and
+ * hankaku-cli both call the wrappers. */
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+static struct timespec delay;
+
+__attribute__((constructor)) static void init(void) {
+  const char* text = getenv("HANKAKU_LATENCY_US");
+  long us = text ? atol(text) : 200;
+  delay.tv_sec = us / 1000000;
+  delay.tv_nsec = us % 1000000 * 1000;
+  prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+}
+
+static void wait_round_trip(void) {
+  struct timespec left = delay;
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) != 0) {
+  }
+}
+
+/* The next definition of `name`: glibc's. Looked up on the first call; two
+ * threads that race to do it store the same pointer. */
+static void* real(const char* name) {
+  void* function = dlsym(RTLD_NEXT, name);
+  if (function == NULL) {
+    fprintf(stderr, "latency_shim: no %s\n", name);
+    abort();
+  }
+  return function;
+}
+
+/* Declares `next`, the definition that `name` wraps. */
+#define NEXT(name)                               \
+  static _Atomic(__typeof__(&name)) next_##name; \
+  __typeof__(&name) next = next_##name;          \
+  if (next == NULL) next_##name = next = real(#name)
+
+#define DELAYED(result, name, params, args) \
+  result name params {                      \
+    NEXT(name);                             \
+    wait_round_trip();                      \
+    return next args;                       \
+  }
+
+/* open and openat take a mode only with O_CREAT or O_TMPFILE. */
+#define DELAYED_OPEN(name, params, args) \
+  int name params {                      \
+    NEXT(name);                          \
+    mode_t mode = 0;                     \
+    if (flags & (O_CREAT | O_TMPFILE)) { \
+      va_list list;                      \
+      va_start(list, flags);             \
+      mode = va_arg(list, mode_t);       \
+      va_end(list);                      \
+    }                                    \
+    wait_round_trip();                   \
+    return next args;                    \
+  }
+
+DELAYED_OPEN(open, (const char* path, int flags, ...), (path, flags, mode))
+DELAYED_OPEN(open64, (const char* path, int flags, ...), (path, flags, mode))
+DELAYED_OPEN(openat, (int dir, const char* path, int flags, ...), (dir, path, flags, mode))
+DELAYED_OPEN(openat64, (int dir, const char* path, int flags, ...), (dir, path, flags, mode))
+DELAYED(ssize_t, getdents64, (int fd, void* buffer, size_t size), (fd, buffer, size))
+DELAYED(int, rename, (const char* from, const char* to), (from, to))
+DELAYED(int, renameat, (int from_dir, const char* from, int to_dir, const char* to),
+        (from_dir, from, to_dir, to))
+DELAYED(int, renameat2,
+        (int from_dir, const char* from, int to_dir, const char* to, unsigned int flags),
+        (from_dir, from, to_dir, to, flags))
+DELAYED(int, link, (const char* from, const char* to), (from, to))
+DELAYED(int, linkat, (int from_dir, const char* from, int to_dir, const char* to, int flags),
+        (from_dir, from, to_dir, to, flags))
+DELAYED(int, unlink, (const char* path), (path))
+DELAYED(int, unlinkat, (int dir, const char* path, int flags), (dir, path, flags))
+DELAYED(int, stat, (const char* path, struct stat* status), (path, status))
+DELAYED(int, lstat, (const char* path, struct stat* status), (path, status))
+DELAYED(int, fstatat, (int dir, const char* path, struct stat* status, int flags),
+        (dir, path, status, flags))
+DELAYED(int, fstatat64, (int dir, const char* path, struct stat64* status, int flags),
+        (dir, path, status, flags))
+DELAYED(int, statx, (int dir, const char* path, int flags, unsigned int mask, struct statx* status),
+        (dir, path, flags, mask, status))

@@ -1,0 +1,25 @@
+#include "cli/win32_folder_resolver.h"
+
+#include "platform/win32_folder_path.h"
+
+namespace hankaku {
+
+std::u16string Win32FolderResolver::Resolve(const std::u16string& typed, std::u16string& error) {
+  Win32Folder folder;
+  if (!ResolveWin32Folder(typed, folder)) {
+    error = u"'" + typed + u"': not a valid folder path";
+    return {};
+  }
+  // Found out here rather than by the run, which would take a listing that
+  // fails at a drive's root for an empty drive.
+  if (const FsError why = CheckWin32Folder(folder); why != FsError::kNone) {
+    const std::string_view reason = Describe(why);
+    error = u"cannot read folder '" + folder.shown + u"': " +
+            std::u16string(reason.begin(), reason.end());
+    return {};
+  }
+  fs_.ReachThrough(folder.shown, folder.extended);
+  return folder.shown;
+}
+
+}  // namespace hankaku
