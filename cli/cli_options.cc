@@ -6,7 +6,7 @@ namespace hankaku {
 
 const char kUsageLine[] =
     "Usage: hankaku-cli [OPTION]... FOLDER\n"
-    "       hankaku-cli --undo [--dry-run] [--quiet] [-0] FOLDER\n";
+    "       hankaku-cli --undo [--dry-run] [--quiet] [-0] [-j N] FOLDER\n";
 
 const char kHelp[] =
     "\n"
@@ -37,9 +37,10 @@ const char kHelp[] =
     "                         and a combining voiced mark to が, e and a\n"
     "                         combining acute to é); CJK compatibility\n"
     "                         ideographs stay as they are\n"
-    "  -j, --jobs N           list and rename on N threads (default: the\n"
-    "                         processors this process may use, at most 8);\n"
-    "                         the output is the same for any N\n"
+    "  -j, --jobs N           list and rename (with --undo: restore) on N\n"
+    "                         threads (default: the processors this process\n"
+    "                         may use, at most 8); the output is the same for\n"
+    "                         any N\n"
     "  --undo                 take back the newest run on FOLDER not yet taken\n"
     "                         back: print each restored path; an item whose new\n"
     "                         name is gone or whose old name is taken is\n"

@@ -103,6 +103,11 @@ bool OpenJournal(const CliOptions& options, const std::u16string& folder, const 
   return true;
 }
 
+// Threads of a run or an undo.
+unsigned Jobs(const CliOptions& options, unsigned cpus) {
+  return options.jobs != 0 ? options.jobs : std::clamp(cpus, 1u, kDefaultJobsCap);
+}
+
 int Convert(const CliOptions& options, FileSystem& fs, Console& console, JournalHost& host,
             const StopRequest* stop, const Normalizer* normalizer, unsigned cpus) {
   const std::u16string folder = TrimTrailingSeparators(options.folder, fs.syntax().separator);
@@ -119,7 +124,7 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
     if (!OpenJournal(options, folder, fs.syntax(), host, reporter, journal)) return kExitUsage;
     run_options.journal = &*journal.writer;
   }
-  run_options.jobs = options.jobs != 0 ? options.jobs : std::clamp(cpus, 1u, kDefaultJobsCap);
+  run_options.jobs = Jobs(options, cpus);
   const RunSummary summary = RunConversion(folder.c_str(), target, reporter, run_options);
   reporter.EndProgress();
   const bool write_failed = ReportedWriteError(console, reporter);
@@ -203,7 +208,7 @@ int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& c
         return kExitUsage;
       }
     }
-    if (options.undo) return Undo(options, fs, console, host);
+    if (options.undo) return Undo(options, fs, console, host, Jobs(options, cpus));
     return Convert(options, fs, console, host, stop, normalizer, cpus);
   }
   console.Flush();

@@ -39,7 +39,8 @@ class ConsoleUndoReporter final : public UndoReporter {
 
 }  // namespace
 
-int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHost& host) {
+int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHost& host,
+         unsigned jobs) {
   const PathSyntax syntax = fs.syntax();
   const std::u16string folder = TrimTrailingSeparators(options.folder, syntax.separator);
   CliReporter reporter(console, options, syntax.capacity);
@@ -77,7 +78,7 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
 
   ConsoleUndoReporter undo_reporter(reporter, options.dry_run);
   const UndoTally tally =
-      UndoRun(reading.journal, folder.c_str(), fs, undo_reporter, options.dry_run);
+      UndoRun(reading.journal, folder.c_str(), fs, undo_reporter, options.dry_run, jobs);
   reporter.EndProgress();
   if (!options.dry_run) {
     // Taken back, whatever was left alone: a second --undo goes on to the

@@ -10,6 +10,8 @@ namespace hankaku {
 
 // Returns the exit status: 0 when everything was restored, 1 when an item
 // was not, 2 when there is no run to take back or its journal is damaged.
-int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHost& host);
+// `jobs` threads restore, as many as a run would use.
+int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHost& host,
+         unsigned jobs);
 
 }  // namespace hankaku

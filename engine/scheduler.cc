@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/folder_work.h"
+#include "engine/worker_team.h"
 
 namespace hankaku {
 namespace {
@@ -35,14 +36,7 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 Scheduler::Scheduler(FileSystem& fs, RunControl& control, unsigned jobs) : control_(control) {
   // As many threads as asked for, or as the file system can serve (a low
   // descriptor limit leaves fewer), or none.
-  for (unsigned count = jobs; count > 1 && file_systems_.empty(); --count) {
-    for (unsigned i = 0; i < count; ++i) {
-      std::unique_ptr<FileSystem> own = fs.ForWorker(count);
-      if (own == nullptr) break;
-      file_systems_.push_back(std::move(own));
-    }
-    if (file_systems_.size() < count) file_systems_.clear();
-  }
+  file_systems_ = WorkerFileSystems(fs, jobs);
   if (file_systems_.empty()) {
     workers_.push_back(std::make_unique<FolderWorker>(fs, control_));
     return;

@@ -5,9 +5,12 @@
 #include <numeric>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/text.h"
+#include "engine/worker_team.h"
 
 namespace hankaku {
 namespace {
@@ -20,14 +23,27 @@ class PathMap {
 
   void Add(std::u16string from, std::u16string to) { map_[std::move(from)] = std::move(to); }
 
+  void Take(PathMap& other) {
+    map_.merge(other.map_);
+    other.map_.clear();
+  }
+
   // `path` with its longest mapped prefix replaced.
   std::u16string Resolve(std::u16string_view path) const {
+    std::u16string resolved;
+    return Resolve(path, resolved) ? resolved : std::u16string(path);
+  }
+  // The same into `resolved`; false when no prefix of `path` is mapped.
+  bool Resolve(std::u16string_view path, std::u16string& resolved) const {
     for (size_t end = path.size(); !map_.empty();) {
       const auto found = map_.find(std::u16string(path.substr(0, end)));
-      if (found != map_.end()) return found->second + std::u16string(path.substr(end));
+      if (found != map_.end()) {
+        resolved = found->second + std::u16string(path.substr(end));
+        return true;
+      }
       if (end == 0 || (end = path.rfind(separator_, end - 1)) == std::u16string_view::npos) break;
     }
-    return std::u16string(path);
+    return false;
   }
 
  private:
@@ -37,22 +53,25 @@ class PathMap {
 
 // What an undo would see if its renames were made: renamed items are at
 // their old paths, and paths beneath a renamed folder lead to where that
-// folder still is on disk.
+// folder still is on disk. Each thread has one; what the batches of a level
+// learn is shared only once the level is done, since no batch of a level
+// looks at another's folder.
 class PreviewFileSystem final : public FileSystem {
  public:
-  explicit PreviewFileSystem(FileSystem& real) : real_(real), moved_(real.syntax().separator) {}
+  PreviewFileSystem(FileSystem& real, const PathMap& earlier)
+      : real_(real), earlier_(earlier), moved_(real.syntax().separator) {}
 
   PathSyntax syntax() const override { return real_.syntax(); }
   FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
-    return real_.ListFolder(moved_.Resolve(path).c_str(), visitor);
+    return real_.ListFolder(Resolve(path).c_str(), visitor);
   }
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override {
     if (!Exists(from)) return FsError::kNotFound;
     if (Exists(to)) return FsError::kAlreadyExists;
     // The folder part may resolve to text of another length; the names
     // stay as they are.
-    const std::u16string was = moved_.Resolve(from);
-    const std::u16string to_path = moved_.Resolve(to);
+    const std::u16string was = Resolve(from);
+    const std::u16string to_path = Resolve(to);
     const size_t name_length = TextLength(to) - name_pos;
     if (const FsError error =
             real_.CheckRename(was.c_str(), to_path.c_str(), to_path.size() - name_length);
@@ -64,12 +83,27 @@ class PreviewFileSystem final : public FileSystem {
     return FsError::kNone;
   }
   bool Exists(const char16_t* path) override {
-    return !gone_.contains(path) && real_.Exists(moved_.Resolve(path).c_str());
+    return !gone_.contains(path) && real_.Exists(Resolve(path).c_str());
+  }
+
+  // Hands this level's restored paths to the levels beneath. The gone paths
+  // are one level deeper than any path a later level checks.
+  void EndLevel(PathMap& earlier) {
+    earlier.Take(moved_);
+    gone_.clear();
   }
 
  private:
+  // This level's paths are deeper than any earlier one's, so they are the
+  // longer prefix wherever both match.
+  std::u16string Resolve(std::u16string_view path) const {
+    std::u16string resolved;
+    return moved_.Resolve(path, resolved) ? resolved : earlier_.Resolve(path);
+  }
+
   FileSystem& real_;
-  PathMap moved_;  // each restored path: where the item still is
+  const PathMap& earlier_;
+  PathMap moved_;  // each path restored in this level: where the item still is
   std::unordered_set<std::u16string> gone_;
 };
 
@@ -108,69 +142,156 @@ std::u16string FailureKey(std::u16string_view folder, std::u16string_view old_na
   return key;
 }
 
-}  // namespace
+// One batch's outcomes, kept until its level is reported: the folder's path
+// as the renames see it, and for each rename tried, its place in the batch
+// and how it went.
+struct BatchOutcome {
+  struct Tried {
+    uint32_t rename;
+    FsError error;
+  };
+  std::u16string base;
+  std::vector<Tried> tried;
+};
 
-UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& real_fs,
-                  UndoReporter& reporter, bool dry_run) {
-  PreviewFileSystem preview(real_fs);
-  FileSystem& fs = dry_run ? static_cast<FileSystem&>(preview) : real_fs;
-  const PathSyntax syntax = fs.syntax();
+// What every batch of an undo reads, and nothing changes while a level's
+// batches are restored.
+struct UndoPlan {
+  const Journal& journal;
+  const char16_t* folder;
+  PathSyntax syntax;
+  std::set<std::u16string> failed;  // FailureKey of each rename that failed in the run
+  PathMap stayed;  // items left with their new names: their contents' paths lead there
+};
 
-  std::set<std::u16string> failed;
-  for (const JournalFailure& failure : journal.failures) {
-    failed.insert(FailureKey(failure.folder, failure.old_name, failure.new_name));
+// Restores one batch on `fs`, its renames in reverse.
+void RestoreBatch(const UndoPlan& plan, const JournalBatch& batch, FileSystem& fs,
+                  BatchOutcome& outcome) {
+  const PathSyntax& syntax = plan.syntax;
+  std::u16string base = plan.folder;
+  if (!batch.folder.empty()) Join(base, batch.folder, syntax);
+  outcome.base = plan.stayed.Resolve(base);
+  outcome.tried.clear();
+  const bool plain_folder = IsPlainFolder(batch.folder, syntax.separator);
+  std::u16string old_path, new_path;
+  for (size_t index = batch.renames.size(); index-- > 0;) {
+    const auto& [old_name, new_name] = batch.renames[index];
+    if (plan.failed.contains(FailureKey(batch.folder, old_name, new_name))) continue;
+    old_path = outcome.base;
+    Join(old_path, old_name, syntax);
+    new_path = outcome.base;
+    Join(new_path, new_name, syntax);
+    const size_t name_pos = old_path.size() - old_name.size();
+    FsError error = FsError::kNone;
+    if (!plain_folder || !IsPlainName(old_name, syntax.separator) ||
+        !IsPlainName(new_name, syntax.separator)) {
+      error = FsError::kInvalidName;
+    } else if (std::max(old_path.size(), new_path.size()) >= syntax.capacity) {
+      error = FsError::kNameTooLong;
+    } else {
+      // The no-replace rename refuses an old name in use, whoever holds
+      // it, so an item whose old and new names both exist stays as it is.
+      error = fs.Rename(new_path.c_str(), old_path.c_str(), name_pos);
+      // No new name: never renamed (a run killed before it got here) or
+      // renamed back already, which is nothing to do; or gone altogether.
+      if (error == FsError::kNotFound && fs.Exists(old_path.c_str())) continue;
+    }
+    outcome.tried.push_back({static_cast<uint32_t>(index), error});
   }
+}
+
+// Tells what one batch's restore did, in the order it did it, and keeps the
+// paths of the items left alone for the levels beneath.
+void ReportBatch(UndoPlan& plan, const JournalBatch& batch, const BatchOutcome& outcome,
+                 UndoReporter& reporter, UndoTally& tally) {
+  std::u16string old_path, new_path;
+  for (const BatchOutcome::Tried& tried : outcome.tried) {
+    const auto& [old_name, new_name] = batch.renames[tried.rename];
+    old_path = outcome.base;
+    Join(old_path, old_name, plan.syntax);
+    new_path = outcome.base;
+    Join(new_path, new_name, plan.syntax);
+    if (tried.error == FsError::kNone) {
+      ++tally.restored;
+      reporter.Restored(old_path.c_str());
+      continue;
+    }
+    ++tally.not_restored;
+    reporter.NotRestored(new_path.c_str(), old_path.c_str(), tried.error);
+    if (tried.error != FsError::kNotFound && tried.error != FsError::kInvalidName &&
+        tried.error != FsError::kNameTooLong) {
+      plan.stayed.Add(old_path, new_path);
+    }
+  }
+}
+
+// The batches of each depth, shallowest first, in journal order; the
+// batches of one folder (a journal written by hand may hold more than one)
+// are one task, so that no two threads work in the same folder.
+struct Level {
+  std::vector<size_t> batches;
+  std::vector<std::vector<size_t>> tasks;  // places in `batches`
+};
+
+std::vector<Level> Levels(const Journal& journal, char16_t separator) {
   std::vector<size_t> order(journal.batches.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return Depth(journal.batches[a].folder, syntax.separator) <
-           Depth(journal.batches[b].folder, syntax.separator);
+    return Depth(journal.batches[a].folder, separator) <
+           Depth(journal.batches[b].folder, separator);
   });
-
-  // Items left with their new names: the paths of their contents lead there.
-  PathMap stayed(syntax.separator);
-  UndoTally tally;
-  std::u16string base, old_path, new_path;
+  std::vector<Level> levels;
+  std::unordered_map<std::u16string_view, size_t> task_of;
+  size_t depth = 0;
   for (const size_t index : order) {
-    const JournalBatch& batch = journal.batches[index];
-    base = folder;
-    if (!batch.folder.empty()) Join(base, batch.folder, syntax);
-    base = stayed.Resolve(base);
-    const bool plain_folder = IsPlainFolder(batch.folder, syntax.separator);
-    for (auto rename = batch.renames.rbegin(); rename != batch.renames.rend(); ++rename) {
-      const auto& [old_name, new_name] = *rename;
-      if (failed.contains(FailureKey(batch.folder, old_name, new_name))) continue;
-      old_path = base;
-      Join(old_path, old_name, syntax);
-      new_path = base;
-      Join(new_path, new_name, syntax);
-      const size_t name_pos = old_path.size() - old_name.size();
-      FsError error = FsError::kNone;
-      if (!plain_folder || !IsPlainName(old_name, syntax.separator) ||
-          !IsPlainName(new_name, syntax.separator)) {
-        error = FsError::kInvalidName;
-      } else if (std::max(old_path.size(), new_path.size()) >= syntax.capacity) {
-        error = FsError::kNameTooLong;
-      } else {
-        // The no-replace rename refuses an old name in use, whoever holds
-        // it, so an item whose old and new names both exist stays as it is.
-        error = fs.Rename(new_path.c_str(), old_path.c_str(), name_pos);
-        // No new name: never renamed (a run killed before it got here) or
-        // renamed back already, which is nothing to do; or gone altogether.
-        if (error == FsError::kNotFound && fs.Exists(old_path.c_str())) continue;
-      }
-      if (error == FsError::kNone) {
-        ++tally.restored;
-        reporter.Restored(old_path.c_str());
-      } else {
-        ++tally.not_restored;
-        reporter.NotRestored(new_path.c_str(), old_path.c_str(), error);
-        if (error != FsError::kNotFound && error != FsError::kInvalidName &&
-            error != FsError::kNameTooLong) {
-          stayed.Add(old_path, new_path);
-        }
-      }
+    const std::u16string_view folder = journal.batches[index].folder;
+    if (levels.empty() || Depth(folder, separator) != depth) {
+      levels.emplace_back();
+      task_of.clear();
+      depth = Depth(folder, separator);
     }
+    Level& level = levels.back();
+    const auto [task, added] = task_of.try_emplace(folder, level.tasks.size());
+    if (added) level.tasks.emplace_back();
+    level.tasks[task->second].push_back(level.batches.size());
+    level.batches.push_back(index);
+  }
+  return levels;
+}
+
+}  // namespace
+
+UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& fs,
+                  UndoReporter& reporter, bool dry_run, unsigned jobs) {
+  UndoPlan plan{journal, folder, fs.syntax(), {}, PathMap(fs.syntax().separator)};
+  for (const JournalFailure& failure : journal.failures) {
+    plan.failed.insert(FailureKey(failure.folder, failure.old_name, failure.new_name));
+  }
+  const std::vector<Level> levels = Levels(journal, plan.syntax.separator);
+
+  WorkerTeam team(fs,
+                  levels.size() > 1 || (!levels.empty() && levels[0].tasks.size() > 1) ? jobs : 1);
+  PathMap earlier_moves(plan.syntax.separator);
+  std::vector<std::unique_ptr<PreviewFileSystem>> previews;
+  if (dry_run) {
+    for (size_t worker = 0; worker < team.workers(); ++worker) {
+      previews.push_back(std::make_unique<PreviewFileSystem>(team.fs(worker), earlier_moves));
+    }
+  }
+  UndoTally tally;
+  std::vector<BatchOutcome> outcomes;
+  for (const Level& level : levels) {
+    outcomes.resize(level.batches.size());
+    team.Run(level.tasks.size(), [&](size_t task, size_t worker) {
+      FileSystem& on = dry_run ? *previews[worker] : team.fs(worker);
+      for (const size_t place : level.tasks[task]) {
+        RestoreBatch(plan, journal.batches[level.batches[place]], on, outcomes[place]);
+      }
+    });
+    for (size_t place = 0; place < level.batches.size(); ++place) {
+      ReportBatch(plan, journal.batches[level.batches[place]], outcomes[place], reporter, tally);
+    }
+    for (const auto& preview : previews) preview->EndLevel(earlier_moves);
   }
   return tally;
 }

@@ -32,7 +32,9 @@ struct UndoTally {
 // it; each batch's renames in reverse. A rename that failed in the run, or
 // that the run never reached (old name there, new name not), is nothing to
 // do. With `dry_run` nothing changes: the renames are only checked.
+// The batches of one depth are restored on up to `jobs` threads, each with
+// a file system of its own, and reported in the order one thread would.
 UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& fs,
-                  UndoReporter& reporter, bool dry_run);
+                  UndoReporter& reporter, bool dry_run, unsigned jobs = 1);
 
 }  // namespace hankaku

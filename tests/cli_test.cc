@@ -147,7 +147,7 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(
       help.out.starts_with("Usage: hankaku-cli [OPTION]... FOLDER\n"
-                           "       hankaku-cli --undo [--dry-run] [--quiet] [-0] FOLDER\n"));
+                           "       hankaku-cli --undo [--dry-run] [--quiet] [-0] [-j N] FOLDER\n"));
   for (const char* option : {"--kana", "--nfc"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "engine/undo.h"
 #include "tests/fake_file_system.h"
 #include "tests/memory_journal.h"
+#include "tests/random_tree.h"
 #include "tests/recording_reporter.h"
 
 namespace hankaku {
@@ -349,20 +352,23 @@ class RecordingUndoReporter final : public UndoReporter {
   Lines lines;
 };
 
+// Runs on /R of `fs` with a journal, on one thread, and reads the journal
+// back.
+Journal RunJournaled(FakeFileSystem& fs) {
+  std::string bytes;
+  MemoryJournalFile file(bytes);
+  JournalWriter writer(file, u"/R", fs.syntax());
+  EXPECT_EQ(writer.Begin(u"/R"), FsError::kNone);
+  RecordingReporter reporter;
+  RunConversion(u"/R", fs, reporter, RunOptions{.journal = &writer});
+  const JournalReading reading = ReadJournal(bytes);
+  EXPECT_EQ(reading.defect, JournalDefect::kNone);
+  return reading.journal;
+}
+
 class UndoTest : public ::testing::Test {
  protected:
-  // Runs on /R with a journal and reads the journal back.
-  Journal RunJournaled() {
-    std::string bytes;
-    MemoryJournalFile file(bytes);
-    JournalWriter writer(file, u"/R", fs_.syntax());
-    EXPECT_EQ(writer.Begin(u"/R"), FsError::kNone);
-    RecordingReporter reporter;
-    RunConversion(u"/R", fs_, reporter, RunOptions{.journal = &writer});
-    const JournalReading reading = ReadJournal(bytes);
-    EXPECT_EQ(reading.defect, JournalDefect::kNone);
-    return reading.journal;
-  }
+  Journal RunJournaled() { return hankaku::RunJournaled(fs_); }
   UndoTally Undo(const Journal& journal, bool dry_run = false) {
     reporter_.lines.clear();
     return UndoRun(journal, u"/R", fs_, reporter_, dry_run);
@@ -495,6 +501,153 @@ TEST_F(UndoTest, NamesNoRunCouldHaveMadeAreRefused) {
   EXPECT_EQ(tally.not_restored, 5u);
   EXPECT_EQ(fs_.Tree(u"/"), before);
   for (const std::string& line : reporter_.lines) EXPECT_TRUE(line.ends_with("name not allowed"));
+}
+
+// Undos on several threads against the same undo on one, on seeded random
+// trees run with a journal and then, in some cases, changed.
+class UndoThreadsTest : public ::testing::Test {
+ protected:
+  struct Outcome {
+    Lines lines;
+    uint64_t restored, not_restored;
+    Paths tree;
+  };
+
+  // Runs on a random tree, changes it when `changed`, then takes the run
+  // back on `jobs` threads. The run is serial so that each call gets the same
+  // journal: the batches of a threaded run are written in any order.
+  static Outcome RunThenUndo(unsigned seed, bool changed, bool dry_run, unsigned jobs) {
+    FakeFileSystem fs;
+    MakeRandomTree(fs, seed);
+    const Journal journal = RunJournaled(fs);
+    if (changed) ChangeSinceTheRun(journal, fs, seed);
+    RecordingUndoReporter reporter;
+    const UndoTally tally = UndoRun(journal, u"/R", fs, reporter, dry_run, jobs);
+    return {reporter.lines, tally.restored, tally.not_restored, fs.Tree(u"/R")};
+  }
+
+  // Items the run renamed are now and then removed (a removed folder takes
+  // its contents along), renamed on, or have their old name taken.
+  static void ChangeSinceTheRun(const Journal& journal, FakeFileSystem& fs, unsigned seed) {
+    std::set<std::u16string> failed;
+    for (const JournalFailure& failure : journal.failures) {
+      failed.insert(failure.folder + u'/' + failure.old_name);
+    }
+    // Each renamed item's relative old path: its new name.
+    std::map<std::u16string, std::u16string> renamed;
+    for (const JournalBatch& batch : journal.batches) {
+      for (const auto& [old_name, new_name] : batch.renames) {
+        const std::u16string key = batch.folder + u'/' + old_name;
+        if (!failed.contains(key)) renamed[key] = new_name;
+      }
+    }
+    // Where the folder of a batch is now.
+    const auto now = [&](std::u16string_view folder) {
+      std::u16string path = u"/R", relative;
+      for (size_t start = 0; !folder.empty();) {
+        const size_t end = std::min(folder.find(u'/', start), folder.size());
+        const std::u16string name(folder.substr(start, end - start));
+        const auto found = renamed.find(relative + u'/' + name);
+        path += u'/' + (found != renamed.end() ? found->second : name);
+        relative += (relative.empty() ? u"" : u"/") + name;
+        if (end == folder.size()) break;
+        start = end + 1;
+      }
+      return path;
+    };
+    std::mt19937 random(seed);
+    for (const JournalBatch& batch : journal.batches) {
+      const std::u16string folder = now(batch.folder);
+      for (const auto& [old_name, new_name] : batch.renames) {
+        const std::u16string new_path = folder + u'/' + new_name;
+        const std::u16string old_path = folder + u'/' + old_name;
+        if (!fs.Exists(new_path.c_str())) continue;
+        switch (random() % 16) {
+          case 0:
+            fs.Remove(new_path);
+            break;
+          case 1:
+            fs.Rename(new_path.c_str(), (new_path + u"ｚ").c_str(), folder.size() + 1);
+            break;
+          case 2:
+            if (!fs.Exists(old_path.c_str())) fs.AddFile(old_path, "taken since");
+            break;
+        }
+      }
+    }
+  }
+
+  static void ExpectSame(const Outcome& serial, const Outcome& threaded, const std::string& what) {
+    EXPECT_EQ(threaded.lines, serial.lines) << what;
+    EXPECT_EQ(threaded.restored, serial.restored) << what;
+    EXPECT_EQ(threaded.not_restored, serial.not_restored) << what;
+    EXPECT_TRUE(threaded.tree == serial.tree) << what << ": final trees differ";
+  }
+};
+
+TEST_F(UndoThreadsTest, EveryThreadCountGivesTheSerialUndosReportTalliesAndTree) {
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    FakeFileSystem original;
+    MakeRandomTree(original, seed);
+    for (const bool changed : {false, true}) {
+      for (const bool dry_run : {false, true}) {
+        const Outcome serial = RunThenUndo(seed, changed, dry_run, 1);
+        const std::string what = "seed " + std::to_string(seed) + (changed ? " changed" : "") +
+                                 (dry_run ? " dry run" : "");
+        ASSERT_GT(serial.restored, 0u) << what;
+        if (!changed && !dry_run) {
+          EXPECT_EQ(serial.not_restored, 0u) << what;
+          EXPECT_TRUE(serial.tree == original.Tree(u"/R")) << what << ": not the tree of before";
+        }
+        for (const unsigned jobs : {2u, 8u}) {
+          ExpectSame(serial, RunThenUndo(seed, changed, dry_run, jobs),
+                     what + " jobs " + std::to_string(jobs));
+        }
+      }
+    }
+  }
+}
+
+// The changed trees hold what the comparison is meant to cover: items gone,
+// old names taken, and items beneath a folder left with its new name.
+TEST_F(UndoThreadsTest, TheChangedTreesHoldEveryCaseCompared) {
+  bool gone = false, taken = false, beneath_kept = false;
+  for (unsigned seed = 1; seed <= 16; ++seed) {
+    std::set<std::string> kept_folders;
+    for (const std::string& line : RunThenUndo(seed, true, false, 1).lines) {
+      gone |= line.ends_with("no such file or folder");
+      taken |= line.ends_with("already exists");
+      if (line.starts_with("not ")) {
+        kept_folders.insert(line.substr(4, line.find(" -> ") - 4) + "/");
+      } else {
+        for (const std::string& folder : kept_folders) beneath_kept |= line.starts_with(folder);
+      }
+    }
+  }
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(taken);
+  EXPECT_TRUE(beneath_kept);
+}
+
+// A journal written by hand may hold two batches of one folder: they are
+// restored one after the other, never side by side.
+TEST(UndoThreadsSameFolderTest, TwoBatchesOfOneFolderAreRestoredInJournalOrder) {
+  for (const unsigned jobs : {1u, 4u}) {
+    FakeFileSystem fs;
+    fs.AddFolder(u"/R");
+    fs.AddFile(u"/R/b", "was a");
+    fs.AddFile(u"/R/c", "was b");
+    Journal journal;
+    journal.root = u"/R";
+    // The first batch frees "b" for the second's item; the other way round
+    // "b" would still be taken.
+    journal.batches = {{u"", {{u"a", u"b"}}}, {u"", {{u"b", u"c"}}}};
+    RecordingUndoReporter reporter;
+    const UndoTally tally = UndoRun(journal, u"/R", fs, reporter, false, jobs);
+    EXPECT_EQ(reporter.lines, (Lines{"/R/a", "/R/b"})) << "jobs " << jobs;
+    EXPECT_EQ(tally.not_restored, 0u) << "jobs " << jobs;
+    EXPECT_EQ(fs.Contents(), (std::vector<std::string>{"was a", "was b"})) << "jobs " << jobs;
+  }
 }
 
 TEST(JournalCatalogTest, TheNewestRunOfAFolderComesFirstAndOnlyTwentyAreKept) {

@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/cli_process.h"
@@ -231,6 +233,125 @@ TEST(UndoCliTest, WhatChangedSinceTheRunIsReportedNothingIsReplacedTheRestRestor
     if (name.ends_with(".undone")) kept.push_back(name);
   }
   EXPECT_GE(kept.size(), 4u);
+}
+
+// A seeded random tree: nested folders, names of one folder that convert
+// alike (the run renames the first and fails the rest, which is nothing to
+// take back), plain names, links.
+void MakeRandomTree(const TempTree& tree, unsigned seed) {
+  std::mt19937 random(seed);
+  const auto name = [&] {
+    std::string text;
+    for (int length = 1 + random() % 3; length > 0; --length) {
+      const std::string letter(1, static_cast<char>('a' + random() % 4));
+      text += random() % 3 == 0 ? letter : FullWidth(letter);
+    }
+    return text;
+  };
+  std::vector<std::pair<std::string, int>> folders{{"", 0}};
+  for (size_t i = 0; i < folders.size() && folders.size() < 60; ++i) {
+    const auto [folder, depth] = folders[i];
+    std::set<std::string> names;
+    for (int k = 0, width = 2 + random() % 8; k < width; ++k) {
+      const std::string path = folder + name();
+      if (!names.insert(path).second) continue;
+      const unsigned kind = random() % 10;
+      if (kind < 3 && depth < 5) {
+        tree.Folder(path);
+        folders.emplace_back(path + "/", depth + 1);
+      } else if (kind == 3) {
+        tree.Link(path, "elsewhere");
+      } else {
+        tree.File(path, path);
+      }
+    }
+  }
+}
+
+// Items the run renamed are now and then removed, renamed on, or given a
+// neighbour under a full-width name, which is often the old name.
+void ChangeSinceTheRun(const TempTree& tree, unsigned seed) {
+  std::mt19937 random(seed);
+  for (const std::string& item : tree.Items()) {
+    const bool folder = item.ends_with('/');
+    const std::string path = folder || item.ends_with('@') ? item.substr(0, item.size() - 1) : item;
+    if (!fs::exists(fs::symlink_status(tree.Path(path)))) continue;  // beneath a removed folder
+    const size_t slash = path.rfind('/') + 1;
+    const std::string wide = path.substr(0, slash) + FullWidth(path.substr(slash));
+    switch (random() % 16) {
+      case 0:
+        fs::remove_all(tree.Path(path));
+        break;
+      case 1:
+        fs::rename(tree.Path(path), tree.Path(path + "~"));
+        break;
+      case 2:
+        if (!fs::exists(fs::symlink_status(tree.Path(wide)))) tree.File(wide, "taken since");
+        break;
+    }
+  }
+}
+
+// What an undo printed and left.
+struct UndoResult {
+  CliResult result;
+  Snapshot after;
+};
+
+UndoResult RunThenUndo(unsigned seed, bool changed, const std::vector<std::string>& options,
+                       unsigned jobs) {
+  TempTree tree;
+  MakeRandomTree(tree, seed);
+  // One thread, so that every call writes the same journal.
+  EXPECT_LE(RunCliOn(tree, {"--quiet", "--jobs", "1"}).status, 1);
+  if (changed) ChangeSinceTheRun(tree, seed);
+  std::vector<std::string> undo{"--undo", "--jobs", std::to_string(jobs)};
+  undo.insert(undo.end(), options.begin(), options.end());
+  CliResult result = RunCliOn(tree, undo);
+  return {std::move(result), Take(tree)};
+}
+
+// Any number of threads gives the undo of one: the same standard output and
+// error, exit status and final tree, with each way of printing, and when
+// items cannot be restored.
+TEST(UndoJobsCliTest, EveryThreadCountGivesTheSerialUndosOutputStatusAndTree) {
+  const std::vector<std::vector<std::string>> option_sets = {
+      {}, {"--dry-run"}, {"--quiet"}, {"-0"}};
+  bool not_restored = false;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    for (const bool changed : {false, true}) {
+      for (const auto& options : option_sets) {
+        const UndoResult serial = RunThenUndo(seed, changed, options, 1);
+        std::string what = "seed " + std::to_string(seed) + (changed ? " changed" : "");
+        for (const std::string& option : options) what += " " + option;
+        ASSERT_EQ(serial.result.status, changed ? 1 : 0) << what << "\n" << serial.result.err;
+        not_restored |= serial.result.err.find("cannot restore") != std::string::npos;
+        for (const unsigned jobs : {3u, 8u}) {
+          const UndoResult threaded = RunThenUndo(seed, changed, options, jobs);
+          const std::string at = what + " jobs " + std::to_string(jobs);
+          EXPECT_EQ(threaded.result.out, serial.result.out) << at;
+          EXPECT_EQ(threaded.result.err, serial.result.err) << at;
+          EXPECT_EQ(threaded.result.status, serial.result.status) << at;
+          EXPECT_TRUE(threaded.after == serial.after) << at << ": final trees differ";
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(not_restored) << "no changed tree left an item that could not be restored";
+}
+
+// Without changes, an undo on threads gives back exactly the tree of before.
+TEST(UndoJobsCliTest, AnUndoOnThreadsGivesBackTheTreeOfBefore) {
+  for (unsigned seed = 4; seed <= 6; ++seed) {
+    TempTree tree;
+    MakeRandomTree(tree, seed);
+    const Snapshot before = Take(tree);
+    ASSERT_EQ(RunCliOn(tree, {"--quiet"}).status, 1);
+    ASSERT_NE(Take(tree), before);
+    const CliResult undo = RunCliOn(tree, {"--undo", "--quiet", "--jobs", "6"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(Take(tree), before) << "seed " << seed;
+  }
 }
 
 // Journals go to $XDG_STATE_HOME/hankaku, or ~/.local/state/hankaku; the

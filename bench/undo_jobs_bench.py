@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Times hankaku-cli --undo on one thread and at the default --jobs, side by
+side on fresh copies of one tree.
+
+Each round copies the tree (not timed), runs hankaku-cli on it with a
+journal (not timed), and takes the run back with --undo at one of the
+thread counts, which must leave exactly the tree of before; the thread
+counts take turns going first. The journals go to a state folder beside the
+trees. Prints a Markdown table: median wall and CPU time and peak RSS of
+each undo, and the ratio of the default's wall time to one thread's.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import make_tree  # noqa: E402
+from journal_bench import fresh_copy, timed  # noqa: E402
+from run_bench import make_flat, tree_digest  # noqa: E402
+
+SETTINGS = (("--jobs 1", ["--jobs", "1"]), ("default", []))
+
+
+def measure(cli, pristine, scratch, runs):
+    state = os.path.join(scratch, "state")
+    os.environ["XDG_STATE_HOME"] = state
+    copy = os.path.join(scratch, "run")
+    original = tree_digest(pristine)
+    wall = {name: [] for name, _ in SETTINGS}
+    cpu = {name: [] for name, _ in SETTINGS}
+    rss = {name: [] for name, _ in SETTINGS}
+    for round_index in range(runs):
+        order = SETTINGS if round_index % 2 == 0 else SETTINGS[::-1]
+        for name, options in order:
+            shutil.rmtree(state, ignore_errors=True)
+            fresh_copy(pristine, copy)
+            subprocess.run([cli, "--quiet", copy], check=True, stderr=subprocess.DEVNULL)
+            elapsed, busy, peak = timed([cli, "--undo", "--quiet"] + options + [copy])
+            if tree_digest(copy) != original:
+                raise SystemExit("--undo %s did not give back the tree of before" % name)
+            wall[name].append(elapsed)
+            cpu[name].append(busy)
+            rss[name].append(peak)
+    shutil.rmtree(copy, ignore_errors=True)
+    shutil.rmtree(state, ignore_errors=True)
+    return wall, cpu, rss
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--dirs", nargs="+", required=True,
+                        help="scratch folders, one per medium (tmpfs, local disk)")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--seed", type=int, default=1)
+    args = parser.parse_args()
+    shapes = [("generated, 200,000 entries", None), ("100 folders × 2,000 files", (100, 2000))]
+    names = [name for name, _ in SETTINGS]
+    print("Machine: %d cores; %d runs each, medians." % (os.cpu_count(), args.runs))
+    print("\n| medium | tree | restored | wall: %s (s) | default ÷ one | CPU: %s (s) "
+          "| peak RSS: %s (MiB) |" % ((" / ".join(names),) * 3))
+    print("| --- | --- | ---: | --- | ---: | --- | --- |")
+    for scratch in args.dirs:
+        os.makedirs(scratch, exist_ok=True)
+        medium = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "-T", scratch],
+                                capture_output=True, text=True, check=True).stdout.split()[0]
+        for shape, flat in shapes:
+            pristine = os.path.join(scratch, "tree")
+            shutil.rmtree(pristine, ignore_errors=True)
+            if flat:
+                make_flat(pristine, *flat)
+            else:
+                make_tree.write_tree(pristine, 200_000, args.seed)
+            renames = subprocess.run([args.cli, "--dry-run", "--quiet", pristine],
+                                     capture_output=True, text=True).stderr.split()[1]
+            wall, cpu, rss = measure(args.cli, pristine, scratch, args.runs)
+            walls = [statistics.median(wall[n]) for n in names]
+            print("| %s | %s | %s | %s | %.2f× | %s | %s |" % (
+                medium, shape, renames, " / ".join("%.3f" % w for w in walls), walls[1] / walls[0],
+                " / ".join("%.3f" % statistics.median(cpu[n]) for n in names),
+                " / ".join("%.1f" % (statistics.median(rss[n]) / 1024) for n in names)))
+            shutil.rmtree(pristine)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
