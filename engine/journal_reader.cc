@@ -111,7 +111,9 @@ JournalReading ReadJournal(std::string_view bytes) {
     have_header = true;
     record_start = bytes.size() - rest.size();
   }
-  reading.cut_short = record_start < bytes.size();
+  // A run killed while its journal was written through a mapping leaves
+  // zero bytes after its last record: room made, never written.
+  reading.cut_short = bytes.find_first_not_of('\0', record_start) != std::string_view::npos;
   if (!have_header) reading.defect = JournalDefect::kNoHeader;
   return reading;
 }

@@ -34,7 +34,7 @@ enum class JournalDefect {
 struct JournalReading {
   JournalDefect defect = JournalDefect::kNone;
   size_t damaged_at = 0;   // offset of the record that is wrong
-  bool cut_short = false;  // bytes after the last whole record
+  bool cut_short = false;  // bytes after the last whole record, zero bytes aside
   Journal journal;         // the root is set whenever the header was whole
 };
 

@@ -1,9 +1,13 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/utf8_names.h"
 #include "platform/folder_journal_store.h"
@@ -12,26 +16,64 @@
 namespace hankaku {
 namespace {
 
-class PosixJournalFile final : public JournalFile {
+// The journal is copied into a shared mapping of its file: a page of a
+// MAP_SHARED mapping is the page cache's the moment it is stored to, so a
+// record is in the kernel, and survives the process being killed, without
+// a system call per record. The file grows in steps whose blocks are
+// reserved beforehand (a store into a hole the disk cannot fill would end
+// the process with SIGBUS), and is cut to its length when closed. A killed
+// run leaves the rest of the last step as zero bytes, which the reader
+// takes for room never written.
+class MappedJournalFile final : public JournalFile {
  public:
-  explicit PosixJournalFile(int fd) : fd_(fd) {}
-  ~PosixJournalFile() override { close(fd_); }
-  PosixJournalFile(const PosixJournalFile&) = delete;
-  PosixJournalFile& operator=(const PosixJournalFile&) = delete;
+  explicit MappedJournalFile(int fd) : fd_(fd) {}
+  ~MappedJournalFile() override {
+    if (map_ != nullptr) munmap(map_, capacity_);
+    // Should the cut fail, the file keeps its zero tail, which reads the same.
+    [[maybe_unused]] const int cut = ftruncate(fd_, static_cast<off_t>(length_));
+    close(fd_);
+  }
+  MappedJournalFile(const MappedJournalFile&) = delete;
+  MappedJournalFile& operator=(const MappedJournalFile&) = delete;
+
+  // Makes room for at least `needed` bytes in all.
+  FsError Reserve(size_t needed) {
+    if (needed <= capacity_) return FsError::kNone;
+    size_t capacity = std::max(capacity_ * 2, kFirstStep);
+    while (capacity < needed) capacity *= 2;
+    if (const int error = posix_fallocate(fd_, 0, static_cast<off_t>(capacity)); error != 0)
+      return FsErrorFromErrno(error);
+    void* map = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (map == MAP_FAILED) return FsErrorFromErrno(errno);
+    if (map_ != nullptr) munmap(map_, capacity_);
+    map_ = static_cast<char*>(map);
+    capacity_ = capacity;
+    return FsError::kNone;
+  }
 
   FsError Append(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t written = write(fd_, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) return FsErrorFromErrno(errno);
-      if (written == 0) return FsError::kNoSpace;
-      bytes.remove_prefix(static_cast<size_t>(written));
-    }
+    if (bytes.empty()) return FsError::kNone;
+    if (const FsError error = Reserve(length_ + bytes.size()); error != FsError::kNone)
+      return error;
+    // The record's last byte, the newline that completes its sum line, is
+    // stored after all the others: a copy cut off by a kill, whatever order
+    // memcpy stores in, leaves a record without it, which reads as cut
+    // short.
+    char* at = map_ + length_;
+    memcpy(at, bytes.data(), bytes.size() - 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    at[bytes.size() - 1] = bytes.back();
+    length_ += bytes.size();
     return FsError::kNone;
   }
 
  private:
+  static constexpr size_t kFirstStep = 1 << 20;
+
   const int fd_;
+  char* map_ = nullptr;
+  size_t capacity_ = 0;
+  size_t length_ = 0;
 };
 
 FsError Result(int status) { return status == 0 ? FsError::kNone : FsErrorFromErrno(errno); }
@@ -63,10 +105,16 @@ FsError FolderJournalStore::List(std::vector<std::string>& names) {
 }
 
 FsError FolderJournalStore::Create(const std::string& name, std::unique_ptr<JournalFile>& file) {
-  const int fd =
-      open(PathOf(folder_, name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+  const std::string path = PathOf(folder_, name);
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return FsErrorFromErrno(errno);
-  file = std::make_unique<PosixJournalFile>(fd);
+  auto mapped = std::make_unique<MappedJournalFile>(fd);
+  if (const FsError error = mapped->Reserve(1); error != FsError::kNone) {
+    mapped.reset();
+    unlink(path.c_str());
+    return error;
+  }
+  file = std::move(mapped);
   return FsError::kNone;
 }
 

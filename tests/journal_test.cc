@@ -156,6 +156,41 @@ TEST(JournalReaderTest, ACutJournalIsReadToItsLastWholeRecord) {
   }
 }
 
+// A run killed while its journal is copied into a mapping of the file
+// leaves zero bytes where nothing was written yet: after its last whole
+// record, and within the record being copied (in whatever order the copy
+// stored its bytes), whose last newline goes in last. Zero bytes after
+// whole records are no cut; a record begun, with holes, is the cut-short end.
+TEST(JournalReaderTest, ZeroBytesOfAKilledRunAreRoomNeverWritten) {
+  const SmallJournal small = WriteSmallJournal();
+  const std::string zeros(100, '\0');
+  for (size_t records = 0; records < small.record_ends.size(); ++records) {
+    const size_t start = records == 0 ? 0 : small.record_ends[records - 1];
+    const size_t end = small.record_ends[records];
+    const std::string whole = small.bytes.substr(0, start);
+    const std::string what = std::to_string(records) + " whole records";
+    {
+      const JournalReading reading = ReadJournal(whole + zeros);
+      ExpectWholeRecords(reading, small, records, what + ", zero tail");
+      EXPECT_FALSE(reading.cut_short) << what;
+    }
+    // The record being copied: every stretch of it left as zeros, its last
+    // newline not yet there.
+    for (size_t hole = start; hole + 1 < end; ++hole) {
+      for (const size_t length : {size_t{1}, size_t{7}, end - 1 - hole}) {
+        std::string copying = small.bytes.substr(0, end - 1) + zeros;
+        std::fill_n(copying.begin() + hole, std::min(length, end - 1 - hole), '\0');
+        const JournalReading reading = ReadJournal(copying);
+        const std::string where = what + ", hole at " + std::to_string(hole);
+        ExpectWholeRecords(reading, small, records, where);
+        // A copy that has stored nothing yet has cut nothing.
+        const bool nothing_stored = hole == start && hole + length == end - 1;
+        EXPECT_EQ(reading.cut_short, !nothing_stored) << where;
+      }
+    }
+  }
+}
+
 TEST(JournalReaderTest, AChangedByteIsRefusedOrEndsTheJournalNeverMisread) {
   const SmallJournal small = WriteSmallJournal();
   for (size_t at = 0; at < small.bytes.size(); ++at) {

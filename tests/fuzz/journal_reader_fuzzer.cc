@@ -4,6 +4,7 @@
 // say. Random bytes almost never carry a right sum, so an input whose first
 // byte is odd is framed first: each part between 0x1E bytes becomes a
 // record with its sum, and the parsers behind the sums are reached too.
+// Zero bytes added to any input change nothing of its reading.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -60,6 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bytes = framed;
   }
   const hankaku::JournalReading reading = hankaku::ReadJournal(bytes);
+  // A killed run's journal ends in zero bytes never written: they change
+  // nothing of what is read.
+  const hankaku::JournalReading padded = hankaku::ReadJournal(std::string(bytes) + '\0' + '\0');
+  hankaku::Require(padded.defect == reading.defect && padded.damaged_at == reading.damaged_at &&
+                       padded.cut_short == reading.cut_short &&
+                       SameJournal(padded.journal, reading.journal),
+                   "a zero tail reads as nothing");
   if (reading.defect != hankaku::JournalDefect::kNone) return 0;
   const hankaku::Journal& journal = reading.journal;
   hankaku::Require(!reading.cut_short || !bytes.empty(), "an empty journal is not cut short");
