@@ -211,10 +211,15 @@ std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
   auto copy = std::make_unique<PosixFileSystem>(share);
   copy->one_file_system_ = one_file_system_;
   copy->first_device_ = first_device_;
+  first_folder_->wanted = true;
+  copy->first_folder_ = first_folder_;
   return copy;
 }
 
-PosixFileSystem::~PosixFileSystem() { CloseFrom(0); }
+PosixFileSystem::~PosixFileSystem() {
+  CloseFrom(0);
+  if (own_first_folder_.fd >= 0) close(own_first_folder_.fd);
+}
 
 PathSyntax PosixFileSystem::syntax() const {
   return PathSyntax{u'/', 4096, /*separator_after_separator=*/false, NAME_MAX,
@@ -227,6 +232,10 @@ FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor
   const int fd = FolderDescriptor(path, reused, error);
   if (fd < 0) return error;
   if (reused && lseek(fd, 0, SEEK_SET) != 0) return FsErrorFromErrno(errno);
+  if (first_folder_->wanted && first_folder_->fd < 0) {
+    first_folder_->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    first_folder_->path = path;
+  }
   if (one_file_system_ && !first_device_->known) {
     struct stat status;
     if (fstat(fd, &status) != 0) return FsErrorFromErrno(errno);
@@ -374,12 +383,21 @@ int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, 
     std::u16string_view path = folder;
     int fd = -1;
     if (chain_.empty()) {
-      // A folder whose path is past the kernel's limit is reached from one
-      // above it that is not: another thread may have begun deep down.
-      path = folder.substr(0, OpenablePrefix(folder));
-      bytes_.clear();
-      EncodeName(path, bytes_);
-      fd = OpenFolder(AT_FDCWD, bytes_.c_str(), OpenAs::kPath);
+      // A copy's first folder in another part of the tree: beneath the
+      // chosen folder, as the loop goes on from there.
+      if (first_folder_->fd >= 0 && folder != first_folder_->path &&
+          IsWithin(folder, first_folder_->path)) {
+        fd = fcntl(first_folder_->fd, F_DUPFD_CLOEXEC, 0);
+        path = first_folder_->path;
+      }
+      if (fd < 0) {
+        // A folder whose path is past the kernel's limit is reached from one
+        // above it that is not: another thread may have begun deep down.
+        path = folder.substr(0, OpenablePrefix(folder));
+        bytes_.clear();
+        EncodeName(path, bytes_);
+        fd = OpenFolder(AT_FDCWD, bytes_.c_str(), OpenAs::kPath);
+      }
     } else {
       // The rest of the path beneath the last open folder, in one call
       // where the kernel can (a worker moving to another part of the tree

@@ -96,6 +96,17 @@ class PosixFileSystem final : public FileSystem {
   };
   FirstDevice own_first_device_;
   FirstDevice* first_device_ = &own_first_device_;
+  // The same first folder, kept open once there are copies: a copy whose
+  // chain is empty starts beneath it instead of resolving a whole path, so
+  // that no folder of the run is reached through a link put in place of one
+  // of its ancestors since the scan. The descriptor is this one's to close.
+  struct FirstFolder {
+    bool wanted = false;
+    std::u16string path;
+    int fd = -1;
+  };
+  FirstFolder own_first_folder_;
+  FirstFolder* first_folder_ = &own_first_folder_;
   std::u16string checked_folder_;
   FolderRefusals checked_ = {};
 

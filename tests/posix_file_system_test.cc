@@ -196,33 +196,41 @@ TEST(PosixFileSystemTest, AFolderSwappedForALinkIsNotFollowedOnTheWayDown) {
                         {"a", FsError::kNotAFolder},
                         {"a/b", FsError::kNotAFolder},
                         {"a/b/c", FsError::kNotAFolder}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.swapped == nullptr ? "unchanged" : c.swapped);
-    TempTree outside;
-    outside.Folder("a/b/c");
-    outside.File("a/b/c/ｆ");
-    const Census outside_census = outside.TakeCensus();
-    TempTree tree;
-    tree.Folder("a/b/c");
-    tree.File("a/b/c/ｆ");
-    struct Count final : FolderVisitor {
-      void Visit(const FolderItem&) override { ++items; }
-      int items = 0;
-    } count;
-    PosixFileSystem fs;
-    ASSERT_EQ(fs.ListFolder(Utf16(tree.root()).c_str(), count), FsError::kNone);
-    if (c.swapped != nullptr) {
-      const std::string swapped = c.swapped;
-      ASSERT_EQ(rename(tree.Path(swapped).c_str(), tree.Path(swapped + ".away").c_str()), 0);
-      tree.Link(swapped, outside.Path(swapped));
+  // A thread's copy begins with no folder open: it must start beneath the
+  // chosen folder, not resolve the whole path.
+  for (const bool through_copy : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.swapped == nullptr ? "unchanged" : c.swapped);
+      SCOPED_TRACE(through_copy ? "through a thread's copy" : "through the file system");
+      TempTree outside;
+      outside.Folder("a/b/c");
+      outside.File("a/b/c/ｆ");
+      const Census outside_census = outside.TakeCensus();
+      TempTree tree;
+      tree.Folder("a/b/c");
+      tree.File("a/b/c/ｆ");
+      struct Count final : FolderVisitor {
+        void Visit(const FolderItem&) override { ++items; }
+        int items = 0;
+      } count;
+      PosixFileSystem original;
+      const std::unique_ptr<FileSystem> copy = original.ForWorker(2);
+      ASSERT_NE(copy, nullptr);
+      FileSystem& fs = through_copy ? *copy : original;
+      ASSERT_EQ(original.ListFolder(Utf16(tree.root()).c_str(), count), FsError::kNone);
+      if (c.swapped != nullptr) {
+        const std::string swapped = c.swapped;
+        ASSERT_EQ(rename(tree.Path(swapped).c_str(), tree.Path(swapped + ".away").c_str()), 0);
+        tree.Link(swapped, outside.Path(swapped));
+      }
+      count.items = 0;
+      EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("a/b/c")).c_str(), count), c.expected);
+      EXPECT_EQ(count.items, c.expected == FsError::kNone ? 3 : 0);  // with . and ..
+      const std::u16string from = Utf16(tree.Path("a/b/c/ｆ"));
+      const std::u16string to = Utf16(tree.Path("a/b/c/f"));
+      EXPECT_EQ(fs.Rename(from.c_str(), to.c_str(), from.size() - 1), c.expected);
+      EXPECT_EQ(outside.TakeCensus(), outside_census);
     }
-    count.items = 0;
-    EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("a/b/c")).c_str(), count), c.expected);
-    EXPECT_EQ(count.items, c.expected == FsError::kNone ? 3 : 0);  // with . and ..
-    const std::u16string from = Utf16(tree.Path("a/b/c/ｆ"));
-    const std::u16string to = Utf16(tree.Path("a/b/c/f"));
-    EXPECT_EQ(fs.Rename(from.c_str(), to.c_str(), from.size() - 1), c.expected);
-    EXPECT_EQ(outside.TakeCensus(), outside_census);
   }
 }
 
