@@ -82,15 +82,25 @@ def measure(cli, pristine, scratch, runs):
     return results, cpu, rss, statistics.median(journal_bytes)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+# The trees both journal benchmarks measure: the generator's default shape,
+# and a flat one of wide folders.
+SHAPES = [("generated, 200,000 entries", None), ("100 folders × 2,000 files", (100, 2000))]
+
+
+def parse_arguments(description):
+    """The command line both journal benchmarks take."""
+    parser = argparse.ArgumentParser(description=description.splitlines()[0])
     parser.add_argument("--cli", required=True)
     parser.add_argument("--dirs", nargs="+", required=True,
                         help="scratch folders, one per medium (tmpfs, local disk)")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seed", type=int, default=1)
-    args = parser.parse_args()
-    shapes = [("generated, 200,000 entries", None), ("100 folders × 2,000 files", (100, 2000))]
+    return parser.parse_args()
+
+
+def main():
+    args = parse_arguments(__doc__)
+    shapes = SHAPES
     print("Machine: %d cores; %d runs each, medians." % (os.cpu_count(), args.runs))
     print("\n| medium | tree | renames | wall: no journal / journal / --undo (s) | journal ÷ none "
           "| CPU: no journal / journal / --undo (s) | journal ÷ none | undo ÷ run (wall) "

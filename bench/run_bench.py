@@ -91,6 +91,12 @@ def digest_command(root):
     return "find '%s' -mindepth 1 -printf '%%P\\0' | LC_ALL=C sort -z | sha256sum" % root
 
 
+def tree_digest(root):
+    """What a run left beneath `root`, as digest_command prints it."""
+    return subprocess.run(digest_command(root), shell=True, check=True, capture_output=True,
+                          text=True).stdout
+
+
 def in_parallel(commands):
     """Runs shell commands at once, outside any timing; returns their outputs."""
     processes = [subprocess.Popen(command, shell=True, stdout=subprocess.PIPE)

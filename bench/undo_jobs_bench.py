@@ -19,7 +19,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import make_tree  # noqa: E402
-from journal_bench import fresh_copy, timed  # noqa: E402
+from journal_bench import SHAPES, fresh_copy, parse_arguments, timed  # noqa: E402
 from run_bench import make_flat, tree_digest  # noqa: E402
 
 SETTINGS = (("--jobs 1", ["--jobs", "1"]), ("default", []))
@@ -51,14 +51,8 @@ def measure(cli, pristine, scratch, runs):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--dirs", nargs="+", required=True,
-                        help="scratch folders, one per medium (tmpfs, local disk)")
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--seed", type=int, default=1)
-    args = parser.parse_args()
-    shapes = [("generated, 200,000 entries", None), ("100 folders × 2,000 files", (100, 2000))]
+    args = parse_arguments(__doc__)
+    shapes = SHAPES
     names = [name for name, _ in SETTINGS]
     print("Machine: %d cores; %d runs each, medians." % (os.cpu_count(), args.runs))
     print("\n| medium | tree | restored | wall: %s (s) | default ÷ one | CPU: %s (s) "
