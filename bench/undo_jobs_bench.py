@@ -9,7 +9,6 @@ counts take turns going first. The journals go to a state folder beside the
 trees. Prints a Markdown table: median wall and CPU time and peak RSS of
 each undo, and the ratio of the default's wall time to one thread's.
 """
-import argparse
 import os
 import shutil
 import statistics
