@@ -106,7 +106,7 @@ void OrderedReport::ReportRenames(EntryList& root) {
         too_long_ += new_name_;
         new_path = too_long_.c_str();
       }
-      Report(entry, outcome, new_path);
+      Report(*frame.list, entry, outcome, new_path);
     }
     frame.node = frame.node->next;
     frame.entered = false;
@@ -128,7 +128,8 @@ Outcome OrderedReport::Wait(EntryList& list, Entry& entry) {
   return ReadOutcome(entry);
 }
 
-void OrderedReport::Report(Entry& entry, Outcome outcome, const char16_t* new_path) {
+void OrderedReport::Report(const EntryList& list, Entry& entry, Outcome outcome,
+                           const char16_t* new_path) {
   if (outcome == Outcome::kRenamed) {
     ++tally_.renamed;
     reporter_.Converted(new_path);
@@ -136,7 +137,7 @@ void OrderedReport::Report(Entry& entry, Outcome outcome, const char16_t* new_pa
     ++tally_.failed;
     reporter_.RenameFailed(path_.data(), new_path, entry.error);
   }
-  scheduler_.Reported();
+  scheduler_.Reported(list);
   reporter_.Progress(RunPhase::kRenaming, scheduler_.rename_steps());
 }
 

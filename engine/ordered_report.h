@@ -48,7 +48,7 @@ class OrderedReport {
   // returns the frame for its contents.
   Frame Enter(const Frame& frame, Entry& entry);
   Outcome Wait(EntryList& list, Entry& entry);
-  void Report(Entry& entry, Outcome outcome, const char16_t* new_path);
+  void Report(const EntryList& list, Entry& entry, Outcome outcome, const char16_t* new_path);
 
   Reporter& reporter_;
   Scheduler& scheduler_;
