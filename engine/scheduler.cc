@@ -219,7 +219,9 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
     HaltLocked();
     return true;
   }
-  if (!subfolders.empty()) work_.notify_all();
+  // This thread takes the first of the subfolders itself; the others are
+  // for threads woken one each, not for all of them at every folder.
+  for (size_t i = 1; i < subfolders.size(); ++i) work_.notify_one();
   if (scanning_ == 0 && to_scan_.empty()) writer_.notify_all();
   return true;
 }
@@ -242,7 +244,8 @@ bool Scheduler::RenameSlice(FolderWorker& worker, std::unique_lock<std::mutex>& 
       lock.lock();
       if (list->chain == 0) renames_made_ += worker.rename_steps() - steps_before;
       steps_before = worker.rename_steps();
-      writer_.notify_all();
+      // The caller waits for one folder's outcomes at a time.
+      if (list == wanted_) writer_.notify_all();
       // A wide folder stays with its thread while the caller keeps up, and
       // always when it is on one of the run's longest chains: its renames
       // are one after another anyway.
