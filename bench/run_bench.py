@@ -407,6 +407,11 @@ def main():
     os.makedirs(args.dir, exist_ok=True)
     if args.disk_dir:
         os.makedirs(args.disk_dir, exist_ok=True)
+    # The journals of the runs go to a state folder of the benchmark's own,
+    # on the local disk as a user's would be, not among the user's own.
+    state = os.path.join(args.disk_dir or args.dir, "state")
+    os.makedirs(state, exist_ok=True)
+    os.environ["XDG_STATE_HOME"] = state
 
     print("Machine: %d cores, %d for this run; %d runs each, medians, rounds in turn." % (
         os.cpu_count(), len(os.sched_getaffinity(0)), args.runs))
