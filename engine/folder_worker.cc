@@ -75,7 +75,7 @@ size_t FolderWorker::WritePath(const EntryList& list) {
   size_t length = 0;
   for (auto it = ancestors_.rbegin(); it != ancestors_.rend(); ++it) {
     if (it != ancestors_.rbegin()) length = AppendSeparator(path_.data(), length);
-    const std::u16string_view name((*it)->name);
+    const std::u16string_view name = (*it)->name;
     WriteText(path_.data() + length, name);
     length += name.size();
   }

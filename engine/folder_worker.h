@@ -109,7 +109,7 @@ class FolderWorker {
   // The renames of one folder for the journal, and the text of their names.
   std::vector<PlannedRename>& batch() { return batch_; }
   std::u16string& batch_names() { return batch_names_; }
-  std::vector<std::pair<const char16_t*, size_t>>& batch_ends() { return batch_ends_; }
+  std::vector<std::pair<std::u16string_view, size_t>>& batch_ends() { return batch_ends_; }
 
   // Writes the separator after the folder text of `length` units in `path`
   // and returns where a name goes.
@@ -146,7 +146,7 @@ class FolderWorker {
   size_t paths_length_ = 0;
   std::vector<PlannedRename> batch_;
   std::u16string batch_names_;
-  std::vector<std::pair<const char16_t*, size_t>> batch_ends_;
+  std::vector<std::pair<std::u16string_view, size_t>> batch_ends_;
   std::atomic<uint64_t> scanned_ = 0;
   std::atomic<uint64_t> rename_steps_ = 0;
 };

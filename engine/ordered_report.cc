@@ -17,7 +17,7 @@ OrderedReport::OrderedReport(Reporter& reporter, Scheduler& scheduler, const Run
 }
 
 OrderedReport::Frame OrderedReport::RootFrame(EntryList& root) {
-  const std::u16string_view folder(root.name);
+  const std::u16string_view folder = root.name;
   WriteText(path_.data(), folder);
   WriteText(new_path_.data(), folder);
   size_t name_pos = folder.size();
@@ -29,7 +29,7 @@ OrderedReport::Frame OrderedReport::RootFrame(EntryList& root) {
 }
 
 OrderedReport::Frame OrderedReport::Enter(const Frame& frame, Entry& entry) {
-  const std::u16string_view name(entry.name);
+  const std::u16string_view name = entry.name();
   WriteText(path_.data() + frame.name_pos, name);
   WriteText(new_path_.data() + frame.name_pos, name);
   const size_t length = frame.name_pos + name.size();
@@ -94,10 +94,10 @@ void OrderedReport::ReportRenames(EntryList& root) {
       continue;
     }
     // Entering a folder wrote beyond this level; the name is written again.
-    WriteText(path_.data() + frame.name_pos, entry.name);
+    WriteText(path_.data() + frame.name_pos, entry.name());
     const Outcome outcome = Wait(*frame.list, entry);
     if (outcome == Outcome::kRenamed || outcome == Outcome::kFailed) {
-      DecideNewName(options_, entry.name, new_name_);
+      DecideNewName(options_, entry.name(), new_name_);
       const char16_t* new_path = new_path_.data();
       if (frame.name_pos + new_name_.size() < syntax_.capacity) {
         WriteText(new_path_.data() + frame.name_pos, new_name_);

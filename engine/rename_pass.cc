@@ -21,13 +21,13 @@ bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder
   names.clear();
   // The names go into one text first and are pointed at only once it stops
   // growing.
-  std::vector<std::pair<const char16_t*, size_t>>& ends = worker.batch_ends();
+  std::vector<std::pair<std::u16string_view, size_t>>& ends = worker.batch_ends();
   ends.clear();
   std::u16string& new_name = worker.new_name();
   for (ListNode* node = list.head; node != nullptr; node = node->next) {
-    if (!DecideNewName(worker.options(), node->entry->name, new_name)) continue;
+    if (!DecideNewName(worker.options(), node->entry->name(), new_name)) continue;
     names.append(new_name);
-    ends.emplace_back(node->entry->name, names.size());
+    ends.emplace_back(node->entry->name(), names.size());
   }
   size_t start = 0;
   for (const auto& [old_name, end] : ends) {
@@ -85,19 +85,19 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     list.rename_at = node;
     Entry& entry = *node->entry;
     if (entry.children != nullptr && !entry.children->AllRenamed()) return SliceEnd::kBlocked;
-    if (!DecideNewName(worker.options(), entry.name, new_name)) {
+    if (!DecideNewName(worker.options(), entry.name(), new_name)) {
       PublishOutcome(entry, Outcome::kKept);
       continue;
     }
     if (worker.control().stopping()) return SliceEnd::kStopped;
     if (renames == max_renames) return SliceEnd::kYield;
     ++renames;
-    WriteText(path + name_pos, entry.name);
+    WriteText(path + name_pos, entry.name());
     entry.error = RenameItem(worker, path, new_path, name_pos, new_name);
     worker.CountRenameStep();
     PublishOutcome(entry, entry.error == FsError::kNone ? Outcome::kRenamed : Outcome::kFailed);
     if (entry.error != FsError::kNone && worker.options().journal != nullptr) {
-      worker.options().journal->Failed(folder, PlannedRename{entry.name, new_name}, entry.error);
+      worker.options().journal->Failed(folder, PlannedRename{entry.name(), new_name}, entry.error);
     }
   }
   list.rename_at = nullptr;

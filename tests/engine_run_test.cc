@@ -36,7 +36,7 @@ struct SerialScan {
 Lines Names(EntryList& list) {
   Lines names;
   for (Entry* entry = list.First(); entry != nullptr; entry = list.Next()) {
-    names.push_back(Utf8(entry->name) + (entry->children != nullptr ? "/" : ""));
+    names.push_back(Utf8(entry->name()) + (entry->children != nullptr ? "/" : ""));
   }
   return names;
 }
