@@ -9,8 +9,7 @@ namespace hankaku {
 
 bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16string& out) {
   if (options.conversion != nullptr) return options.conversion->Convert(name, out);
-  out.assign(name);
-  return ConvertName(out.data());
+  return ConvertName(name, out);
 }
 
 void RunControl::JournalFailed(FsError error) {

@@ -21,8 +21,8 @@ namespace hankaku {
 class EntryList;
 
 // The new name of an item named `name`, in `out`; false when the name stays
-// as it is. The one place where a run decides names. The new name may be
-// longer or shorter than the old one.
+// as it is, and `out` is then unspecified. The one place where a run decides
+// names. The new name may be longer or shorter than the old one.
 bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16string& out);
 
 // The options of a run and the stop that any of its threads may call for.
