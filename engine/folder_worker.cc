@@ -52,6 +52,14 @@ FolderWorker::FolderWorker(FileSystem& fs, RunControl& control)
   ancestors_.reserve(syntax_.capacity / 2 + 1);
 }
 
+bool FolderWorker::Decide(const Entry& entry) {
+  if (decided_ != &entry) {
+    decided_changes_ = DecideNewName(options(), entry.name(), new_name_);
+    decided_ = &entry;
+  }
+  return decided_changes_;
+}
+
 size_t FolderWorker::AppendSeparator(char16_t* path, size_t length) const {
   if (!syntax_.SeparatorAfter(std::u16string_view(path, length))) return length;
   path[length] = syntax_.separator;

@@ -19,6 +19,7 @@
 namespace hankaku {
 
 class EntryList;
+struct Entry;
 
 // The new name of an item named `name`, in `out`; false when the name stays
 // as it is, and `out` is then unspecified. The one place where a run decides
@@ -104,8 +105,11 @@ class FolderWorker {
   // path buffer, then the new name.
   char16_t* new_path() { return new_path_.data(); }
   Listing& listing() { return listing_; }
-  // Where the rename pass decides each new name.
-  std::u16string& new_name() { return new_name_; }
+  // Decides `entry`'s new name into new_name(); false when it keeps its
+  // name. The entry decided last is remembered: a slice that ends just
+  // before renaming it leaves the decision to the next slice on this thread.
+  bool Decide(const Entry& entry);
+  const std::u16string& new_name() const { return new_name_; }
   // The renames of one folder for the journal, and the text of their names.
   std::vector<PlannedRename>& batch() { return batch_; }
   std::u16string& batch_names() { return batch_names_; }
@@ -141,6 +145,8 @@ class FolderWorker {
   std::u16string new_path_;
   Listing listing_;
   std::u16string new_name_;
+  const Entry* decided_ = nullptr;  // whose decision new_name_ holds
+  bool decided_changes_ = false;
   std::vector<const EntryList*> ancestors_;
   const EntryList* paths_of_ = nullptr;  // whose path both buffers hold
   size_t paths_length_ = 0;

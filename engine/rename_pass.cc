@@ -23,10 +23,9 @@ bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder
   // growing.
   std::vector<std::pair<std::u16string_view, size_t>>& ends = worker.batch_ends();
   ends.clear();
-  std::u16string& new_name = worker.new_name();
   for (ListNode* node = list.head; node != nullptr; node = node->next) {
-    if (!DecideNewName(worker.options(), node->entry->name(), new_name)) continue;
-    names.append(new_name);
+    if (!worker.Decide(*node->entry)) continue;
+    names.append(worker.new_name());
     ends.emplace_back(node->entry->name(), names.size());
   }
   size_t start = 0;
@@ -79,13 +78,13 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     if (!PlanBatch(list, worker, folder)) return SliceEnd::kStopped;
   }
   uint32_t renames = 0;
-  std::u16string& new_name = worker.new_name();
+  const std::u16string& new_name = worker.new_name();
   // The scan built only paths that fit the buffer; new names are checked.
   for (ListNode* node = list.rename_at; node != nullptr; node = node->next) {
     list.rename_at = node;
     Entry& entry = *node->entry;
     if (entry.children != nullptr && !entry.children->AllRenamed()) return SliceEnd::kBlocked;
-    if (!DecideNewName(worker.options(), entry.name(), new_name)) {
+    if (!worker.Decide(entry)) {
       PublishOutcome(entry, Outcome::kKept);
       continue;
     }
