@@ -42,7 +42,9 @@ bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder
 }
 
 bool NameFits(const PathSyntax& syntax, std::u16string_view name) {
-  return (syntax.name_limit_in_utf8 ? EncodedNameLength(name) : name.size()) <= syntax.name_limit;
+  if (!syntax.name_limit_in_utf8) return name.size() <= syntax.name_limit;
+  // No unit takes more than three bytes, so most names need no count.
+  return name.size() * 3 <= syntax.name_limit || EncodedNameLength(name) <= syntax.name_limit;
 }
 
 // Renames `old_path` to `new_name` in its folder, whose path ends at
