@@ -20,6 +20,7 @@ class CliReporter final : public Reporter {
   CliReporter(Console& console, const CliOptions& options, size_t path_capacity);
 
   void Converted(const char16_t* new_path) override;
+  bool ShowsNewPaths() const override { return !quiet_; }
   void RenameFailed(const char16_t* old_path, const char16_t* new_path, FsError why) override;
   void Skipped(std::u16string_view folder, std::u16string_view name) override;
   void FolderUnreadable(const char16_t* path, FsError why) override;
