@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/fs_error.h"
 #include "engine/name_index.h"
@@ -62,6 +65,24 @@ struct SkippedName {
   SkippedName* next;
 };
 
+// The new names of a folder's entries as its journal batch planned them,
+// kept with the folder until its last entry has its outcome: its renames
+// may pause at a subfolder and go on later, on another thread, and do not
+// decide the names again.
+struct NamePlan {
+  // The new name of the folder's entry number `index` in list order; false
+  // when it keeps its name.
+  bool NewName(uint32_t index, std::u16string_view& out) const {
+    const uint32_t start = index == 0 ? 0 : ends[index - 1];
+    if (ends[index] == start) return false;  // a new name is never empty
+    out = std::u16string_view(names).substr(start, ends[index] - start);
+    return true;
+  }
+
+  std::u16string names;        // the new names, one after another
+  std::vector<uint32_t> ends;  // for each entry, where its new name ends
+};
+
 class EntryList {
  public:
   // Records are allocated from `arena`, which must outlive the list. `name`
@@ -109,9 +130,11 @@ class EntryList {
   FsError scan_error = FsError::kNone;
 
   // The rename pass's place in the list, kept between the slices of work a
-  // scheduler gives it.
+  // scheduler gives it, and that entry's number.
   ListNode* rename_at = nullptr;
+  uint32_t rename_index = 0;
   bool rename_started = false;
+  std::unique_ptr<NamePlan> plan;  // only while a journaled folder is renamed
   std::atomic<bool> renamed = false;
 
   // For the scheduler alone: this folder's place in the serial renaming

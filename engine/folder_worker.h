@@ -8,7 +8,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "engine/arena.h"
@@ -110,10 +109,8 @@ class FolderWorker {
   // before renaming it leaves the decision to the next slice on this thread.
   bool Decide(const Entry& entry);
   const std::u16string& new_name() const { return new_name_; }
-  // The renames of one folder for the journal, and the text of their names.
+  // The renames of one folder for the journal.
   std::vector<PlannedRename>& batch() { return batch_; }
-  std::u16string& batch_names() { return batch_names_; }
-  std::vector<std::pair<std::u16string_view, size_t>>& batch_ends() { return batch_ends_; }
 
   // Writes the separator after the folder text of `length` units in `path`
   // and returns where a name goes.
@@ -151,8 +148,6 @@ class FolderWorker {
   const EntryList* paths_of_ = nullptr;  // whose path both buffers hold
   size_t paths_length_ = 0;
   std::vector<PlannedRename> batch_;
-  std::u16string batch_names_;
-  std::vector<std::pair<std::u16string_view, size_t>> batch_ends_;
   std::atomic<uint64_t> scanned_ = 0;
   std::atomic<uint64_t> rename_steps_ = 0;
 };

@@ -10,34 +10,41 @@
 namespace hankaku {
 namespace {
 
-// Tells the journal every rename the list's entries will get. False when it
-// refuses, which stops the run.
+// Decides the new names of the list's entries, and tells the journal every
+// rename they will get. The names stay with the list for its renames. False
+// when the journal refuses, which stops the run.
 bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder) {
   RenameJournal* journal = worker.options().journal;
   if (journal == nullptr) return true;
-  std::vector<PlannedRename>& batch = worker.batch();
-  std::u16string& names = worker.batch_names();
-  batch.clear();
-  names.clear();
-  // The names go into one text first and are pointed at only once it stops
-  // growing.
-  std::vector<std::pair<std::u16string_view, size_t>>& ends = worker.batch_ends();
-  ends.clear();
+  list.plan = std::make_unique<NamePlan>();
+  NamePlan& plan = *list.plan;
+  plan.ends.reserve(list.count);
   for (ListNode* node = list.head; node != nullptr; node = node->next) {
-    if (!worker.Decide(*node->entry)) continue;
-    names.append(worker.new_name());
-    ends.emplace_back(node->entry->name(), names.size());
+    if (worker.Decide(*node->entry)) plan.names.append(worker.new_name());
+    plan.ends.push_back(static_cast<uint32_t>(plan.names.size()));
   }
-  size_t start = 0;
-  for (const auto& [old_name, end] : ends) {
-    batch.push_back(PlannedRename{old_name, std::u16string_view(names).substr(start, end - start)});
-    start = end;
+  // The batch points into the names only now that they stop growing.
+  std::vector<PlannedRename>& batch = worker.batch();
+  batch.clear();
+  uint32_t index = 0;
+  for (ListNode* node = list.head; node != nullptr; node = node->next) {
+    std::u16string_view new_name;
+    if (plan.NewName(index++, new_name)) batch.push_back({node->entry->name(), new_name});
   }
   if (batch.empty()) return true;
   if (const FsError error = journal->Planned(folder, batch); error != FsError::kNone) {
     worker.control().JournalFailed(error);
     return false;
   }
+  return true;
+}
+
+// The new name of the entry at the list's place; false when it keeps its
+// name.
+bool NewNameAt(const EntryList& list, FolderWorker& worker, std::u16string_view& out) {
+  if (list.plan != nullptr) return list.plan->NewName(list.rename_index, out);
+  if (!worker.Decide(*list.rename_at->entry)) return false;
+  out = worker.new_name();
   return true;
 }
 
@@ -77,16 +84,17 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
   if (!list.rename_started) {
     list.rename_started = true;
     list.rename_at = list.head;
+    list.rename_index = 0;
     if (!PlanBatch(list, worker, folder)) return SliceEnd::kStopped;
   }
   uint32_t renames = 0;
-  const std::u16string& new_name = worker.new_name();
   // The scan built only paths that fit the buffer; new names are checked.
-  for (ListNode* node = list.rename_at; node != nullptr; node = node->next) {
+  for (ListNode* node = list.rename_at; node != nullptr; node = node->next, ++list.rename_index) {
     list.rename_at = node;
     Entry& entry = *node->entry;
     if (entry.children != nullptr && !entry.children->AllRenamed()) return SliceEnd::kBlocked;
-    if (!worker.Decide(entry)) {
+    std::u16string_view new_name;
+    if (!NewNameAt(list, worker, new_name)) {
       PublishOutcome(entry, Outcome::kKept);
       continue;
     }
@@ -102,6 +110,7 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     }
   }
   list.rename_at = nullptr;
+  list.plan.reset();
   list.renamed.store(true, std::memory_order_release);
   return SliceEnd::kDone;
 }
