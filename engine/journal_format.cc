@@ -1,5 +1,8 @@
 #include "engine/journal_format.h"
 
+#include <bit>
+#include <cstring>
+
 #include "engine/utf8_names.h"
 
 namespace hankaku {
@@ -67,6 +70,15 @@ char* PutPair(char first, char second, char* out) {
   *out++ = first;
   *out++ = second;
   return out;
+}
+
+// The eight bytes at `at` as a little-endian number, whatever the machine's
+// order: one load where the machine's is little-endian, not eight.
+uint64_t LittleEndianWord(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
 }
 
 int HexValue(char c) {
@@ -177,9 +189,7 @@ uint64_t RecordSum(std::string_view bytes) {
   uint64_t sum = 0x6A09E667F3BCC908u ^ bytes.size();
   size_t at = 0;
   for (; at + 8 <= bytes.size(); at += 8) {
-    uint64_t word = 0;
-    for (int i = 7; i >= 0; --i) word = word << 8 | static_cast<unsigned char>(bytes[at + i]);
-    sum = (sum ^ word) * kMultiplier;
+    sum = (sum ^ LittleEndianWord(bytes.data() + at)) * kMultiplier;
     sum ^= sum >> 29;
   }
   uint64_t tail = 0;
