@@ -4,7 +4,8 @@
  *
  *   HANKAKU_LATENCY_US=200 LD_PRELOAD=.../latency_shim.so PROGRAM ...
  *
- * Delayed: opening (open, openat), listing (getdents64), renaming (rename,
+ * Delayed: opening (open, openat, and openat2, which programs reach through
+ * syscall), listing (getdents64), renaming (rename,
  * renameat, renameat2), linking and removing (link, linkat, unlink,
  * unlinkat) and looking a name up (stat, lstat, fstatat, statx). Not
  * delayed: fstat and close, which a share's client answers from what it
@@ -24,6 +25,7 @@
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -106,3 +108,19 @@ DELAYED(int, fstatat64, (int dir, const char* path, struct stat64* status, int f
         (dir, path, status, flags))
 DELAYED(int, statx, (int dir, const char* path, int flags, unsigned int mask, struct statx* status),
         (dir, path, flags, mask, status))
+
+/* A program reaches openat2 through syscall(), glibc having no wrapper for
+ * it: that one call is delayed, every other passes straight on. The six
+ * arguments are read whatever the call takes, as glibc's syscall does. */
+long syscall(long number, ...) {
+  NEXT(syscall);
+  va_list list;
+  va_start(list, number);
+  long a[6];
+  for (int i = 0; i < 6; ++i) a[i] = va_arg(list, long);
+  va_end(list);
+#ifdef SYS_openat2
+  if (number == SYS_openat2) wait_round_trip();
+#endif
+  return next(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}

@@ -138,9 +138,11 @@ class EntryList {
   std::atomic<bool> renamed = false;
 
   // For the scheduler alone: this folder's place in the serial renaming
-  // order, and where its work stands.
+  // order, the length of the chain of renames it starts when that is one of
+  // the run's longest (0 otherwise), and where its work stands.
   uint32_t order = 0;
   uint8_t task = 0;
+  uint64_t chain = 0;
 
  private:
   // Lists this short are searched by walking them.

@@ -97,9 +97,10 @@ void OrderedReport::ReportRenames(EntryList& root) {
     if (outcome == Outcome::kFailed) {
       // Entering a folder wrote beyond this level; the name is written again.
       WriteText(path_.data() + frame.name_pos, entry.name());
-      Report(entry, outcome, NewPath(frame, entry));
+      Report(*frame.list, entry, outcome, NewPath(frame, entry));
     } else if (outcome == Outcome::kRenamed) {
-      Report(entry, outcome, reporter_.ShowsNewPaths() ? NewPath(frame, entry) : nullptr);
+      Report(*frame.list, entry, outcome,
+             reporter_.ShowsNewPaths() ? NewPath(frame, entry) : nullptr);
     }
     frame.node = frame.node->next;
     frame.entered = false;
@@ -133,7 +134,8 @@ Outcome OrderedReport::Wait(EntryList& list, Entry& entry) {
   return ReadOutcome(entry);
 }
 
-void OrderedReport::Report(Entry& entry, Outcome outcome, const char16_t* new_path) {
+void OrderedReport::Report(const EntryList& list, Entry& entry, Outcome outcome,
+                           const char16_t* new_path) {
   if (outcome == Outcome::kRenamed) {
     ++tally_.renamed;
     reporter_.Converted(new_path);
@@ -141,7 +143,7 @@ void OrderedReport::Report(Entry& entry, Outcome outcome, const char16_t* new_pa
     ++tally_.failed;
     reporter_.RenameFailed(path_.data(), new_path, entry.error);
   }
-  scheduler_.Reported();
+  scheduler_.Reported(list);
   reporter_.Progress(RunPhase::kRenaming, scheduler_.rename_steps());
 }
 

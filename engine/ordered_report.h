@@ -50,7 +50,7 @@ class OrderedReport {
   // The path `entry` was to be renamed to, with the frame's folder text.
   const char16_t* NewPath(const Frame& frame, const Entry& entry);
   Outcome Wait(EntryList& list, Entry& entry);
-  void Report(Entry& entry, Outcome outcome, const char16_t* new_path);
+  void Report(const EntryList& list, Entry& entry, Outcome outcome, const char16_t* new_path);
 
   Reporter& reporter_;
   Scheduler& scheduler_;

@@ -18,12 +18,15 @@ constexpr uint32_t kSliceRenames = 32;
 // shows them.
 constexpr uint32_t kSerialSliceRenames = 1;
 
-// Renames made but not yet reported beyond which only the folder that the
-// caller waits for is worked on. It bounds how far the record of the run
-// lags behind the disk (a kill -9 loses at most this many lines more than a
-// serial run would, plus a slice for each thread), and the outcomes wait in
-// the tree, not in buffers.
-constexpr uint64_t kLagLimit = 512;
+// Renames made but not yet reported beyond which no thread takes up a
+// folder but the one the caller waits for. It bounds how far the printed
+// record of the run lags behind the disk (the journal lags behind nothing):
+// a kill -9 loses at most this many lines more than a serial run would,
+// plus a slice for each thread, and the renames of the folders on the run's
+// longest chains, which are made as soon as they can be and not counted
+// here: the run cannot end before them. The outcomes wait in the tree, not
+// in buffers.
+constexpr uint64_t kLagLimit = 4096;
 // Threads held back by the lag limit get going again after this many more
 // reports, well before the caller runs out of outcomes to report.
 constexpr uint64_t kResumeEvery = kLagLimit / 4;
@@ -125,6 +128,23 @@ void Scheduler::StartRenames(const std::vector<EntryList*>& folders) {
   if (!threaded()) return;
   std::lock_guard lock(mutex_);
   phase_ = Phase::kRename;
+  // A folder's chain is its entries and those of every folder above it,
+  // which wait for it; parents come after their folders in serial renaming
+  // order.
+  uint64_t entries = 0;
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    EntryList& list = **it;
+    list.chain = list.count + (list.parent != nullptr ? list.parent->chain : 0);
+    entries += list.count;
+  }
+  // A chain longer than one thread's share of the work decides when the
+  // run can end (a folder of a fifth of the tree, renamed one item after
+  // another, does): those are started first, longest first. The rest go in
+  // serial order, so that the report keeps up with the threads.
+  const uint64_t share = entries / threads_.size();
+  for (EntryList* list : folders) {
+    if (list->chain < share) list->chain = 0;
+  }
   for (EntryList* list : folders) Queue(*list);
   work_.notify_all();
 }
@@ -154,7 +174,8 @@ Outcome Scheduler::Await(EntryList& list, Entry& entry) {
   return outcome;
 }
 
-void Scheduler::Reported() {
+void Scheduler::Reported(const EntryList& list) {
+  if (list.chain != 0) return;
   const uint64_t reported = reported_.fetch_add(1, std::memory_order_relaxed) + 1;
   if (reported % kResumeEvery == 0 && throttled_.load(std::memory_order_relaxed)) {
     std::lock_guard lock(mutex_);
@@ -198,7 +219,9 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
     HaltLocked();
     return true;
   }
-  if (!subfolders.empty()) work_.notify_all();
+  // This thread takes the first of the subfolders itself; the others are
+  // for threads woken one each, not for all of them at every folder.
+  for (size_t i = 1; i < subfolders.size(); ++i) work_.notify_one();
   if (scanning_ == 0 && to_scan_.empty()) writer_.notify_all();
   return true;
 }
@@ -219,13 +242,14 @@ bool Scheduler::RenameSlice(FolderWorker& worker, std::unique_lock<std::mutex>& 
         end = SliceEnd::kStopped;
       }
       lock.lock();
-      renames_made_ += worker.rename_steps() - steps_before;
+      if (list->chain == 0) renames_made_ += worker.rename_steps() - steps_before;
       steps_before = worker.rename_steps();
-      writer_.notify_all();
-      // A wide folder stays with its thread while the caller keeps up: its
-      // renames are one after another anyway, and often the longest chain
-      // of the run.
-      if (end != SliceEnd::kYield || LaggingWriter() || halted_) break;
+      // The caller waits for one folder's outcomes at a time.
+      if (list == wanted_) writer_.notify_all();
+      // A wide folder stays with its thread while the caller keeps up, and
+      // always when it is on one of the run's longest chains: its renames
+      // are one after another anyway.
+      if (end != SliceEnd::kYield || (LaggingWriter() && list->chain == 0) || halted_) break;
       lock.unlock();
     }
     // A folder that this one's end lets go on is taken by the same thread,
@@ -250,7 +274,7 @@ EntryList* Scheduler::TakeReady() {
     return wanted_ != nullptr && wanted_->task == kQueued ? wanted_ : nullptr;
   }
   while (!ready_.empty()) {
-    EntryList* list = ready_.top().second;
+    EntryList* list = ready_.top().list;
     ready_.pop();
     // A folder taken out of turn for the caller leaves its place behind.
     if (list->task == kQueued) return list;
@@ -291,7 +315,7 @@ EntryList* Scheduler::Finish(EntryList& list, SliceEnd end) {
 
 void Scheduler::Queue(EntryList& list) {
   try {
-    ready_.emplace(list.order, &list);
+    ready_.push(Ready{list.chain, list.order, &list});
   } catch (const std::bad_alloc&) {
     control_.OutOfMemory();
     HaltLocked();

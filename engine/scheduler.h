@@ -50,8 +50,8 @@ class Scheduler {
   // or, with threads, after a while without it, so that the caller can show
   // progress and ask again.
   Outcome Await(EntryList& list, Entry& entry);
-  // The caller has reported one more outcome of a rename.
-  void Reported();
+  // The caller has reported one more outcome of a rename, of `list`.
+  void Reported(const EntryList& list);
 
   // Whether the work has ended early: see RunControl::stopping.
   bool stopping() const { return control_.stopping(); }
@@ -65,7 +65,18 @@ class Scheduler {
  private:
   enum Task : uint8_t { kIdle, kQueued, kRunning, kWaiting, kFinished };
   enum class Phase { kIdle, kScan, kRename };
-  using Ready = std::pair<uint32_t, EntryList*>;
+  // Ready folders on the run's longest chains come first, longest first, so
+  // that none is started late and left to run alone at the end; the others
+  // in serial renaming order.
+  struct Ready {
+    uint64_t chain;
+    uint32_t order;
+    EntryList* list;
+
+    bool operator<(const Ready& other) const {
+      return chain != other.chain ? chain < other.chain : order > other.order;
+    }
+  };
 
   void Work(FolderWorker& worker);
   bool ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock);
@@ -89,7 +100,7 @@ class Scheduler {
   bool halted_ = false;
   std::vector<EntryList*> to_scan_;  // taken from the back: depth first
   size_t scanning_ = 0;
-  std::priority_queue<Ready, std::vector<Ready>, std::greater<Ready>> ready_;
+  std::priority_queue<Ready> ready_;
   EntryList* wanted_ = nullptr;  // whose outcome the caller waits for
   uint64_t renames_made_ = 0;
   std::atomic<uint64_t> reported_ = 0;

@@ -76,6 +76,39 @@ class MappedJournalFile final : public JournalFile {
   size_t length_ = 0;
 };
 
+// Where the file system cannot map a file shared (FUSE file systems that
+// do direct I/O, for one), each record goes to the kernel with write():
+// one call per folder's batch, still ahead of the renames it records.
+class WrittenJournalFile final : public JournalFile {
+ public:
+  explicit WrittenJournalFile(int fd) : fd_(fd) {}
+  ~WrittenJournalFile() override { close(fd_); }
+  WrittenJournalFile(const WrittenJournalFile&) = delete;
+  WrittenJournalFile& operator=(const WrittenJournalFile&) = delete;
+
+  FsError Append(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t written = write(fd_, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) return FsErrorFromErrno(errno);
+      bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return FsError::kNone;
+  }
+
+ private:
+  const int fd_;
+};
+
+// Whether `fd`'s file system lets it be mapped shared and written. A
+// mapping past the end of the file is made, though never touched.
+bool MapsShared(int fd) {
+  void* probe = mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (probe == MAP_FAILED) return false;
+  munmap(probe, 1);
+  return true;
+}
+
 FsError Result(int status) { return status == 0 ? FsError::kNone : FsErrorFromErrno(errno); }
 
 std::string Bytes(std::u16string_view folder) {
@@ -108,6 +141,10 @@ FsError FolderJournalStore::Create(const std::string& name, std::unique_ptr<Jour
   const std::string path = PathOf(folder_, name);
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return FsErrorFromErrno(errno);
+  if (!MapsShared(fd)) {
+    file = std::make_unique<WrittenJournalFile>(fd);
+    return FsError::kNone;
+  }
   auto mapped = std::make_unique<MappedJournalFile>(fd);
   if (const FsError error = mapped->Reserve(1); error != FsError::kNone) {
     mapped.reset();

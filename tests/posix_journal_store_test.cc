@@ -1,8 +1,12 @@
-// Journal files in a real folder: each record is in the file, for any other
-// reader to see, as soon as it is appended, and a closed journal holds
-// exactly what was appended.
+// Journal files in a real folder, mapped or, where the file system cannot
+// map them, written: each record is in the file, for any other reader to
+// see, as soon as it is appended, and a closed journal holds exactly what
+// was appended.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -10,6 +14,7 @@
 #include "engine/journal_writer.h"
 #include "engine/utf8_names.h"
 #include "platform/folder_journal_store.h"
+#include "tests/fuse_mirror.h"
 #include "tests/temp_tree.h"
 
 namespace hankaku {
@@ -23,13 +28,24 @@ std::u16string Utf16(const std::string& bytes) {
   return text;
 }
 
-TEST(PosixJournalStoreTest, RecordsAreInTheFileAsSoonAsAppendedAndTheClosedFileIsExact) {
-  TempTree place;
-  FolderJournalStore store(Utf16(place.root()));
+// Whether files in `folder` can be mapped shared.
+bool MapsShared(const std::string& folder) {
+  const std::string path = folder + "/probe";
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return false;
+  void* map = mmap(nullptr, 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (map != MAP_FAILED) munmap(map, 1);
+  close(fd);
+  unlink(path.c_str());
+  return map != MAP_FAILED;
+}
+
+void ExpectEachRecordSeenAtOnceAndTheClosedFileExact(const std::string& folder) {
+  FolderJournalStore store(Utf16(folder));
   std::unique_ptr<JournalFile> file;
   ASSERT_EQ(store.Create("j", file), FsError::kNone);
   struct stat status;
-  ASSERT_EQ(stat(place.Path("j").c_str(), &status), 0);
+  ASSERT_EQ(stat((folder + "/j").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
 
   // Enough batches of long names to outgrow the file's first steps.
@@ -63,6 +79,19 @@ TEST(PosixJournalStoreTest, RecordsAreInTheFileAsSoonAsAppendedAndTheClosedFileI
   EXPECT_FALSE(reading.cut_short);
   EXPECT_EQ(reading.journal.batches.size(), kBatches);
   EXPECT_EQ(closed, seen.substr(0, closed.size()));
+}
+
+TEST(PosixJournalStoreTest, RecordsAreInTheFileAsSoonAsAppendedAndTheClosedFileIsExact) {
+  TempTree place;
+  ASSERT_TRUE(MapsShared(place.root()));
+  ExpectEachRecordSeenAtOnceAndTheClosedFileExact(place.root());
+}
+
+TEST(PosixJournalStoreTest, WhereFilesCannotBeMappedTheyAreWrittenAndReadTheSame) {
+  FuseMirror share("-o direct_io");
+  if (!share.mounted()) GTEST_SKIP() << "bindfs cannot mount a FUSE file system here";
+  if (MapsShared(share.mount())) GTEST_SKIP() << "this FUSE maps files shared with direct I/O";
+  ExpectEachRecordSeenAtOnceAndTheClosedFileExact(share.mount());
 }
 
 }  // namespace

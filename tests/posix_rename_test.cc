@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/refusal_memo.h"
+#include "tests/fuse_mirror.h"
 #include "tests/temp_tree.h"
 
 namespace hankaku {
@@ -73,28 +73,6 @@ dev_t DeviceOf(const std::string& path) {
   return status.st_dev;
 }
 
-// A FUSE mirror of a folder (bindfs), one of the file systems that refuse
-// RENAME_NOREPLACE, as sshfs does.
-class RefusingMount {
- public:
-  RefusingMount() {
-    const std::string command = "bindfs '" + data_.root() + "' '" + mount() + "' >/dev/null 2>&1";
-    mounted_ = std::system(command.c_str()) == 0;
-  }
-  ~RefusingMount() {
-    if (mounted_) std::system(("fusermount3 -u -z '" + mount() + "'").c_str());
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& mount() const { return mount_point_.root(); }
-  // The mirrored folder, beneath which the tests look.
-  const TempTree& tree() const { return data_; }
-
- private:
-  TempTree data_;
-  TempTree mount_point_;
-  bool mounted_ = false;
-};
-
 // Each rename of the table, in order, in the folder `dir`.
 void ExpectRenames(int dir, FolderDevice& device) {
   struct Case {
@@ -120,7 +98,7 @@ void MakeItems(const TempTree& tree, const std::string& at) {
 }
 
 TEST(PosixRenameTest, WhereTheFlagIsRefusedLearnsItOnceAndStillNeverReplaces) {
-  RefusingMount share;
+  FuseMirror share;
   if (!share.mounted()) GTEST_SKIP() << "bindfs cannot mount a FUSE file system here";
   MakeItems(share.tree(), "");
   share.tree().Folder("later");

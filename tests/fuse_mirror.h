@@ -1,0 +1,32 @@
+// A FUSE mirror of a temporary folder (bindfs), for the file systems whose
+// rules differ from the kernel's own: sshfs and other FUSE file systems
+// refuse RENAME_NOREPLACE, and with direct I/O refuse shared mappings.
+#pragma once
+
+#include <string>
+
+#include "tests/temp_tree.h"
+
+namespace hankaku {
+
+class FuseMirror {
+ public:
+  // `options` go to bindfs as they are ("-o direct_io", say).
+  explicit FuseMirror(const std::string& options = "");
+  ~FuseMirror();
+  FuseMirror(const FuseMirror&) = delete;
+  FuseMirror& operator=(const FuseMirror&) = delete;
+
+  // False where FUSE cannot mount here; the tests that need it skip.
+  bool mounted() const { return mounted_; }
+  const std::string& mount() const { return mount_point_.root(); }
+  // The mirrored folder, beneath which the tests look.
+  const TempTree& tree() const { return data_; }
+
+ private:
+  TempTree data_;
+  TempTree mount_point_;
+  bool mounted_ = false;
+};
+
+}  // namespace hankaku
