@@ -74,7 +74,7 @@ void BM_FillFolder(benchmark::State& state) {
     list.Reserve(names.size());
     for (const std::u16string_view name : names) {
       if (list.Find(name) == nullptr) {
-        list.Append(arena.New<Entry>(Entry{arena.CopyText(name), nullptr}));
+        list.Append(arena.New<Entry>(arena.CopyText(name), name.size(), nullptr));
       }
     }
     benchmark::DoNotOptimize(list.count);

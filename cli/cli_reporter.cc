@@ -89,8 +89,10 @@ void CliReporter::FolderUnreadable(const char16_t* path, FsError why) {
 }
 
 void CliReporter::Progress(RunPhase phase, uint64_t items) {
-  const auto now = std::chrono::steady_clock::now();
   // A new phase is shown at once: the renames may be few and quick.
+  if (phase == phase_ && ++unclocked_ < kCallsPerClock) return;
+  unclocked_ = 0;
+  const auto now = std::chrono::steady_clock::now();
   if (now < next_tick_ && phase == phase_) return;
   phase_ = phase;
   next_tick_ = now + kTickInterval;

@@ -20,6 +20,7 @@ class CliReporter final : public Reporter {
   CliReporter(Console& console, const CliOptions& options, size_t path_capacity);
 
   void Converted(const char16_t* new_path) override;
+  bool ShowsNewPaths() const override { return !quiet_; }
   void RenameFailed(const char16_t* old_path, const char16_t* new_path, FsError why) override;
   void Skipped(std::u16string_view folder, std::u16string_view name) override;
   void FolderUnreadable(const char16_t* path, FsError why) override;
@@ -34,6 +35,10 @@ class CliReporter final : public Reporter {
  private:
   void SendMessage() { Error(message_); }
 
+  // Progress is called for every item, and reading the clock each time was
+  // much of what it cost: the clock is read at one call in this many.
+  static constexpr uint32_t kCallsPerClock = 16;
+
   Console& console_;
   const bool quiet_;
   const bool dry_run_;
@@ -43,6 +48,7 @@ class CliReporter final : public Reporter {
   const bool show_progress_;
   bool progress_shown_ = false;
   std::chrono::steady_clock::time_point next_tick_;
+  uint32_t unclocked_ = kCallsPerClock - 1;  // calls since the clock was read; the first reads it
   RunPhase phase_ = RunPhase::kScanning;
   uint64_t renamed_ = 0;
   uint64_t failed_ = 0;

@@ -6,7 +6,9 @@
 namespace hankaku {
 
 void* Arena::Allocate(size_t bytes, size_t alignment) {
-  const size_t padding = (alignment - reinterpret_cast<uintptr_t>(next_) % alignment) % alignment;
+  // An alignment is a power of two: a mask, where a remainder would divide
+  // twice for each of the tree's records.
+  const size_t padding = -reinterpret_cast<uintptr_t>(next_) & (alignment - 1);
   if (next_ == nullptr || padding + bytes > left_) {
     const size_t size = std::max(kBlockSize, bytes + alignment);
     blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));

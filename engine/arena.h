@@ -18,7 +18,8 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  // Throws std::bad_alloc when memory runs out.
+  // `alignment` is a power of two. Throws std::bad_alloc when memory runs
+  // out.
   void* Allocate(size_t bytes, size_t alignment);
 
   template <class T, class... Args>

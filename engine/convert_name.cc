@@ -33,20 +33,37 @@ struct ConvertibleSet {
 
 constexpr ConvertibleSet kConvertible;
 
+bool Converts(char16_t unit) { return kConvertible.Contains(unit) || unit == kIdeographicSpace; }
+
+// The half-width form of a unit for which Converts holds.
+char16_t Narrowed(char16_t unit) {
+  return unit == kIdeographicSpace ? u' ' : static_cast<char16_t>(unit - kFullWidthOffset);
+}
+
 }  // namespace
 
 bool ConvertName(char16_t* name) {
   bool changed = false;
   for (char16_t* c = name; *c != 0; ++c) {
-    if (kConvertible.Contains(*c)) {
-      *c = static_cast<char16_t>(*c - kFullWidthOffset);
-      changed = true;
-    } else if (*c == kIdeographicSpace) {
-      *c = u' ';
+    if (Converts(*c)) {
+      *c = Narrowed(*c);
       changed = true;
     }
   }
   return changed;
+}
+
+bool ConvertName(std::u16string_view name, std::u16string& out) {
+  size_t first = 0;
+  while (first < name.size() && !Converts(name[first])) ++first;
+  if (first == name.size()) return false;
+  out.resize(name.size());
+  char16_t* to = out.data();
+  std::char_traits<char16_t>::copy(to, name.data(), first);
+  for (size_t i = first; i < name.size(); ++i) {
+    to[i] = Converts(name[i]) ? Narrowed(name[i]) : name[i];
+  }
+  return true;
 }
 
 }  // namespace hankaku

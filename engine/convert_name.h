@@ -3,6 +3,9 @@
 // characters that stay full-width.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace hankaku {
 
 // Zero-terminated table of the code units that are never converted: those
@@ -19,5 +22,10 @@ inline constexpr char16_t ProtectedChars[] = {
 // replaced by at most one unit, so the length never changes. Returns true
 // when at least one unit was replaced.
 bool ConvertName(char16_t* name);
+
+// The same as a copy: when `name` holds a unit to replace, writes its new
+// form to `out` and returns true; otherwise returns false and leaves `out`
+// alone. A name that stays, as most do, is read once and copied nowhere.
+bool ConvertName(std::u16string_view name, std::u16string& out);
 
 }  // namespace hankaku

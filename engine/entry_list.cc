@@ -4,7 +4,7 @@
 
 namespace hankaku {
 
-EntryList::EntryList(Arena& arena, EntryList* parent, const char16_t* name)
+EntryList::EntryList(Arena& arena, EntryList* parent, std::u16string_view name)
     : parent(parent), name(name), arena_(&arena) {}
 
 EntryList::~EntryList() {
@@ -46,7 +46,7 @@ Entry* EntryList::Next() {
 Entry* EntryList::Find(std::u16string_view name) const {
   if (count > kIndexThreshold) return index_.Find(name);
   for (ListNode* node = head; node != nullptr; node = node->next) {
-    if (name == node->entry->name) return node->entry;
+    if (name == node->entry->name()) return node->entry;
   }
   return nullptr;
 }
@@ -72,10 +72,11 @@ void EntryList::Reserve(size_t total) {
   if (total > kIndexThreshold) index_.Reserve(static_cast<uint32_t>(total));
 }
 
-Entry* NewEntry(EntryList& list, char16_t* name, bool is_folder) {
+Entry* NewEntry(EntryList& list, char16_t* name, size_t length, bool is_folder) {
   Arena& arena = *list.arena_;
-  EntryList* children = is_folder ? arena.New<EntryList>(arena, &list, name) : nullptr;
-  return arena.New<Entry>(Entry{name, children});
+  EntryList* children =
+      is_folder ? arena.New<EntryList>(arena, &list, std::u16string_view(name, length)) : nullptr;
+  return arena.New<Entry>(name, length, children);
 }
 
 }  // namespace hankaku

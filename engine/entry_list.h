@@ -4,8 +4,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/fs_error.h"
 #include "engine/name_index.h"
@@ -19,15 +23,28 @@ class EntryList;
 enum class Outcome : uint8_t { kPending, kKept, kRenamed, kFailed };
 
 struct Entry {
-  char16_t* name;  // exactly as listed, zero-terminated
+  // `text` is zero-terminated, in the arena; a name is always shorter than
+  // a path's capacity, which no file system makes as long as 65,536 units.
+  Entry(char16_t* text, size_t length, EntryList* children)
+      : text(text), children(children), length(static_cast<uint16_t>(length)) {}
+
+  // Exactly as listed. Its length is kept, since every pass over the tree
+  // reads the name again.
+  std::u16string_view name() const { return std::u16string_view(text, length); }
+
+  char16_t* text;
   // The folder's contents; null for a file. A linked folder has an empty
   // list that is never filled.
   EntryList* children;
   // Written by the thread that renamed it and read by the one that reports
   // it: through PublishOutcome and ReadOutcome only, after `error`.
   Outcome outcome = Outcome::kPending;
+  uint16_t length;                 // of `text`, in the padding before `error`
   FsError error = FsError::kNone;  // why the rename failed, for kFailed
 };
+// A tree holds one per item: the length lives in the padding that aligning
+// `error` leaves after `outcome`, so it makes no entry larger.
+static_assert(offsetof(Entry, error) == offsetof(Entry, outcome) + sizeof(uint32_t));
 
 inline void PublishOutcome(Entry& entry, Outcome outcome) {
   std::atomic_ref<Outcome>(entry.outcome).store(outcome, std::memory_order_release);
@@ -48,12 +65,30 @@ struct SkippedName {
   SkippedName* next;
 };
 
+// The new names of a folder's entries as its journal batch planned them,
+// kept with the folder until its last entry has its outcome: its renames
+// may pause at a subfolder and go on later, on another thread, and do not
+// decide the names again.
+struct NamePlan {
+  // The new name of the folder's entry number `index` in list order; false
+  // when it keeps its name.
+  bool NewName(uint32_t index, std::u16string_view& out) const {
+    const uint32_t start = index == 0 ? 0 : ends[index - 1];
+    if (ends[index] == start) return false;  // a new name is never empty
+    out = std::u16string_view(names).substr(start, ends[index] - start);
+    return true;
+  }
+
+  std::u16string names;        // the new names, one after another
+  std::vector<uint32_t> ends;  // for each entry, where its new name ends
+};
+
 class EntryList {
  public:
   // Records are allocated from `arena`, which must outlive the list. `name`
   // is the folder's name in its parent, or the whole folder text for the
   // chosen folder.
-  explicit EntryList(Arena& arena, EntryList* parent = nullptr, const char16_t* name = nullptr);
+  explicit EntryList(Arena& arena, EntryList* parent = nullptr, std::u16string_view name = {});
   // Destroys the lists beneath it too, deepest first, without recursion.
   ~EntryList();
   EntryList(const EntryList&) = delete;
@@ -86,7 +121,7 @@ class EntryList {
   ListNode* cursor = nullptr;
   uint32_t count = 0;
   EntryList* parent;
-  const char16_t* name;
+  std::u16string_view name;
 
   // Filled by the scan: the names left out, in the order they are reported,
   // and why the folder could not be listed.
@@ -95,9 +130,11 @@ class EntryList {
   FsError scan_error = FsError::kNone;
 
   // The rename pass's place in the list, kept between the slices of work a
-  // scheduler gives it.
+  // scheduler gives it, and that entry's number.
   ListNode* rename_at = nullptr;
+  uint32_t rename_index = 0;
   bool rename_started = false;
+  std::unique_ptr<NamePlan> plan;  // only while a journaled folder is renamed
   std::atomic<bool> renamed = false;
 
   // For the scheduler alone: this folder's place in the serial renaming
@@ -111,14 +148,14 @@ class EntryList {
   // Lists this short are searched by walking them.
   static constexpr uint32_t kIndexThreshold = 8;
 
-  friend Entry* NewEntry(EntryList& list, char16_t* name, bool is_folder);
+  friend Entry* NewEntry(EntryList& list, char16_t* name, size_t length, bool is_folder);
 
   Arena* arena_;
   NameIndex index_;
 };
 
-// An entry for `name`, already a copy in the list's arena; a folder's gets
-// its empty list.
-Entry* NewEntry(EntryList& list, char16_t* name, bool is_folder);
+// An entry for `name` of `length` units, already a zero-terminated copy in the
+// list's arena; a folder's gets its empty list.
+Entry* NewEntry(EntryList& list, char16_t* name, size_t length, bool is_folder);
 
 }  // namespace hankaku

@@ -9,8 +9,7 @@ namespace hankaku {
 
 bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16string& out) {
   if (options.conversion != nullptr) return options.conversion->Convert(name, out);
-  out.assign(name);
-  return ConvertName(out.data());
+  return ConvertName(name, out);
 }
 
 void RunControl::JournalFailed(FsError error) {
@@ -53,6 +52,14 @@ FolderWorker::FolderWorker(FileSystem& fs, RunControl& control)
   ancestors_.reserve(syntax_.capacity / 2 + 1);
 }
 
+bool FolderWorker::Decide(const Entry& entry) {
+  if (decided_ != &entry) {
+    decided_changes_ = DecideNewName(options(), entry.name(), new_name_);
+    decided_ = &entry;
+  }
+  return decided_changes_;
+}
+
 size_t FolderWorker::AppendSeparator(char16_t* path, size_t length) const {
   if (!syntax_.SeparatorAfter(std::u16string_view(path, length))) return length;
   path[length] = syntax_.separator;
@@ -75,7 +82,7 @@ size_t FolderWorker::WritePath(const EntryList& list) {
   size_t length = 0;
   for (auto it = ancestors_.rbegin(); it != ancestors_.rend(); ++it) {
     if (it != ancestors_.rbegin()) length = AppendSeparator(path_.data(), length);
-    const std::u16string_view name((*it)->name);
+    const std::u16string_view name = (*it)->name;
     WriteText(path_.data() + length, name);
     length += name.size();
   }

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "engine/arena.h"
@@ -19,10 +18,11 @@
 namespace hankaku {
 
 class EntryList;
+struct Entry;
 
 // The new name of an item named `name`, in `out`; false when the name stays
-// as it is. The one place where a run decides names. The new name may be
-// longer or shorter than the old one.
+// as it is, and `out` is then unspecified. The one place where a run decides
+// names. The new name may be longer or shorter than the old one.
 bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16string& out);
 
 // The options of a run and the stop that any of its threads may call for.
@@ -104,12 +104,13 @@ class FolderWorker {
   // path buffer, then the new name.
   char16_t* new_path() { return new_path_.data(); }
   Listing& listing() { return listing_; }
-  // Where the rename pass decides each new name.
-  std::u16string& new_name() { return new_name_; }
-  // The renames of one folder for the journal, and the text of their names.
+  // Decides `entry`'s new name into new_name(); false when it keeps its
+  // name. The entry decided last is remembered: a slice that ends just
+  // before renaming it leaves the decision to the next slice on this thread.
+  bool Decide(const Entry& entry);
+  const std::u16string& new_name() const { return new_name_; }
+  // The renames of one folder for the journal.
   std::vector<PlannedRename>& batch() { return batch_; }
-  std::u16string& batch_names() { return batch_names_; }
-  std::vector<std::pair<const char16_t*, size_t>>& batch_ends() { return batch_ends_; }
 
   // Writes the separator after the folder text of `length` units in `path`
   // and returns where a name goes.
@@ -141,12 +142,12 @@ class FolderWorker {
   std::u16string new_path_;
   Listing listing_;
   std::u16string new_name_;
+  const Entry* decided_ = nullptr;  // whose decision new_name_ holds
+  bool decided_changes_ = false;
   std::vector<const EntryList*> ancestors_;
   const EntryList* paths_of_ = nullptr;  // whose path both buffers hold
   size_t paths_length_ = 0;
   std::vector<PlannedRename> batch_;
-  std::u16string batch_names_;
-  std::vector<std::pair<const char16_t*, size_t>> batch_ends_;
   std::atomic<uint64_t> scanned_ = 0;
   std::atomic<uint64_t> rename_steps_ = 0;
 };

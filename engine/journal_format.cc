@@ -1,5 +1,8 @@
 #include "engine/journal_format.h"
 
+#include <bit>
+#include <cstring>
+
 #include "engine/utf8_names.h"
 
 namespace hankaku {
@@ -21,8 +24,6 @@ bool IsInvisible(char16_t unit) {
 
 // The escapes write through a pointer into room made beforehand: a journal
 // is mostly names, and a size check per byte would cost more than the rest.
-// No unit takes more than kMaxBytesPerUnit bytes ("\u{dfff}").
-constexpr size_t kMaxBytesPerUnit = 8;
 
 // UTF-8 of a code point that needs no escape.
 char* PutUtf8(char32_t point, char* out) {
@@ -69,6 +70,32 @@ char* PutPair(char first, char second, char* out) {
   return out;
 }
 
+// The eight bytes at `at` as a little-endian number, whatever the machine's
+// order: one load where the machine's is little-endian, not eight.
+uint64_t LittleEndianWord(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// Writes the unit at `text[i]` that is neither printable ASCII, the space,
+// nor CJK, kana or a full-width form, and moves `i` past a surrogate pair.
+char* PutOther(std::u16string_view text, size_t& i, char* at) {
+  const char16_t unit = text[i];
+  if (unit == u'\\') return PutPair('\\', '\\', at);
+  if (unit == u'\t') return PutPair('\\', 't', at);
+  if (unit == u'\n') return PutPair('\\', 'n', at);
+  if (unit < 0x20 || unit == 0x7F) return PutByteEscape(unit, at);
+  if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
+    ++i;
+    return PutUtf8(0x10000 + ((unit - 0xD800) << 10) + (text[i] - 0xDC00), at);
+  }
+  if (IsRawByte(unit)) return PutByteEscape(unit - 0xDC00, at);
+  if (IsHigh(unit) || IsLow(unit) || IsInvisible(unit)) return PutUnitEscape(unit, at);
+  return PutUtf8(unit, at);
+}
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -92,33 +119,21 @@ bool AppendLiteral(std::string_view bytes, std::u16string& out) {
 
 void AppendEscaped(std::u16string_view text, std::string& out) {
   const size_t start = out.size();
-  out.resize(start + text.size() * kMaxBytesPerUnit);
+  out.resize(start + text.size() * kMaxEscapedBytesPerUnit);
   char* at = out.data() + start;
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    if (unit > 0x20 && unit < 0x7F && unit != u'\\') {
+    // Most of a name: printable ASCII and the space, and CJK, kana and the
+    // full-width forms, which are printable and never escaped. Written
+    // here, the rest apart.
+    if (unit >= 0x20 && unit < 0x7F && unit != u'\\') {
       *at++ = static_cast<char>(unit);
     } else if ((unit >= 0x3000 && unit < 0xD800) || (unit >= 0xE000 && unit != 0xFEFF)) {
-      at = PutUtf8(unit, at);  // CJK, kana, full-width forms: printable, never escaped
-    } else if (unit == u'\\') {
-      at = PutPair('\\', '\\', at);
-    } else if (unit == u'\t') {
-      at = PutPair('\\', 't', at);
-    } else if (unit == u'\n') {
-      at = PutPair('\\', 'n', at);
-    } else if (unit < 0x20 || unit == 0x7F) {
-      at = PutByteEscape(unit, at);
-    } else if (unit == u' ') {
-      *at++ = ' ';
-    } else if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
-      at = PutUtf8(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00), at);
-      ++i;
-    } else if (IsRawByte(unit)) {
-      at = PutByteEscape(unit - 0xDC00, at);
-    } else if (IsHigh(unit) || IsLow(unit) || IsInvisible(unit)) {
-      at = PutUnitEscape(unit, at);
+      *at++ = static_cast<char>(0xE0 | (unit >> 12));
+      *at++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (unit & 0x3F));
     } else {
-      at = PutUtf8(unit, at);
+      at = PutOther(text, i, at);
     }
   }
   out.resize(static_cast<size_t>(at - out.data()));
@@ -177,9 +192,7 @@ uint64_t RecordSum(std::string_view bytes) {
   uint64_t sum = 0x6A09E667F3BCC908u ^ bytes.size();
   size_t at = 0;
   for (; at + 8 <= bytes.size(); at += 8) {
-    uint64_t word = 0;
-    for (int i = 7; i >= 0; --i) word = word << 8 | static_cast<unsigned char>(bytes[at + i]);
-    sum = (sum ^ word) * kMultiplier;
+    sum = (sum ^ LittleEndianWord(bytes.data() + at)) * kMultiplier;
     sum ^= sum >> 29;
   }
   uint64_t tail = 0;

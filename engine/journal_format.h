@@ -30,7 +30,11 @@ namespace hankaku {
 inline constexpr std::string_view kJournalMagic = "hankaku journal 1";
 inline constexpr std::string_view kSumTag = "sum\t";
 
-// Appends the escaped form of `text` to `out`.
+// No unit takes more bytes escaped than this ("\u{dfff}").
+inline constexpr size_t kMaxEscapedBytesPerUnit = 8;
+
+// Appends the escaped form of `text` to `out`, which it first grows by
+// kMaxEscapedBytesPerUnit for each unit.
 void AppendEscaped(std::u16string_view text, std::string& out);
 
 // Replaces `out` with the units of the escaped `field`; false when the field

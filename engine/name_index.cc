@@ -19,27 +19,20 @@ uint32_t HashName(std::u16string_view name) {
   return hash == 0 ? 1 : hash;
 }
 
-bool NameEquals(const char16_t* stored, std::u16string_view name) {
-  for (char16_t unit : name) {
-    if (*stored++ != unit) return false;
-  }
-  return *stored == 0;
-}
-
 }  // namespace
 
 Entry* NameIndex::Find(std::u16string_view name) const {
   if (size_ == 0) return nullptr;
   const uint32_t hash = HashName(name);
   for (uint32_t slot = hash & mask_; hashes_[slot] != 0; slot = (slot + 1) & mask_) {
-    if (hashes_[slot] == hash && NameEquals(slots_[slot]->name, name)) return slots_[slot];
+    if (hashes_[slot] == hash && slots_[slot]->name() == name) return slots_[slot];
   }
   return nullptr;
 }
 
 void NameIndex::Insert(Entry* entry) {
   if (!slots_ || (size_ + 1) * 4 > (mask_ + 1) * 3) Resize(slots_ ? (mask_ + 1) * 2 : 32);
-  Place(entry, HashName(entry->name));
+  Place(entry, HashName(entry->name()));
   ++size_;
 }
 

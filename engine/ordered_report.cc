@@ -17,7 +17,7 @@ OrderedReport::OrderedReport(Reporter& reporter, Scheduler& scheduler, const Run
 }
 
 OrderedReport::Frame OrderedReport::RootFrame(EntryList& root) {
-  const std::u16string_view folder(root.name);
+  const std::u16string_view folder = root.name;
   WriteText(path_.data(), folder);
   WriteText(new_path_.data(), folder);
   size_t name_pos = folder.size();
@@ -29,7 +29,7 @@ OrderedReport::Frame OrderedReport::RootFrame(EntryList& root) {
 }
 
 OrderedReport::Frame OrderedReport::Enter(const Frame& frame, Entry& entry) {
-  const std::u16string_view name(entry.name);
+  const std::u16string_view name = entry.name();
   WriteText(path_.data() + frame.name_pos, name);
   WriteText(new_path_.data() + frame.name_pos, name);
   const size_t length = frame.name_pos + name.size();
@@ -93,24 +93,30 @@ void OrderedReport::ReportRenames(EntryList& root) {
       stack_.push_back(Enter(frame, entry));
       continue;
     }
-    // Entering a folder wrote beyond this level; the name is written again.
-    WriteText(path_.data() + frame.name_pos, entry.name);
     const Outcome outcome = Wait(*frame.list, entry);
-    if (outcome == Outcome::kRenamed || outcome == Outcome::kFailed) {
-      DecideNewName(options_, entry.name, new_name_);
-      const char16_t* new_path = new_path_.data();
-      if (frame.name_pos + new_name_.size() < syntax_.capacity) {
-        WriteText(new_path_.data() + frame.name_pos, new_name_);
-      } else {  // a name grown past the limit, reported as it would have been
-        too_long_.assign(new_path_.data(), frame.name_pos);
-        too_long_ += new_name_;
-        new_path = too_long_.c_str();
-      }
-      Report(*frame.list, entry, outcome, new_path);
+    if (outcome == Outcome::kFailed) {
+      // Entering a folder wrote beyond this level; the name is written again.
+      WriteText(path_.data() + frame.name_pos, entry.name());
+      Report(*frame.list, entry, outcome, NewPath(frame, entry));
+    } else if (outcome == Outcome::kRenamed) {
+      Report(*frame.list, entry, outcome,
+             reporter_.ShowsNewPaths() ? NewPath(frame, entry) : nullptr);
     }
     frame.node = frame.node->next;
     frame.entered = false;
   }
+}
+
+const char16_t* OrderedReport::NewPath(const Frame& frame, const Entry& entry) {
+  DecideNewName(options_, entry.name(), new_name_);
+  if (frame.name_pos + new_name_.size() < syntax_.capacity) {
+    WriteText(new_path_.data() + frame.name_pos, new_name_);
+    return new_path_.data();
+  }
+  // A name grown past the limit, reported as it would have been.
+  too_long_.assign(new_path_.data(), frame.name_pos);
+  too_long_ += new_name_;
+  return too_long_.c_str();
 }
 
 Outcome OrderedReport::Wait(EntryList& list, Entry& entry) {

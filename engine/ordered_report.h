@@ -47,6 +47,8 @@ class OrderedReport {
   // Writes `entry`'s name into both path buffers at the frame's place and
   // returns the frame for its contents.
   Frame Enter(const Frame& frame, Entry& entry);
+  // The path `entry` was to be renamed to, with the frame's folder text.
+  const char16_t* NewPath(const Frame& frame, const Entry& entry);
   Outcome Wait(EntryList& list, Entry& entry);
   void Report(const EntryList& list, Entry& entry, Outcome outcome, const char16_t* new_path);
 

@@ -10,29 +10,26 @@
 namespace hankaku {
 namespace {
 
-// Tells the journal every rename the list's entries will get. False when it
-// refuses, which stops the run.
+// Decides the new names of the list's entries, and tells the journal every
+// rename they will get. The names stay with the list for its renames. False
+// when the journal refuses, which stops the run.
 bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder) {
   RenameJournal* journal = worker.options().journal;
   if (journal == nullptr) return true;
-  std::vector<PlannedRename>& batch = worker.batch();
-  std::u16string& names = worker.batch_names();
-  batch.clear();
-  names.clear();
-  // The names go into one text first and are pointed at only once it stops
-  // growing.
-  std::vector<std::pair<const char16_t*, size_t>>& ends = worker.batch_ends();
-  ends.clear();
-  std::u16string& new_name = worker.new_name();
+  list.plan = std::make_unique<NamePlan>();
+  NamePlan& plan = *list.plan;
+  plan.ends.reserve(list.count);
   for (ListNode* node = list.head; node != nullptr; node = node->next) {
-    if (!DecideNewName(worker.options(), node->entry->name, new_name)) continue;
-    names.append(new_name);
-    ends.emplace_back(node->entry->name, names.size());
+    if (worker.Decide(*node->entry)) plan.names.append(worker.new_name());
+    plan.ends.push_back(static_cast<uint32_t>(plan.names.size()));
   }
-  size_t start = 0;
-  for (const auto& [old_name, end] : ends) {
-    batch.push_back(PlannedRename{old_name, std::u16string_view(names).substr(start, end - start)});
-    start = end;
+  // The batch points into the names only now that they stop growing.
+  std::vector<PlannedRename>& batch = worker.batch();
+  batch.clear();
+  uint32_t index = 0;
+  for (ListNode* node = list.head; node != nullptr; node = node->next) {
+    std::u16string_view new_name;
+    if (plan.NewName(index++, new_name)) batch.push_back({node->entry->name(), new_name});
   }
   if (batch.empty()) return true;
   if (const FsError error = journal->Planned(folder, batch); error != FsError::kNone) {
@@ -42,8 +39,19 @@ bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder
   return true;
 }
 
+// The new name of the entry at the list's place; false when it keeps its
+// name.
+bool NewNameAt(const EntryList& list, FolderWorker& worker, std::u16string_view& out) {
+  if (list.plan != nullptr) return list.plan->NewName(list.rename_index, out);
+  if (!worker.Decide(*list.rename_at->entry)) return false;
+  out = worker.new_name();
+  return true;
+}
+
 bool NameFits(const PathSyntax& syntax, std::u16string_view name) {
-  return (syntax.name_limit_in_utf8 ? EncodedNameLength(name) : name.size()) <= syntax.name_limit;
+  if (!syntax.name_limit_in_utf8) return name.size() <= syntax.name_limit;
+  // No unit takes more than three bytes, so most names need no count.
+  return name.size() * 3 <= syntax.name_limit || EncodedNameLength(name) <= syntax.name_limit;
 }
 
 // Renames `old_path` to `new_name` in its folder, whose path ends at
@@ -76,31 +84,33 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
   if (!list.rename_started) {
     list.rename_started = true;
     list.rename_at = list.head;
+    list.rename_index = 0;
     if (!PlanBatch(list, worker, folder)) return SliceEnd::kStopped;
   }
   uint32_t renames = 0;
-  std::u16string& new_name = worker.new_name();
   // The scan built only paths that fit the buffer; new names are checked.
-  for (ListNode* node = list.rename_at; node != nullptr; node = node->next) {
+  for (ListNode* node = list.rename_at; node != nullptr; node = node->next, ++list.rename_index) {
     list.rename_at = node;
     Entry& entry = *node->entry;
     if (entry.children != nullptr && !entry.children->AllRenamed()) return SliceEnd::kBlocked;
-    if (!DecideNewName(worker.options(), entry.name, new_name)) {
+    std::u16string_view new_name;
+    if (!NewNameAt(list, worker, new_name)) {
       PublishOutcome(entry, Outcome::kKept);
       continue;
     }
     if (worker.control().stopping()) return SliceEnd::kStopped;
     if (renames == max_renames) return SliceEnd::kYield;
     ++renames;
-    WriteText(path + name_pos, entry.name);
+    WriteText(path + name_pos, entry.name());
     entry.error = RenameItem(worker, path, new_path, name_pos, new_name);
     worker.CountRenameStep();
     PublishOutcome(entry, entry.error == FsError::kNone ? Outcome::kRenamed : Outcome::kFailed);
     if (entry.error != FsError::kNone && worker.options().journal != nullptr) {
-      worker.options().journal->Failed(folder, PlannedRename{entry.name, new_name}, entry.error);
+      worker.options().journal->Failed(folder, PlannedRename{entry.name(), new_name}, entry.error);
     }
   }
   list.rename_at = nullptr;
+  list.plan.reset();
   list.renamed.store(true, std::memory_order_release);
   return SliceEnd::kDone;
 }

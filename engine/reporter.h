@@ -15,8 +15,12 @@ class Reporter {
   virtual ~Reporter() = default;
 
   // An item was renamed; `new_path` is its path now (its ancestors may
-  // still be renamed later in the run).
+  // still be renamed later in the run), or null when ShowsNewPaths said no.
   virtual void Converted(const char16_t* new_path) = 0;
+
+  // Whether Converted uses its path. A reporter that only counts the
+  // renames saves the run building the new path of each a second time.
+  virtual bool ShowsNewPaths() const { return true; }
 
   // An item could not be renamed; nothing was changed for it.
   virtual void RenameFailed(const char16_t* old_path, const char16_t* new_path, FsError why) = 0;

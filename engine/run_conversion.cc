@@ -37,7 +37,7 @@ RunSummary Convert(const char16_t* folder, FileSystem& fs, Reporter& reporter,
   RunControl control(options);
   Scheduler scheduler(fs, control, options.jobs);
   const std::u16string root_text(folder, length);
-  EntryList root(scheduler.arena(), nullptr, root_text.c_str());
+  EntryList root(scheduler.arena(), nullptr, root_text);
   const HaltOnExit halt(scheduler);
 
   // The scan completes before the first rename, so running out of memory

@@ -56,7 +56,7 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
       NoteSkipped(list, worker.arena(), name);  // its contents cannot be reached
       continue;
     }
-    Entry* entry = NewEntry(list, item.name, /*is_folder=*/true);
+    Entry* entry = NewEntry(list, item.name, item.length, /*is_folder=*/true);
     list.Append(entry);
     if (!item.is_link) subfolders.push_back(entry->children);
   }
@@ -67,7 +67,7 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
       if (WouldConvert(worker.options(), name)) NoteSkipped(list, worker.arena(), name);
       continue;
     }
-    list.Append(NewEntry(list, item.name, /*is_folder=*/false));
+    list.Append(NewEntry(list, item.name, item.length, /*is_folder=*/false));
   }
   path[length] = 0;
   return FsError::kNone;

@@ -267,22 +267,10 @@ FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to, size_t
   EncodeName(old_name, bytes_);
   new_bytes_.clear();
   EncodeName(new_name, new_bytes_);
-  // The parent is the last folder of the chain.
-  if (const int result =
-          RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str(), chain_.back().device);
-      result != 0) {
-    return FsErrorFromErrno(result);
-  }
-  // Folders of the chain at or beneath the renamed item are no longer where
-  // their paths say.
-  const std::u16string_view old_path(from, name_pos + old_name.size());
-  for (size_t i = 0; i < chain_.size(); ++i) {
-    if (IsWithin(chain_[i].path, old_path)) {
-      CloseFrom(i);
-      break;
-    }
-  }
-  return FsError::kNone;
+  // The parent is the last folder of the chain, so no folder of the chain
+  // lies at or beneath the renamed item: every path it holds stays true.
+  return FsErrorFromErrno(
+      RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str(), chain_.back().device));
 }
 
 bool PosixFileSystem::OnOtherFileSystem(int dir_fd, const char* name) {

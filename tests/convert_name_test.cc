@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/recording_reporter.h"
 
@@ -66,6 +67,35 @@ TEST(ConvertNameTest, PropertiesHoldForEveryUnit) {
       ASSERT_EQ(syntax.find(name[0]), std::u16string_view::npos) << std::hex << unit;
     }
     ASSERT_FALSE(ConvertName(name)) << std::hex << unit;
+  }
+}
+
+// The copying form is what a run uses; it must agree with the in-place one
+// wherever the first unit to replace stands, and leave `out` alone for a
+// name that stays.
+TEST(ConvertNameTest, CopyAgreesWithInPlace) {
+  std::vector<std::u16string> names = {
+      u"",
+      u"plain",
+      u"Ａ",
+      u"ａbc",
+      u"abｃ",
+      u"ab\u3000",
+      u"報告ｶﾀｶﾅ",
+      u"￥／ａ／￥",
+      u"\xD83D\xDE00Ａ",
+      u"ＲＥＰＯＲＴ２０１４．ｔｘｔ",
+      std::u16string(300, u'x') + u"ｙ",
+  };
+  for (uint32_t unit = 1; unit <= 0xFFFF; ++unit) {
+    names.push_back(u"ab" + std::u16string(1, static_cast<char16_t>(unit)) + u"cd");
+  }
+  for (const std::u16string& name : names) {
+    std::u16string in_place = name;
+    const bool changed = ConvertName(in_place.data());
+    std::u16string copy = u"untouched";
+    ASSERT_EQ(ConvertName(std::u16string_view(name), copy), changed) << Utf8(name);
+    ASSERT_EQ(copy, changed ? in_place : u"untouched") << Utf8(name);
   }
 }
 

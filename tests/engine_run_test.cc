@@ -36,7 +36,7 @@ struct SerialScan {
 Lines Names(EntryList& list) {
   Lines names;
   for (Entry* entry = list.First(); entry != nullptr; entry = list.Next()) {
-    names.push_back(Utf8(entry->name) + (entry->children != nullptr ? "/" : ""));
+    names.push_back(Utf8(entry->name()) + (entry->children != nullptr ? "/" : ""));
   }
   return names;
 }
@@ -151,6 +151,27 @@ TEST_F(RunTest, FailedRenamesAreReportedAndTheRunGoesOn) {
   EXPECT_EQ(summary.tally.failed, 2u);
   EXPECT_EQ(fs_.Tree(u"/R"), (Paths{u"E/", u"a", u"Ｄ/", u"Ｄ/f", u"ａ"}));
   EXPECT_EQ(fs_.Contents(), contents);
+}
+
+// A reporter that shows no new paths (hankaku-cli --quiet) is told of every
+// rename all the same, and of every failure with both of its paths.
+TEST_F(RunTest, AReporterThatShowsNoNewPathsHearsOfTheSameRenamesAndFailures) {
+  fs_.AddFolder(u"/R");
+  fs_.AddFolder(u"/R/Ｄ");
+  fs_.AddFile(u"/R/Ｄ/ｆ", "f");
+  fs_.AddFolder(u"/R/Ｄ/Ｇ");
+  fs_.AddFile(u"/R/Ｄ/Ｇ/ｈ", "h");
+  fs_.AddFile(u"/R/ａ", "fullwidth a");
+  fs_.AddFile(u"/R/a", "ascii a");
+  fs_.FailRenamesOf(u"/R/Ｄ/Ｇ", FsError::kAccessDenied);
+  reporter_.shows_new_paths = false;
+
+  const RunSummary summary = Run(u"/R");
+  EXPECT_EQ(reporter_.lines, (Lines{"renamed", "failed /R/Ｄ/Ｇ -> /R/Ｄ/G: permission denied",
+                                    "renamed", "renamed", "failed /R/ａ -> /R/a: already exists"}));
+  EXPECT_EQ(summary.tally.renamed, 3u);
+  EXPECT_EQ(summary.tally.failed, 2u);
+  EXPECT_EQ(fs_.Tree(u"/R"), (Paths{u"D/", u"D/f", u"D/Ｇ/", u"D/Ｇ/h", u"a", u"ａ"}));
 }
 
 TEST_F(RunTest, ItemsThatVanishOrAppearAfterTheScan) {

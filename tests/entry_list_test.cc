@@ -13,7 +13,7 @@ namespace {
 class EntryListTest : public ::testing::Test {
  protected:
   Entry* Make(const std::u16string& name) {
-    return arena_.New<Entry>(Entry{arena_.CopyText(name), nullptr});
+    return arena_.New<Entry>(arena_.CopyText(name), name.size(), nullptr);
   }
 
   Arena arena_;
@@ -65,7 +65,7 @@ TEST_F(EntryListTest, FindIsExactBelowAndAboveTheIndexThreshold) {
       list.Append(entries.back());
       ASSERT_EQ(list.First(), entries.front());
       for (int probe : {0, i / 2, i}) {
-        ASSERT_EQ(list.Find(entries[probe]->name), entries[probe]) << i << " " << reserved;
+        ASSERT_EQ(list.Find(entries[probe]->name()), entries[probe]) << i << " " << reserved;
       }
       ASSERT_EQ(list.Next(), i > 0 ? entries[1] : nullptr) << "Find moved the cursor";
       ASSERT_EQ(list.Find(u"nameA"), nullptr);

@@ -124,6 +124,17 @@ TEST(JournalReaderTest, ReadsBackWhatTheWriterWrote) {
   EXPECT_EQ(journal.failures[0].new_name, u"f\n");
 }
 
+// A journal's bytes are its format: journals of earlier runs must still
+// read, so the writer must write what it always wrote, sums and escapes
+// alike. These are the small journal's bytes as the writer first wrote them.
+TEST(JournalWriterTest, WritesTheBytesItAlwaysWrote) {
+  EXPECT_EQ(WriteSmallJournal().bytes,
+            "hankaku journal 1\nfolder\t/abs/R\nsum\t661124106aae73b4\n"
+            "batch\t\t2\nr\tＤＩＲ\tDIR\nr\tｆ\\n\tf\\n\nsum\t2fa9d8e5d3d137f5\n"
+            "batch\tＤＩＲ\t1\nr\t\\x83A\t\\x83A\nsum\t13aa96c0006d59ac\n"
+            "failed\t\tｆ\\n\tf\\n\talready exists\nsum\td3eae7769664217a\n");
+}
+
 // Whatever the number of records it holds, a reading is exactly the
 // journal of that many whole records.
 void ExpectWholeRecords(const JournalReading& reading, const SmallJournal& small, size_t records,

@@ -12,7 +12,10 @@ namespace hankaku {
 
 class RecordingReporter final : public Reporter {
  public:
-  void Converted(const char16_t* new_path) override { lines.push_back(Utf8(new_path)); }
+  void Converted(const char16_t* new_path) override {
+    lines.push_back(new_path != nullptr ? Utf8(new_path) : "renamed");
+  }
+  bool ShowsNewPaths() const override { return shows_new_paths; }
   void RenameFailed(const char16_t* old_path, const char16_t* new_path, FsError why) override {
     lines.push_back("failed " + Utf8(old_path) + " -> " + Utf8(new_path) + ": " +
                     std::string(Describe(why)));
@@ -31,6 +34,7 @@ class RecordingReporter final : public Reporter {
   }
 
   std::vector<std::string> lines;
+  bool shows_new_paths = true;
 };
 
 }  // namespace hankaku
