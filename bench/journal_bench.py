@@ -98,19 +98,16 @@ def parse_arguments(description):
     return parser.parse_args()
 
 
-def main():
-    args = parse_arguments(__doc__)
-    shapes = SHAPES
-    print("Machine: %d cores; %d runs each, medians." % (os.cpu_count(), args.runs))
-    print("\n| medium | tree | renames | wall: no journal / journal / --undo (s) | journal ÷ none "
-          "| CPU: no journal / journal / --undo (s) | journal ÷ none | undo ÷ run (wall) "
-          "| journal (MiB) | peak RSS: no journal / journal / --undo (MiB) |")
-    print("| --- | --- | ---: | --- | ---: | --- | ---: | ---: | ---: | --- |")
+def trees(args):
+    """Each tree of SHAPES in each scratch folder in turn, made afresh:
+    yields the folder's file system type, the shape's name, the tree's
+    path and how many renames a run of it makes. Removes the scratch
+    folders when done."""
     for scratch in args.dirs:
         os.makedirs(scratch, exist_ok=True)
         medium = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "-T", scratch],
-                                capture_output=True, text=True, check=True).stdout.strip()
-        for name, flat in shapes:
+                                capture_output=True, text=True, check=True).stdout.split()[0]
+        for name, flat in SHAPES:
             pristine = os.path.join(scratch, "tree")
             shutil.rmtree(pristine, ignore_errors=True)
             if flat:
@@ -119,16 +116,27 @@ def main():
                 make_tree.write_tree(pristine, 200_000, args.seed)
             renames = subprocess.run([args.cli, "--dry-run", "--quiet", pristine],
                                      capture_output=True, text=True).stderr.split()[1]
-            results, cpu, rss, size = measure(args.cli, pristine, scratch, args.runs)
-            kinds = ("no journal", "journal", "undo")
-            wall = [statistics.median(results[k]) for k in kinds]
-            busy = [statistics.median(cpu[k]) for k in kinds]
-            print("| %s | %s | %s | %s | %.3f× | %s | %.3f× | %.2f× | %.1f | %s |" % (
-                medium, name, renames, " / ".join("%.3f" % w for w in wall), wall[1] / wall[0],
-                " / ".join("%.3f" % b for b in busy), busy[1] / busy[0], wall[2] / wall[1],
-                size / 2**20, " / ".join("%.1f" % (statistics.median(rss[k]) / 1024) for k in kinds)))
+            yield scratch, medium, name, pristine, renames
             shutil.rmtree(pristine)
         shutil.rmtree(scratch, ignore_errors=True)
+
+
+def main():
+    args = parse_arguments(__doc__)
+    print("Machine: %d cores; %d runs each, medians." % (os.cpu_count(), args.runs))
+    print("\n| medium | tree | renames | wall: no journal / journal / --undo (s) | journal ÷ none "
+          "| CPU: no journal / journal / --undo (s) | journal ÷ none | undo ÷ run (wall) "
+          "| journal (MiB) | peak RSS: no journal / journal / --undo (MiB) |")
+    print("| --- | --- | ---: | --- | ---: | --- | ---: | ---: | ---: | --- |")
+    for scratch, medium, name, pristine, renames in trees(args):
+        results, cpu, rss, size = measure(args.cli, pristine, scratch, args.runs)
+        kinds = ("no journal", "journal", "undo")
+        wall = [statistics.median(results[k]) for k in kinds]
+        busy = [statistics.median(cpu[k]) for k in kinds]
+        print("| %s | %s | %s | %s | %.3f× | %s | %.3f× | %.2f× | %.1f | %s |" % (
+            medium, name, renames, " / ".join("%.3f" % w for w in wall), wall[1] / wall[0],
+            " / ".join("%.3f" % b for b in busy), busy[1] / busy[0], wall[2] / wall[1],
+            size / 2**20, " / ".join("%.1f" % (statistics.median(rss[k]) / 1024) for k in kinds)))
 
 
 if __name__ == "__main__":

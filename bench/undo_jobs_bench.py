@@ -17,9 +17,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import make_tree  # noqa: E402
-from journal_bench import SHAPES, fresh_copy, parse_arguments, timed  # noqa: E402
-from run_bench import make_flat, tree_digest  # noqa: E402
+from journal_bench import fresh_copy, parse_arguments, timed, trees  # noqa: E402
+from run_bench import tree_digest  # noqa: E402
 
 SETTINGS = (("--jobs 1", ["--jobs", "1"]), ("default", []))
 
@@ -51,33 +50,18 @@ def measure(cli, pristine, scratch, runs):
 
 def main():
     args = parse_arguments(__doc__)
-    shapes = SHAPES
     names = [name for name, _ in SETTINGS]
     print("Machine: %d cores; %d runs each, medians." % (os.cpu_count(), args.runs))
     print("\n| medium | tree | restored | wall: %s (s) | default ÷ one | CPU: %s (s) "
           "| peak RSS: %s (MiB) |" % ((" / ".join(names),) * 3))
     print("| --- | --- | ---: | --- | ---: | --- | --- |")
-    for scratch in args.dirs:
-        os.makedirs(scratch, exist_ok=True)
-        medium = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "-T", scratch],
-                                capture_output=True, text=True, check=True).stdout.split()[0]
-        for shape, flat in shapes:
-            pristine = os.path.join(scratch, "tree")
-            shutil.rmtree(pristine, ignore_errors=True)
-            if flat:
-                make_flat(pristine, *flat)
-            else:
-                make_tree.write_tree(pristine, 200_000, args.seed)
-            renames = subprocess.run([args.cli, "--dry-run", "--quiet", pristine],
-                                     capture_output=True, text=True).stderr.split()[1]
-            wall, cpu, rss = measure(args.cli, pristine, scratch, args.runs)
-            walls = [statistics.median(wall[n]) for n in names]
-            print("| %s | %s | %s | %s | %.2f× | %s | %s |" % (
-                medium, shape, renames, " / ".join("%.3f" % w for w in walls), walls[1] / walls[0],
-                " / ".join("%.3f" % statistics.median(cpu[n]) for n in names),
-                " / ".join("%.1f" % (statistics.median(rss[n]) / 1024) for n in names)))
-            shutil.rmtree(pristine)
-        shutil.rmtree(scratch, ignore_errors=True)
+    for scratch, medium, shape, pristine, renames in trees(args):
+        wall, cpu, rss = measure(args.cli, pristine, scratch, args.runs)
+        walls = [statistics.median(wall[n]) for n in names]
+        print("| %s | %s | %s | %s | %.2f× | %s | %s |" % (
+            medium, shape, renames, " / ".join("%.3f" % w for w in walls), walls[1] / walls[0],
+            " / ".join("%.3f" % statistics.median(cpu[n]) for n in names),
+            " / ".join("%.1f" % (statistics.median(rss[n]) / 1024) for n in names)))
 
 
 if __name__ == "__main__":
