@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   // Arguments are bytes, like names on disk, and decode the same lossless way.
   std::vector<std::u16string> arguments(argc > 1 ? argc - 1 : 0);
   for (int i = 1; i < argc; ++i) hankaku::DecodeName(argv[i], arguments[i - 1]);
+  hankaku::PosixFileSystem::RaiseDescriptorLimit();
   hankaku::PosixFileSystem fs;
   hankaku::PosixConsole console;
   hankaku::PlatformJournalHost journal_host;

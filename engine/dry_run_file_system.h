@@ -32,6 +32,9 @@ class DryRunFileSystem final : public FileSystem {
     return real_.CheckRename(from, to, name_pos);
   }
   void StayOnOneFileSystem() override { real_.StayOnOneFileSystem(); }
+  KeptFolder KeepListedFolder() override { return real_.KeepListedFolder(); }
+  void WorkIn(std::u16string_view folder, KeptFolder kept) override { real_.WorkIn(folder, kept); }
+  void ReleaseFolder(KeptFolder kept) override { real_.ReleaseFolder(kept); }
   void FoldCase(std::u16string& path) const override { real_.FoldCase(path); }
 
   // A dry run over the real file system's copy for a thread; the names the

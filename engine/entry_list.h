@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/file_system.h"
 #include "engine/fs_error.h"
 #include "engine/name_index.h"
 
@@ -128,6 +129,8 @@ class EntryList {
   SkippedName* skipped = nullptr;
   SkippedName* skipped_tail = nullptr;
   FsError scan_error = FsError::kNone;
+  // The folder as the file system keeps it open for the renames in it.
+  KeptFolder kept = kNotKept;
 
   // The rename pass's place in the list, kept between the slices of work a
   // scheduler gives it, and that entry's number.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +55,12 @@ class FolderVisitor {
   ~FolderVisitor() = default;
 };
 
+// A folder that a file system keeps open from its listing until the
+// renames in it are done, so that they need not find it again by its path:
+// a walk down the path on any disk, a round trip on a share.
+using KeptFolder = uint32_t;
+inline constexpr KeptFolder kNotKept = UINT32_MAX;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -93,6 +100,17 @@ class FileSystem {
   // listed is listed as a link: renamed, never entered. Where the platform
   // shows mounted folders as links already, or cannot tell, nothing changes.
   virtual void StayOnOneFileSystem() {}
+
+  // Keeps the folder that the last ListFolder call listed open, shared by
+  // this file system and its copies for threads; kNotKept where the platform
+  // keeps none, or has no room for more.
+  virtual KeptFolder KeepListedFolder() { return kNotKept; }
+  // The calls that follow, until the next call of this, name items of
+  // `folder` (its path), which is kept as `kept`; kNotKept ends that. One
+  // thread at a time works in a folder.
+  virtual void WorkIn(std::u16string_view /*folder*/, KeptFolder /*kept*/) {}
+  // Nothing more is done in the folder `kept`: it is closed.
+  virtual void ReleaseFolder(KeptFolder /*kept*/) {}
 
   // A file system for one of `workers` threads that work on this one's tree
   // at once, with state of its own (and its share of what is limited, such

@@ -71,6 +71,35 @@ FsError RenameItem(FolderWorker& worker, const char16_t* old_path, char16_t* new
   return worker.fs().Rename(old_path, new_path, name_pos);
 }
 
+// For as long as a slice of the renames in a folder lasts, the file system
+// reaches the folder through the descriptor it kept from the listing.
+class KeptFolderUse {
+ public:
+  KeptFolderUse(FileSystem& fs, std::u16string_view folder, EntryList& list)
+      : fs_(fs), list_(list) {
+    if (list.kept != kNotKept) fs.WorkIn(folder, list.kept);
+  }
+  ~KeptFolderUse() { Stop(); }
+  KeptFolderUse(const KeptFolderUse&) = delete;
+  KeptFolderUse& operator=(const KeptFolderUse&) = delete;
+
+  // The folder's renames are done.
+  void Release() {
+    if (list_.kept == kNotKept) return;
+    Stop();
+    fs_.ReleaseFolder(list_.kept);
+    list_.kept = kNotKept;
+  }
+
+ private:
+  void Stop() {
+    if (list_.kept != kNotKept) fs_.WorkIn({}, kNotKept);
+  }
+
+  FileSystem& fs_;
+  EntryList& list_;
+};
+
 }  // namespace
 
 SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renames) {
@@ -80,6 +109,7 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
   const size_t name_pos = worker.AppendSeparator(path, length);
   new_path[length] = path[length];
   const std::u16string_view folder(path, length);
+  KeptFolderUse kept(worker.fs(), folder, list);
 
   if (!list.rename_started) {
     list.rename_started = true;
@@ -111,6 +141,7 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
   }
   list.rename_at = nullptr;
   list.plan.reset();
+  kept.Release();
   list.renamed.store(true, std::memory_order_release);
   return SliceEnd::kDone;
 }

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "engine/utf8_names.h"
 #include "platform/posix_errors.h"
@@ -44,6 +45,22 @@ rlim_t OpenDescriptors(rlim_t limit) {
     if (fcntl(static_cast<int>(fd), F_GETFD) != -1) ++open;
   }
   return open;
+}
+
+// Kept open from their listing to their renames at most: the kernel's
+// memory for an open folder is small, but not nothing.
+constexpr rlim_t kMaxKeptFolders = 1 << 16;
+
+// The descriptors RLIMIT_NOFILE leaves, beside those open now (the standard
+// streams, any the process was handed) and a few for the rest of the
+// process.
+rlim_t SpareDescriptors() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return kMaxOpenFolders + 2 * kMaxKeptFolders;
+  }
+  const rlim_t taken = OpenDescriptors(limit.rlim_cur) + kOtherDescriptors;
+  return limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
 }
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -190,17 +207,29 @@ ItemStatus StatusOf(int dir_fd, const char* name) {
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem(size_t folder_budget)
-    : folder_budget_(std::max(folder_budget, kMinOpenFolders)) {}
+PosixFileSystem::PosixFileSystem(size_t folder_budget, size_t kept_budget)
+    : folder_budget_(std::max(folder_budget, kMinOpenFolders)),
+      own_kept_(std::make_unique<PosixKeptFolders>(kept_budget)),
+      kept_(own_kept_.get()) {}
 
 size_t PosixFileSystem::DefaultFolderBudget() {
+  return static_cast<size_t>(
+      std::clamp<rlim_t>(SpareDescriptors(), kMinOpenFolders, kMaxOpenFolders));
+}
+
+size_t PosixFileSystem::DefaultKeptBudget() {
+  const rlim_t spare = SpareDescriptors();
+  const rlim_t beyond_chain = spare > kMaxOpenFolders ? spare - kMaxOpenFolders : 0;
+  return static_cast<size_t>(std::min<rlim_t>(beyond_chain - beyond_chain / 8, kMaxKeptFolders));
+}
+
+void PosixFileSystem::RaiseDescriptorLimit() {
   rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-    return kMaxOpenFolders;
-  }
-  const rlim_t taken = OpenDescriptors(limit.rlim_cur) + kOtherDescriptors;
-  const rlim_t spare = limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
-  return static_cast<size_t>(std::clamp<rlim_t>(spare, kMinOpenFolders, kMaxOpenFolders));
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, 2 * kMaxKeptFolders);
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = wanted;
+  setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
@@ -208,7 +237,8 @@ std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
   // descriptors it leaves to the rest of the process.
   const size_t share = folder_budget_ / std::max(workers, 1u);
   if (share < kMinOpenFolders) return nullptr;
-  auto copy = std::make_unique<PosixFileSystem>(share);
+  auto copy = std::make_unique<PosixFileSystem>(share, 0);
+  copy->kept_ = kept_;
   copy->one_file_system_ = one_file_system_;
   copy->first_device_ = first_device_;
   first_folder_->wanted = true;
@@ -227,6 +257,7 @@ PathSyntax PosixFileSystem::syntax() const {
 }
 
 FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor) {
+  listed_fd_ = -1;
   bool reused;
   FsError error;
   const int fd = FolderDescriptor(path, reused, error);
@@ -242,7 +273,7 @@ FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor
     first_device_->device = status.st_dev;
     first_device_->known = true;
   }
-  return FsErrorFromErrno(
+  const int read_error =
       ReadItems(fd, listing_, [&](const char* name, bool is_folder, bool is_link) {
         // A folder the run may not enter is listed as a link, which is
         // renamed and never entered.
@@ -250,7 +281,27 @@ FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor
         name_.clear();
         DecodeName(name, name_);
         visitor.Visit(FolderItem{name_, is_folder, is_link});
-      }));
+      });
+  if (read_error == 0) listed_fd_ = fd;
+  return FsErrorFromErrno(read_error);
+}
+
+KeptFolder PosixFileSystem::KeepListedFolder() {
+  // The folder listed last is still the chain's last: nothing was opened
+  // since.
+  const int fd = std::exchange(listed_fd_, -1);
+  return fd < 0 ? kNotKept : kept_->Keep(fd);
+}
+
+void PosixFileSystem::WorkIn(std::u16string_view folder, KeptFolder kept) {
+  work_in_fd_ = kept == kNotKept ? -1 : kept_->Descriptor(kept);
+  work_in_.assign(work_in_fd_ < 0 ? std::u16string_view() : folder);
+  work_in_device_ = {};
+}
+
+void PosixFileSystem::ReleaseFolder(KeptFolder kept) {
+  if (work_in_fd_ >= 0 && work_in_fd_ == kept_->Descriptor(kept)) WorkIn({}, kNotKept);
+  kept_->Release(kept);
 }
 
 FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to, size_t name_pos) {
@@ -267,10 +318,11 @@ FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to, size_t
   EncodeName(old_name, bytes_);
   new_bytes_.clear();
   EncodeName(new_name, new_bytes_);
-  // The parent is the last folder of the chain, so no folder of the chain
-  // lies at or beneath the renamed item: every path it holds stays true.
-  return FsErrorFromErrno(
-      RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str(), chain_.back().device));
+  // The parent is the kept folder worked in or the last folder of the
+  // chain, so no folder of the chain lies at or beneath the renamed item:
+  // every path it holds stays true.
+  FolderDevice& device = dir_fd == work_in_fd_ ? work_in_device_ : chain_.back().device;
+  return FsErrorFromErrno(RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str(), device));
 }
 
 bool PosixFileSystem::OnOtherFileSystem(int dir_fd, const char* name) {
@@ -363,6 +415,10 @@ int PosixFileSystem::ParentDescriptor(std::u16string_view path, size_t slash, Fs
 }
 
 int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, FsError& error) {
+  if (work_in_fd_ >= 0 && SameText(folder, work_in_)) {
+    reused = true;
+    return work_in_fd_;
+  }
   while (!chain_.empty() && !IsWithin(folder, chain_.back().path)) CloseFrom(chain_.size() - 1);
   reused = !chain_.empty() && chain_.back().path.size() == folder.size();
   if (reused) return chain_.back().fd;

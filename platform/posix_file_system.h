@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/file_system.h"
+#include "platform/posix_kept_folders.h"
 #include "platform/posix_rename.h"
 
 namespace hankaku {
@@ -18,11 +19,21 @@ class PosixFileSystem final : public FileSystem {
   // The most folders kept open at once (at least 2), the descriptors beyond
   // are left for the rest of the process. Threads that each have a
   // PosixFileSystem divide DefaultFolderBudget() between them.
-  explicit PosixFileSystem(size_t folder_budget = DefaultFolderBudget());
+  // Besides, up to `kept_budget` listed folders are kept open for the
+  // renames in them.
+  explicit PosixFileSystem(size_t folder_budget = DefaultFolderBudget(),
+                           size_t kept_budget = DefaultKeptBudget());
   // The budget RLIMIT_NOFILE leaves, beside the descriptors open now (the
   // standard streams, any the process was handed) and a few for the rest of
   // the process; at most 64.
   static size_t DefaultFolderBudget();
+  // Seven eighths of what RLIMIT_NOFILE leaves beyond that (the rest is for
+  // the rest of the process); at most 65,536.
+  static size_t DefaultKeptBudget();
+  // Raises the soft RLIMIT_NOFILE as far as the hard one lets it, up to
+  // what the most kept folders need: a limit left low only makes a run
+  // find its folders again by their paths.
+  static void RaiseDescriptorLimit();
 
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
@@ -38,6 +49,9 @@ class PosixFileSystem final : public FileSystem {
   // sticky-folder rule, an immutable or append-only item, a mount point.
   FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   void StayOnOneFileSystem() override { one_file_system_ = true; }
+  KeptFolder KeepListedFolder() override;
+  void WorkIn(std::u16string_view folder, KeptFolder kept) override;
+  void ReleaseFolder(KeptFolder kept) override;
   // Its own chain of open folders and buffers, with its share of this one's
   // folder budget (null when the share would be too small to work with);
   // the file system it stays on, once known, is shared.
@@ -107,6 +121,15 @@ class PosixFileSystem final : public FileSystem {
   };
   FirstFolder own_first_folder_;
   FirstFolder* first_folder_ = &own_first_folder_;
+  // The folders kept from their listing, shared with the copies; the last
+  // folder listed, and the kept folder worked in now, with its device.
+  std::unique_ptr<PosixKeptFolders> own_kept_;
+  PosixKeptFolders* kept_;
+  int listed_fd_ = -1;
+  std::u16string work_in_;
+  int work_in_fd_ = -1;
+  FolderDevice work_in_device_;
+
   std::u16string checked_folder_;
   FolderRefusals checked_ = {};
 

@@ -183,6 +183,54 @@ TEST(PosixFileSystemTest, ListsTypesWithoutFollowingLinks) {
   EXPECT_FALSE(fs.Exists(Utf16(tree.Path("none")).c_str()));
 }
 
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for (int fd = 0; fd < 1024; ++fd) count += fcntl(fd, F_GETFD) != -1;
+  return count;
+}
+
+// A folder kept from its listing is worked in through its own descriptor,
+// not found again by its path: renamed since, it still takes the renames
+// meant for its items, where a folder that was not kept (no room for it)
+// is looked for by its path and not found. Released, it is closed.
+TEST(PosixFileSystemTest, AKeptFolderIsWorkedInThroughItsDescriptorUntilReleased) {
+  for (const size_t kept_budget : {size_t{0}, size_t{4}}) {
+    SCOPED_TRACE(kept_budget);
+    TempTree tree;
+    tree.Folder("a");
+    tree.File("a/ｆ");
+    struct Ignore final : FolderVisitor {
+      void Visit(const FolderItem&) override {}
+    } ignore;
+    const size_t open_before = OpenDescriptors();
+    PosixFileSystem fs(PosixFileSystem::DefaultFolderBudget(), kept_budget);
+    const std::u16string folder = Utf16(tree.Path("a"));
+    ASSERT_EQ(fs.ListFolder(folder.c_str(), ignore), FsError::kNone);
+    const KeptFolder kept = fs.KeepListedFolder();
+    EXPECT_EQ(kept != kNotKept, kept_budget > 0);
+    EXPECT_EQ(fs.KeepListedFolder(), kNotKept);  // once for each listing
+    // Nothing of the folder is left open but what was kept.
+    ASSERT_EQ(fs.ListFolder(Utf16(tree.root()).c_str(), ignore), FsError::kNone);
+    ASSERT_EQ(rename(tree.Path("a").c_str(), tree.Path("moved").c_str()), 0);
+
+    fs.WorkIn(folder, kept);
+    const FsError renamed =
+        fs.Rename((folder + u"/ｆ").c_str(), (folder + u"/f").c_str(), folder.size() + 1);
+    fs.WorkIn({}, kNotKept);
+    if (kept == kNotKept) {
+      EXPECT_EQ(renamed, FsError::kNotFound);
+      EXPECT_EQ(tree.Items(), (Lines{"moved/", "moved/ｆ"}));
+      continue;
+    }
+    EXPECT_EQ(renamed, FsError::kNone);
+    EXPECT_EQ(tree.Items(), (Lines{"moved/", "moved/f"}));
+    const size_t open_kept = OpenDescriptors();
+    fs.ReleaseFolder(kept);
+    EXPECT_EQ(OpenDescriptors(), open_kept - 1);
+    EXPECT_GE(open_kept, open_before + 1);
+  }
+}
+
 // A worker that moves to a folder deep in another part of the tree opens it
 // from the deepest folder it holds open. A folder on the way that was
 // swapped for a link since the scan must stop it, as it would stop a walk
