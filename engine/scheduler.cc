@@ -137,18 +137,13 @@ void Scheduler::StartRenames(const std::vector<EntryList*>& folders) {
     list.chain = list.count + (list.parent != nullptr ? list.parent->chain : 0);
     entries += list.count;
   }
-  // Taken in serial order, a folder starts about when the threads are done
-  // with the entries before it, and the run can end no sooner than its
-  // chain after that. A chain longer than the threads' share of the entries
-  // from the folder on would end the run late (a folder of a fifth of the
-  // tree, renamed one item after another; a wide folder near the top, whose
-  // subfolders come last): those are started first, longest first. The rest
-  // go in serial order, so that the report keeps up with the threads.
-  uint64_t before = 0;
+  // A chain longer than one thread's share of the work decides when the
+  // run can end (a folder of a fifth of the tree, renamed one item after
+  // another, does): those are started first, longest first. The rest go in
+  // serial order, so that the report keeps up with the threads.
+  const uint64_t share = entries / threads_.size();
   for (EntryList* list : folders) {
-    const uint64_t from_here = entries - before;
-    before += list->count;
-    if (list->chain * threads_.size() < from_here) list->chain = 0;
+    if (list->chain < share) list->chain = 0;
   }
   for (EntryList* list : folders) Queue(*list);
   work_.notify_all();
