@@ -563,9 +563,13 @@ TEST(KilledRunUndoTest, AnUndoAfterAKillGivesBackTheOriginalTree) {
     if (finish) {
       const CliResult rest = RunCliOn(tree, {"--quiet"});
       ASSERT_EQ(rest.status, 0) << rest.err;
-      const CliResult undo_rest = RunCliOn(tree, {"--undo", "--quiet"});
-      ASSERT_EQ(undo_rest.status, 0) << undo_rest.err;
-      EXPECT_EQ(Take(tree), killed) << "the finishing run taken back";
+      // A kill that came after the last rename, while the output was still
+      // on its way, leaves the next run nothing to do, and so no journal.
+      if (rest.err.find(": 0 renamed,") == std::string::npos) {
+        const CliResult undo_rest = RunCliOn(tree, {"--undo", "--quiet"});
+        ASSERT_EQ(undo_rest.status, 0) << undo_rest.err;
+        EXPECT_EQ(Take(tree), killed) << "the finishing run taken back";
+      }
     }
     const CliResult undo = RunCliOn(tree, {"--undo", "--quiet"});
     ASSERT_EQ(undo.status, 0) << undo.err;
