@@ -12,13 +12,16 @@ EntryList::~EntryList() {
   // The lists beneath are destroyed deepest first by walking down and back up
   // through the parent links, each list's cursor marking how far it got: a
   // tree as deep as the path limit allows needs no stack.
+  // Each list's `folders` counts down those it has left, so that the files
+  // after its last folder are never walked.
   EntryList* at = this;
   at->cursor = at->head;
   for (;;) {
-    ListNode* node = at->cursor;
+    ListNode* node = at->folders > 0 ? at->cursor : nullptr;
     while (node != nullptr && node->entry->children == nullptr) node = node->next;
     if (node != nullptr) {
       at->cursor = node->next;
+      --at->folders;
       at = node->entry->children;
       at->cursor = at->head;
       continue;
@@ -61,6 +64,7 @@ void EntryList::Append(Entry* entry) {
   }
   tail = node;
   ++count;
+  if (entry->children != nullptr) ++folders;
   if (count > kIndexThreshold + 1) {
     index_.Insert(entry);
   } else if (count == kIndexThreshold + 1) {

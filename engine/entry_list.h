@@ -121,6 +121,9 @@ class EntryList {
   ListNode* tail = nullptr;
   ListNode* cursor = nullptr;
   uint32_t count = 0;
+  // Of them folders, which the scan puts first: a walk for the folders alone
+  // stops after the last.
+  uint32_t folders = 0;
   EntryList* parent;
   std::u16string_view name;
 
@@ -141,8 +144,9 @@ class EntryList {
   std::atomic<bool> renamed = false;
 
   // For the scheduler alone: this folder's place in the serial renaming
-  // order, the length of the chain of renames it starts when that is one of
-  // the run's longest (0 otherwise), and where its work stands.
+  // order, the length of the chain of renames it starts when that would end
+  // the run late if the folder waited its turn (0 otherwise), and where its
+  // work stands.
   uint32_t order = 0;
   uint8_t task = 0;
   uint64_t chain = 0;

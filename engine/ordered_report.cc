@@ -25,7 +25,7 @@ OrderedReport::Frame OrderedReport::RootFrame(EntryList& root) {
     path_[name_pos] = new_path_[name_pos] = syntax_.separator;
     ++name_pos;
   }
-  return Frame{&root, root.head, folder.size(), name_pos, false};
+  return Frame{&root, root.head, folder.size(), name_pos, false, root.folders};
 }
 
 OrderedReport::Frame OrderedReport::Enter(const Frame& frame, Entry& entry) {
@@ -34,7 +34,8 @@ OrderedReport::Frame OrderedReport::Enter(const Frame& frame, Entry& entry) {
   WriteText(new_path_.data() + frame.name_pos, name);
   const size_t length = frame.name_pos + name.size();
   path_[length] = new_path_[length] = syntax_.separator;
-  return Frame{entry.children, entry.children->head, length, length + 1, false};
+  return Frame{entry.children, entry.children->head,   length, length + 1,
+               false,          entry.children->folders};
 }
 
 std::vector<EntryList*> OrderedReport::ReportScan(EntryList& root) {
@@ -60,6 +61,8 @@ std::vector<EntryList*> OrderedReport::ReportScan(EntryList& root) {
         reporter_.Skipped(folder, skipped->name);
       }
     }
+    // The scan put the folders first: the files after the last are skipped.
+    if (frame.folders_left == 0) frame.node = nullptr;
     while (frame.node != nullptr && frame.node->entry->children == nullptr) {
       frame.node = frame.node->next;
     }
@@ -71,6 +74,7 @@ std::vector<EntryList*> OrderedReport::ReportScan(EntryList& root) {
     }
     Entry& entry = *frame.node->entry;
     frame.node = frame.node->next;
+    --frame.folders_left;
     stack_.push_back(Enter(frame, entry));
     fresh = true;
   }

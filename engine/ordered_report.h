@@ -36,10 +36,11 @@ class OrderedReport {
  private:
   struct Frame {
     EntryList* list;
-    ListNode* node;   // the entry at hand
-    size_t length;    // of the folder's path
-    size_t name_pos;  // where its entries' names go in the path buffers
-    bool entered;     // whether its contents have been reported
+    ListNode* node;         // the entry at hand
+    size_t length;          // of the folder's path
+    size_t name_pos;        // where its entries' names go in the path buffers
+    bool entered;           // whether its contents have been reported
+    uint32_t folders_left;  // for the scan's report, which visits folders alone
   };
 
   // The stack's first frame, for the folder `root` holds.

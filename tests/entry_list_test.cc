@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,31 @@ TEST_F(EntryListTest, AppendLinksInOrderAndWalkYieldsEachOnce) {
   EXPECT_EQ(list_.Next(), nullptr);
   EXPECT_EQ(list_.Next(), nullptr);
   EXPECT_EQ(list_.First(), a);
+}
+
+// The scan puts folders first, but the lists do not rely on it: a folder
+// after a file is counted, and its list, whose index holds heap memory, is
+// freed with the tree (the sanitizer builds see a leak otherwise).
+TEST_F(EntryListTest, CountsItsFoldersAndFreesEveryListBeneathWhereverTheyStand) {
+  auto add = [this](EntryList& list, const std::u16string& name, bool is_folder) {
+    Entry* entry = NewEntry(list, arena_.CopyText(name), name.size(), is_folder);
+    list.Append(entry);
+    return entry;
+  };
+  auto root = std::make_unique<EntryList>(arena_);
+  add(*root, u"file", false);
+  EntryList* later = add(*root, u"folder after a file", true)->children;
+  EntryList* first = add(*root, u"folder", true)->children;
+  for (int i = 0; i < 20; ++i) {
+    add(*later, u"f" + std::u16string(1, static_cast<char16_t>(u'a' + i)), i % 2 == 0);
+    add(*first, u"g" + std::u16string(1, static_cast<char16_t>(u'a' + i)), false);
+  }
+  EXPECT_EQ(root->count, 3u);
+  EXPECT_EQ(root->folders, 2u);
+  EXPECT_EQ(later->folders, 10u);
+  EXPECT_EQ(first->folders, 0u);
+  EXPECT_NE(later->Find(u"fs"), nullptr);
+  root.reset();
 }
 
 // Short lists are walked, long ones indexed, sized beforehand or not: all
