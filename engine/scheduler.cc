@@ -22,10 +22,10 @@ constexpr uint32_t kSerialSliceRenames = 1;
 // folder but the one the caller waits for. It bounds how far the printed
 // record of the run lags behind the disk (the journal lags behind nothing):
 // a kill -9 loses at most this many lines more than a serial run would,
-// plus a slice for each thread, and the renames of the folders on the run's
-// longest chains, which are made as soon as they can be and not counted
-// here: the run cannot end before them. The outcomes wait in the tree, not
-// in buffers.
+// plus a slice for each thread, and the renames of the folders whose chains
+// would otherwise end the run late, which are made as soon as they can be
+// and not counted here: the run cannot end before them. The outcomes wait
+// in the tree, not in buffers.
 constexpr uint64_t kLagLimit = 4096;
 // Threads held back by the lag limit get going again after this many more
 // reports, well before the caller runs out of outcomes to report.
@@ -137,13 +137,18 @@ void Scheduler::StartRenames(const std::vector<EntryList*>& folders) {
     list.chain = list.count + (list.parent != nullptr ? list.parent->chain : 0);
     entries += list.count;
   }
-  // A chain longer than one thread's share of the work decides when the
-  // run can end (a folder of a fifth of the tree, renamed one item after
-  // another, does): those are started first, longest first. The rest go in
-  // serial order, so that the report keeps up with the threads.
-  const uint64_t share = entries / threads_.size();
+  // Taken in serial order, a folder starts about when the threads are done
+  // with the entries before it, and the run can end no sooner than its
+  // chain after that. A chain longer than the threads' share of the entries
+  // from the folder on would end the run late (a folder of a fifth of the
+  // tree, renamed one item after another; a wide folder near the top, whose
+  // subfolders come last): those are started first, longest first. The rest
+  // go in serial order, so that the report keeps up with the threads.
+  uint64_t before = 0;
   for (EntryList* list : folders) {
-    if (list->chain < share) list->chain = 0;
+    const uint64_t from_here = entries - before;
+    before += list->count;
+    if (list->chain * threads_.size() < from_here) list->chain = 0;
   }
   for (EntryList* list : folders) Queue(*list);
   work_.notify_all();
@@ -247,8 +252,8 @@ bool Scheduler::RenameSlice(FolderWorker& worker, std::unique_lock<std::mutex>& 
       // The caller waits for one folder's outcomes at a time.
       if (list == wanted_) writer_.notify_all();
       // A wide folder stays with its thread while the caller keeps up, and
-      // always when it is on one of the run's longest chains: its renames
-      // are one after another anyway.
+      // always when its chain is one of those that decide the run's end: its
+      // renames are one after another anyway.
       if (end != SliceEnd::kYield || (LaggingWriter() && list->chain == 0) || halted_) break;
       lock.unlock();
     }

@@ -65,9 +65,9 @@ class Scheduler {
  private:
   enum Task : uint8_t { kIdle, kQueued, kRunning, kWaiting, kFinished };
   enum class Phase { kIdle, kScan, kRename };
-  // Ready folders on the run's longest chains come first, longest first, so
-  // that none is started late and left to run alone at the end; the others
-  // in serial renaming order.
+  // Ready folders whose chains would end the run late come first, longest
+  // first, so that none is started late and left to run alone at the end;
+  // the others in serial renaming order.
   struct Ready {
     uint64_t chain;
     uint32_t order;
