@@ -81,6 +81,11 @@ uint64_t LittleEndianWord(const char* at) {
 
 // Writes the unit at `text[i]` that is neither printable ASCII, the space,
 // nor CJK, kana or a full-width form, and moves `i` past a surrogate pair.
+// The UTF-8 of a unit of most names (CJK, kana, the full-width forms), and
+// the most that any unit takes escaped ("\u{dfff}").
+constexpr size_t kMostBytesPerUnit = 3;
+constexpr size_t kMaxEscapedBytesPerUnit = 8;
+
 char* PutOther(std::u16string_view text, size_t& i, char* at) {
   const char16_t unit = text[i];
   if (unit == u'\\') return PutPair('\\', '\\', at);
@@ -118,8 +123,11 @@ bool AppendLiteral(std::string_view bytes, std::u16string& out) {
 }  // namespace
 
 void AppendEscaped(std::u16string_view text, std::string& out) {
+  // At each unit, the room left is at least three bytes for each unit yet
+  // to come: a common unit takes three at most, and a unit escaped gets
+  // the most any takes beside its own three.
   const size_t start = out.size();
-  out.resize(start + text.size() * kMaxEscapedBytesPerUnit);
+  out.resize(start + text.size() * kMostBytesPerUnit);
   char* at = out.data() + start;
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
@@ -133,7 +141,9 @@ void AppendEscaped(std::u16string_view text, std::string& out) {
       *at++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
       *at++ = static_cast<char>(0x80 | (unit & 0x3F));
     } else {
-      at = PutOther(text, i, at);
+      const size_t written = static_cast<size_t>(at - out.data());
+      out.resize(out.size() + kMaxEscapedBytesPerUnit);
+      at = PutOther(text, i, out.data() + written);
     }
   }
   out.resize(static_cast<size_t>(at - out.data()));

@@ -30,11 +30,10 @@ namespace hankaku {
 inline constexpr std::string_view kJournalMagic = "hankaku journal 1";
 inline constexpr std::string_view kSumTag = "sum\t";
 
-// No unit takes more bytes escaped than this ("\u{dfff}").
-inline constexpr size_t kMaxEscapedBytesPerUnit = 8;
-
-// Appends the escaped form of `text` to `out`, which it first grows by
-// kMaxEscapedBytesPerUnit for each unit.
+// Appends the escaped form of `text` to `out`, which it first grows by the
+// three bytes that a unit of most names takes, and further at each unit
+// that is escaped: a name is not written twice, nor its room zeroed at the
+// worst case's eight bytes a unit.
 void AppendEscaped(std::u16string_view text, std::string& out);
 
 // Replaces `out` with the units of the escaped `field`; false when the field

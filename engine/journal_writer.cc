@@ -28,15 +28,13 @@ std::u16string_view JournalWriter::Relative(std::u16string_view folder) const {
 FsError JournalWriter::Planned(std::u16string_view folder, std::span<const PlannedRename> renames) {
   if (renames.empty()) return error();
   size_t units = folder.size();
-  size_t longest = folder.size();
   for (const PlannedRename& rename : renames) {
     units += rename.old_name.size() + rename.new_name.size();
-    longest = std::max({longest, rename.old_name.size(), rename.new_name.size()});
   }
-  // The UTF-8 of most names, a little more, and the room escaping makes for
-  // its worst case beyond the last name: the record is not copied to grow.
+  // The UTF-8 of most names and the record's own text: it is copied to
+  // grow only for names with units that are escaped.
   std::string record;
-  record.reserve(units * 3 + renames.size() * 4 + longest * kMaxEscapedBytesPerUnit + 64);
+  record.reserve(units * 3 + renames.size() * 4 + 64);
   record = "batch\t";
   AppendEscaped(Relative(folder), record);
   record += '\t';

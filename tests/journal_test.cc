@@ -55,9 +55,17 @@ bool IsPrintableUtf8Line(const std::string& text) {
 }
 
 TEST(JournalFormatTest, EveryNameReadsBackUnitForUnitFromPrintableText) {
-  for (const std::u16string& name : kAwkwardNames) {
-    std::string escaped;
+  // Beside them, the longest names of the units escaped at the most bytes,
+  // alone and between units of three, appended after text already there.
+  std::vector<std::u16string> names(std::begin(kAwkwardNames), std::end(kAwkwardNames));
+  names.push_back(std::u16string(255, u'\xDFFF'));
+  names.emplace_back();
+  for (int i = 0; i < 127; ++i) names.back() += u"東\x01";
+  for (const std::u16string& name : names) {
+    std::string escaped = "batch\t";
     AppendEscaped(name, escaped);
+    ASSERT_TRUE(escaped.starts_with("batch\t"));
+    escaped.erase(0, 6);
     EXPECT_TRUE(IsPrintableUtf8Line(escaped)) << escaped;
     EXPECT_EQ(escaped.find('\t'), std::string::npos) << escaped;
     std::u16string back;
