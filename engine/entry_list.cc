@@ -8,7 +8,8 @@ EntryList::EntryList(Arena& arena, EntryList* parent, std::u16string_view name)
     : parent(parent), name(name), arena_(&arena) {}
 
 EntryList::~EntryList() {
-  // The records live in the arena; only the lists' indexes own heap memory.
+  // The records live in the arena; only an index, while its folder is read,
+  // and a plan, while its folder is renamed, own heap memory.
   // The lists beneath are destroyed deepest first by walking down and back up
   // through the parent links, each list's cursor marking how far it got: a
   // tree as deep as the path limit allows needs no stack.
@@ -47,7 +48,7 @@ Entry* EntryList::Next() {
 }
 
 Entry* EntryList::Find(std::u16string_view name) const {
-  if (count > kIndexThreshold) return index_.Find(name);
+  if (count > kIndexThreshold && indexed_) return index_.Find(name);
   for (ListNode* node = head; node != nullptr; node = node->next) {
     if (name == node->entry->name()) return node->entry;
   }
@@ -65,6 +66,7 @@ void EntryList::Append(Entry* entry) {
   tail = node;
   ++count;
   if (entry->children != nullptr) ++folders;
+  if (!indexed_) return;
   if (count > kIndexThreshold + 1) {
     index_.Insert(entry);
   } else if (count == kIndexThreshold + 1) {
@@ -73,7 +75,12 @@ void EntryList::Append(Entry* entry) {
 }
 
 void EntryList::Reserve(size_t total) {
-  if (total > kIndexThreshold) index_.Reserve(static_cast<uint32_t>(total));
+  if (total > kIndexThreshold && indexed_) index_.Reserve(static_cast<uint32_t>(total));
+}
+
+void EntryList::DropIndex() {
+  index_ = NameIndex();
+  indexed_ = false;
 }
 
 Entry* NewEntry(EntryList& list, char16_t* name, size_t length, bool is_folder) {

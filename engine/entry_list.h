@@ -110,6 +110,11 @@ class EntryList {
   // known beforehand never grows its index step by step.
   void Reserve(size_t total);
 
+  // The list is filled: its index goes, and Find walks the list from now on.
+  // Only filling a folder looks names up, so a tree keeps no index once it
+  // is read.
+  void DropIndex();
+
   // New records come from `arena` from now on: a folder is filled by
   // whichever thread lists it.
   void UseArena(Arena& arena) { arena_ = &arena; }
@@ -159,6 +164,7 @@ class EntryList {
 
   Arena* arena_;
   NameIndex index_;
+  bool indexed_ = true;
 };
 
 // An entry for `name` of `length` units, already a zero-terminated copy in the

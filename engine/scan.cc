@@ -70,6 +70,7 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
     list.Append(NewEntry(list, item.name, item.length, /*is_folder=*/false));
   }
   path[length] = 0;
+  list.DropIndex();
   if (list.count > 0) list.kept = worker.fs().KeepListedFolder();
   return FsError::kNone;
 }

@@ -74,6 +74,10 @@ TEST_F(EntryListTest, CountsItsFoldersAndFreesEveryListBeneathWhereverTheyStand)
   EXPECT_EQ(later->folders, 10u);
   EXPECT_EQ(first->folders, 0u);
   EXPECT_NE(later->Find(u"fs"), nullptr);
+  // Filled, a list is searched by walking it, with the same answers.
+  later->DropIndex();
+  EXPECT_NE(later->Find(u"fs"), nullptr);
+  EXPECT_EQ(later->Find(u"fz"), nullptr);
   root.reset();
 }
 
