@@ -79,13 +79,13 @@ uint64_t LittleEndianWord(const char* at) {
   return word;
 }
 
-// Writes the unit at `text[i]` that is neither printable ASCII, the space,
-// nor CJK, kana or a full-width form, and moves `i` past a surrogate pair.
 // The UTF-8 of a unit of most names (CJK, kana, the full-width forms), and
 // the most that any unit takes escaped ("\u{dfff}").
 constexpr size_t kMostBytesPerUnit = 3;
 constexpr size_t kMaxEscapedBytesPerUnit = 8;
 
+// Writes the unit at `text[i]` that is neither printable ASCII, the space,
+// nor CJK, kana or a full-width form, and moves `i` past a surrogate pair.
 char* PutOther(std::u16string_view text, size_t& i, char* at) {
   const char16_t unit = text[i];
   if (unit == u'\\') return PutPair('\\', '\\', at);

@@ -212,6 +212,9 @@ PosixFileSystem::PosixFileSystem(size_t folder_budget, size_t kept_budget)
       own_kept_(std::make_unique<PosixKeptFolders>(kept_budget)),
       kept_(own_kept_.get()) {}
 
+PosixFileSystem::PosixFileSystem(size_t folder_budget, PosixKeptFolders& kept)
+    : folder_budget_(std::max(folder_budget, kMinOpenFolders)), kept_(&kept) {}
+
 size_t PosixFileSystem::DefaultFolderBudget() {
   return static_cast<size_t>(
       std::clamp<rlim_t>(SpareDescriptors(), kMinOpenFolders, kMaxOpenFolders));
@@ -237,8 +240,7 @@ std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
   // descriptors it leaves to the rest of the process.
   const size_t share = folder_budget_ / std::max(workers, 1u);
   if (share < kMinOpenFolders) return nullptr;
-  auto copy = std::make_unique<PosixFileSystem>(share, 0);
-  copy->kept_ = kept_;
+  auto copy = std::unique_ptr<PosixFileSystem>(new PosixFileSystem(share, *kept_));
   copy->one_file_system_ = one_file_system_;
   copy->first_device_ = first_device_;
   first_folder_->wanted = true;

@@ -58,6 +58,10 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<FileSystem> ForWorker(unsigned workers) override;
 
  private:
+  // A copy for a thread: its own chain of `folder_budget` folders, and the
+  // kept folders of the file system it is copied from.
+  PosixFileSystem(size_t folder_budget, PosixKeptFolders& kept);
+
   struct ChainFolder {
     std::u16string path;
     int fd;
@@ -121,8 +125,9 @@ class PosixFileSystem final : public FileSystem {
   };
   FirstFolder own_first_folder_;
   FirstFolder* first_folder_ = &own_first_folder_;
-  // The folders kept from their listing, shared with the copies; the last
-  // folder listed, and the kept folder worked in now, with its device.
+  // The folders kept from their listing, owned by the file system the
+  // copies come from and shared with them; the last folder listed, and the
+  // kept folder worked in now, with its device.
   std::unique_ptr<PosixKeptFolders> own_kept_;
   PosixKeptFolders* kept_;
   int listed_fd_ = -1;
