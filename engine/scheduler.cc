@@ -18,18 +18,9 @@ constexpr uint32_t kSliceRenames = 32;
 // shows them.
 constexpr uint32_t kSerialSliceRenames = 1;
 
-// Renames made but not yet reported beyond which no thread takes up a
-// folder but the one the caller waits for. It bounds how far the printed
-// record of the run lags behind the disk (the journal lags behind nothing):
-// a kill -9 loses at most this many lines more than a serial run would,
-// plus a slice for each thread, and the renames of the folders whose chains
-// would otherwise end the run late, which are made as soon as they can be
-// and not counted here: the run cannot end before them. The outcomes wait
-// in the tree, not in buffers.
-constexpr uint64_t kLagLimit = 4096;
 // Threads held back by the lag limit get going again after this many more
 // reports, well before the caller runs out of outcomes to report.
-constexpr uint64_t kResumeEvery = kLagLimit / 4;
+constexpr uint64_t kResumeEvery = Scheduler::kLagLimit / 4;
 
 // How often a waiting caller gets control back to show progress.
 constexpr auto kTick = std::chrono::milliseconds(100);

@@ -24,6 +24,20 @@ namespace hankaku {
 
 class Scheduler {
  public:
+  // Renames made but not yet reported beyond which no thread takes up a
+  // folder but the one the caller waits for. It bounds how far the printed
+  // record of the run lags behind the disk (the journal lags behind nothing):
+  // a kill -9 loses at most this many lines more than a serial run would,
+  // plus a slice for each thread, and the renames of the folders whose
+  // chains would otherwise end the run late, which are made as soon as they
+  // can be and not counted here: the run cannot end before them. The
+  // outcomes wait in the tree, not in buffers, so the bound costs no memory.
+  // It is as wide as it is because the caller often waits for a wide folder
+  // renamed one item after another: within a narrower bound the other
+  // threads stood idle until it was done (on an ext4 disk, a third of the
+  // run of a tree whose widest folder sits near the top).
+  static constexpr uint64_t kLagLimit = 65536;
+
   // `jobs` threads work on folders; with 1, or a file system that cannot
   // give one to each thread, the calling thread does all the work.
   Scheduler(FileSystem& fs, RunControl& control, unsigned jobs);

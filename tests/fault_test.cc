@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/scheduler.h"
 #include "tests/cli_process.h"
 #include "tests/test_text.h"
 
@@ -133,10 +134,12 @@ size_t CheckEachFileUnderItsOldOrNewName(const TempTree& tree) {
 // kill -9 at several points of a long run, then a run to the end. A file's
 // content is its path in ASCII, which is the path it ends at; it starts at
 // the full-width form of that path. Contents are unique, so the census
-// shows that each file is there exactly once.
+// shows that each file is there exactly once. With threads, the renames
+// may run ahead of the output by the scheduler's lag limit, so the tree is
+// larger than that.
 TEST_P(KilledMidRunTest, EveryFileSurvivesOnceAndTheNextRunFinishes) {
-  constexpr int kFolders = 40;
-  constexpr int kFilesPerFolder = 500;
+  constexpr int kFilesPerFolder = 1000;
+  constexpr int kFolders = static_cast<int>(Scheduler::kLagLimit / kFilesPerFolder) + 20;
   TempTree tree;
   for (int folder = 0; folder < kFolders; ++folder) {
     const std::string folder_name = Numbered("dir%02d", folder);
@@ -153,8 +156,9 @@ TEST_P(KilledMidRunTest, EveryFileSurvivesOnceAndTheNextRunFinishes) {
   // Kills paced by the output: each comes after reading a seeded random
   // amount of the new paths. A line is about 55 bytes, and a run can get
   // ahead of its reader by no more than the pipe and the tool's output
-  // buffer (64 KiB each), so each of these lands between two renames well
-  // before the end. The first comes at once, most likely during the scan.
+  // buffer (64 KiB each) and the lag limit, so each of these lands between
+  // two renames well before the end. The first comes at once, most likely
+  // during the scan.
   std::uniform_int_distribution<size_t> amount(1, 150'000);
   size_t converted_before = 0;
   for (int kill = 0; kill < 3; ++kill) {
