@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/convert_name.h"
+#include "engine/scheduler.h"
 #include "tests/cli_process.h"
 #include "tests/test_text.h"
 
@@ -76,15 +77,20 @@ std::multiset<std::string> ConvertedItems(const TempTree& tree) {
   return items;
 }
 
-// 40 folders of 500 files, all full-width; each file's content is its
+// Folders of 1,000 files, all full-width; each file's content is its
 // converted path, so the census shows each file is there exactly once.
+// With threads, the renames may run ahead of the output by the scheduler's
+// lag limit, so the tree is larger than that: a stop after a seeded amount
+// of output always leaves renames undone for the next point.
 void MakeLargeTree(const TempTree& tree) {
+  constexpr int kFilesPerFolder = 1000;
+  constexpr int kFolders = static_cast<int>(Scheduler::kLagLimit / kFilesPerFolder) + 20;
   char name[32];
-  for (int folder = 0; folder < 40; ++folder) {
+  for (int folder = 0; folder < kFolders; ++folder) {
     std::snprintf(name, sizeof name, "dir%02d", folder);
     const std::string folder_name = name;
     tree.Folder(FullWidth(folder_name));
-    for (int file = 0; file < 500; ++file) {
+    for (int file = 0; file < kFilesPerFolder; ++file) {
       std::snprintf(name, sizeof name, "file%03d.txt", file);
       tree.File(FullWidth(folder_name) + "/" + FullWidth(name), folder_name + "/" + name);
     }
