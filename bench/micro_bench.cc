@@ -1,6 +1,7 @@
 // Micro-benchmarks of the engine's per-item work: converting a name (today's
 // conversion, and the conversions of --kana and --nfc), and filling one
-// folder's list the way the scan does (Find, then Append).
+// folder's list the way the scan does (Find, then Append), and writing one
+// folder's batch to a journal.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "engine/arena.h"
 #include "engine/convert_name.h"
 #include "engine/entry_list.h"
+#include "engine/journal_writer.h"
 #include "engine/name_conversion.h"
 #include "platform/system_normalizer.h"
 
@@ -82,6 +84,41 @@ void BM_FillFolder(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FillFolder)->Arg(1'000)->Arg(100'000);
+
+// A journal that keeps its records in memory, as the page cache would.
+class MemoryJournalFile final : public JournalFile {
+ public:
+  FsError Append(std::string_view bytes) override {
+    bytes_.append(bytes);
+    return FsError::kNone;
+  }
+  void Clear() { bytes_.clear(); }
+
+ private:
+  std::string bytes_;
+};
+
+// One folder's batch of `range(0)` renames of typical names, as a run
+// records it before the folder's renames.
+void BM_JournalBatch(benchmark::State& state) {
+  std::vector<std::u16string> old_names, new_names;
+  for (int i = 0; i < state.range(0); ++i) {
+    old_names.push_back(kTypicalNames[i % std::size(kTypicalNames)] + u"＃" +
+                        std::u16string(1, static_cast<char16_t>(u'０' + i % 10)));
+    new_names.emplace_back();
+    ConvertName(old_names.back(), new_names.back());
+  }
+  std::vector<PlannedRename> batch;
+  for (size_t i = 0; i < old_names.size(); ++i) batch.push_back({old_names[i], new_names[i]});
+  MemoryJournalFile file;
+  JournalWriter writer(file, u"/run", PathSyntax{u'/', 4096, false});
+  for (auto _ : state) {
+    file.Clear();
+    benchmark::DoNotOptimize(writer.Planned(u"/run/folder", batch));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_JournalBatch)->Arg(32)->Arg(25'000);
 
 }  // namespace
 }  // namespace hankaku
