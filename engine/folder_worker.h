@@ -42,7 +42,8 @@ class RunControl {
     return options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed);
   }
 
-  // The journal could not record a batch: nothing more is renamed.
+  // The journal could not record a batch or a failure: nothing more is
+  // renamed.
   void JournalFailed(FsError error);
   // A thread ran out of memory: nothing more is renamed.
   void OutOfMemory();

@@ -53,7 +53,8 @@ FsError JournalWriter::Planned(std::u16string_view folder, std::span<const Plann
   return error;
 }
 
-void JournalWriter::Failed(std::u16string_view folder, const PlannedRename& rename, FsError why) {
+FsError JournalWriter::Failed(std::u16string_view folder, const PlannedRename& rename,
+                              FsError why) {
   std::string record = "failed\t";
   AppendEscaped(Relative(folder), record);
   for (const std::u16string_view name : {rename.old_name, rename.new_name}) {
@@ -64,7 +65,7 @@ void JournalWriter::Failed(std::u16string_view folder, const PlannedRename& rena
   record += Describe(why);
   record += '\n';
   EndRecord(record, 0);
-  Write(record);
+  return Write(record);
 }
 
 FsError JournalWriter::Write(const std::string& record) {

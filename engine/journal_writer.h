@@ -26,7 +26,7 @@ class JournalWriter final : public RenameJournal {
   FsError Begin(std::u16string_view absolute_folder);
 
   FsError Planned(std::u16string_view folder, std::span<const PlannedRename> renames) override;
-  void Failed(std::u16string_view folder, const PlannedRename& rename, FsError why) override;
+  FsError Failed(std::u16string_view folder, const PlannedRename& rename, FsError why) override;
 
   // Batches written so far; none means the journal records nothing.
   uint64_t batches() const { return batches_; }

@@ -21,8 +21,10 @@ class RenameJournal {
   // rename of the batch starts unless this returns kNone; an error stops the
   // run. May be called from several threads at once.
   virtual FsError Planned(std::u16string_view folder, std::span<const PlannedRename> renames) = 0;
-  // A planned rename that failed (rare); the rest of the batch goes on.
-  virtual void Failed(std::u16string_view folder, const PlannedRename& rename, FsError why) = 0;
+  // A planned rename that failed (rare); the rest of the batch goes on
+  // unless this returns an error, which stops the run as a refused batch
+  // does.
+  virtual FsError Failed(std::u16string_view folder, const PlannedRename& rename, FsError why) = 0;
 };
 
 }  // namespace hankaku

@@ -135,8 +135,10 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     entry.error = RenameItem(worker, path, new_path, name_pos, new_name);
     worker.CountRenameStep();
     PublishOutcome(entry, entry.error == FsError::kNone ? Outcome::kRenamed : Outcome::kFailed);
-    if (entry.error != FsError::kNone && worker.options().journal != nullptr) {
-      worker.options().journal->Failed(folder, PlannedRename{entry.name(), new_name}, entry.error);
+    RenameJournal* journal = worker.options().journal;
+    if (entry.error != FsError::kNone && journal != nullptr) {
+      const FsError error = journal->Failed(folder, {entry.name(), new_name}, entry.error);
+      if (error != FsError::kNone) worker.control().JournalFailed(error);
     }
   }
   list.rename_at = nullptr;

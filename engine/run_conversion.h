@@ -25,8 +25,9 @@ enum class RunStatus {
                       // memory ran out during the renames
   kInterrupted,       // stopped through RunOptions::stop before its end; the
                       // tally says what was done
-  kJournalFailed,     // the journal could not record a batch (folder_error
-                      // says why); nothing more was renamed
+  kJournalFailed,     // the journal could not record a batch or a
+                      // failure (folder_error says why); nothing more was
+                      // renamed
 };
 
 struct RunSummary {

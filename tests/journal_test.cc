@@ -287,7 +287,8 @@ TEST(JournalWriterTest, BatchesPlannedFromSeveralThreadsAreEachWritten) {
 }
 
 // A journal that keeps what a run tells it, checking that each batch comes
-// before any of its renames.
+// before any of its renames, and that can refuse its write number
+// `fail_at`, of a batch or a failure.
 class CheckingJournal final : public RenameJournal {
  public:
   explicit CheckingJournal(FakeFileSystem& fs) : fs_(fs) {}
@@ -299,11 +300,13 @@ class CheckingJournal final : public RenameJournal {
       EXPECT_TRUE(fs_.Exists(path.c_str())) << "planned after its rename: " << Utf8(path);
     }
     lines.push_back(line);
-    return ++batches == fail_at ? FsError::kNoSpace : FsError::kNone;
+    ++batches;
+    return Written();
   }
-  void Failed(std::u16string_view folder, const PlannedRename& rename, FsError why) override {
+  FsError Failed(std::u16string_view folder, const PlannedRename& rename, FsError why) override {
     lines.push_back("failed " + Utf8(folder) + ": " + Utf8(rename.old_name) + ">" +
                     Utf8(rename.new_name) + " " + std::string(Describe(why)));
+    return Written();
   }
 
   Lines lines;
@@ -311,6 +314,9 @@ class CheckingJournal final : public RenameJournal {
   int fail_at = -1;
 
  private:
+  FsError Written() { return ++writes_ == fail_at ? FsError::kNoSpace : FsError::kNone; }
+
+  int writes_ = 0;
   FakeFileSystem& fs_;
 };
 
@@ -339,25 +345,33 @@ TEST(RunJournalTest, EachFolderIsPlannedBeforeItsRenamesAndFailuresAreTold) {
 }
 
 TEST(RunJournalTest, ARefusedBatchStopsTheRunBeforeAnyRenameItDoesNotRecord) {
-  for (const int fail_at : {1, 2, 3, 4}) {
+  // A folder's batch is planned when its renames begin, after everything
+  // beneath its first folder: Ｅ, Ｄ, the root (whose Ｄ is renamed before
+  // Ｆ's subtree), then Ｆ. What was renamed before the refusal is what the
+  // batches before it recorded and had reached. The fifth write is the
+  // failure of ａ, after six renames: refused, it stops the run as a
+  // refused batch does, and ．, whose failure would go unrecorded too, is
+  // not tried.
+  const struct {
+    int fail_at;
+    int batches;
+    int renamed;
+    int attempted;
+  } cases[] = {{1, 1, 0, 0}, {2, 2, 1, 1}, {3, 3, 3, 3}, {4, 4, 4, 4}, {5, 4, 6, 7}};
+  for (const auto& c : cases) {
     FakeFileSystem fs;
     AddSmallTree(fs);
     fs.AddFolder(u"/R/Ｆ");
     fs.AddFile(u"/R/Ｆ/ｇ");
     CheckingJournal journal(fs);
-    journal.fail_at = fail_at;
+    journal.fail_at = c.fail_at;
     RecordingReporter reporter;
     const RunSummary summary = RunConversion(u"/R", fs, reporter, RunOptions{.journal = &journal});
-    EXPECT_EQ(summary.status, RunStatus::kJournalFailed);
+    EXPECT_EQ(summary.status, RunStatus::kJournalFailed) << c.fail_at;
     EXPECT_EQ(summary.folder_error, FsError::kNoSpace);
-    EXPECT_EQ(journal.batches, fail_at) << "no batch is planned after the refusal";
-    // A folder's batch is planned when its renames begin, after everything
-    // beneath its first folder: Ｅ, Ｄ, the root (whose Ｄ is renamed before
-    // Ｆ's subtree), then Ｆ. What was renamed before the refusal is what the
-    // batches before it recorded and had reached.
-    const uint64_t renamed[] = {0, 1, 3, 4};
-    EXPECT_EQ(summary.tally.renamed, renamed[fail_at - 1]) << fail_at;
-    EXPECT_EQ(fs.renames_attempted(), static_cast<int>(renamed[fail_at - 1]));
+    EXPECT_EQ(journal.batches, c.batches) << "no batch is planned after the refusal";
+    EXPECT_EQ(summary.tally.renamed, static_cast<uint64_t>(c.renamed)) << c.fail_at;
+    EXPECT_EQ(fs.renames_attempted(), c.attempted) << c.fail_at;
   }
 }
 

@@ -44,10 +44,11 @@ class TestJournal final : public RenameJournal {
     }
     return FsError::kNone;
   }
-  void Failed(std::u16string_view folder, const PlannedRename& rename, FsError) override {
+  FsError Failed(std::u16string_view folder, const PlannedRename& rename, FsError) override {
     const std::lock_guard lock(mutex_);
     if (!IsPlanned(folder, rename.old_name, rename.new_name)) ++unplanned_failures_;
     ++failures_;
+    return FsError::kNone;
   }
 
   bool IsPlanned(std::u16string_view folder, std::u16string_view old_name,
