@@ -112,9 +112,14 @@ void BM_JournalBatch(benchmark::State& state) {
   for (size_t i = 0; i < old_names.size(); ++i) batch.push_back({old_names[i], new_names[i]});
   MemoryJournalFile file;
   JournalWriter writer(file, u"/run", PathSyntax{u'/', 4096, false});
+  JournalLane lane;
+  // Sibling folders one after another, as a thread mostly meets them.
+  const std::u16string folders[] = {u"/run/ｆｏｌｄｅｒ/２０２６/ａ",
+                                    u"/run/ｆｏｌｄｅｒ/２０２６/ｂ"};
+  size_t turn = 0;
   for (auto _ : state) {
     file.Clear();
-    benchmark::DoNotOptimize(writer.Planned(u"/run/folder", batch));
+    benchmark::DoNotOptimize(writer.Planned(lane, folders[turn++ % 2], batch));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -110,8 +110,9 @@ class FolderWorker {
   // before renaming it leaves the decision to the next slice on this thread.
   bool Decide(const Entry& entry);
   const std::u16string& new_name() const { return new_name_; }
-  // The renames of one folder for the journal.
+  // The renames of one folder for the journal, and this thread's lane in it.
   std::vector<PlannedRename>& batch() { return batch_; }
+  JournalLane& journal_lane() { return journal_lane_; }
 
   // Writes the separator after the folder text of `length` units in `path`
   // and returns where a name goes.
@@ -149,6 +150,7 @@ class FolderWorker {
   const EntryList* paths_of_ = nullptr;  // whose path both buffers hold
   size_t paths_length_ = 0;
   std::vector<PlannedRename> batch_;
+  JournalLane journal_lane_;
   std::atomic<uint64_t> scanned_ = 0;
   std::atomic<uint64_t> rename_steps_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "engine/journal_reader.h"
 
+#include <unordered_map>
+
 #include "engine/journal_format.h"
 
 namespace hankaku {
@@ -46,24 +48,53 @@ bool NextLine(std::string_view& text, std::string_view& line) {
   return true;
 }
 
-bool ParseHeader(std::string_view record, Journal& journal) {
+// What reading a journal keeps from record to record.
+struct ReadState {
+  bool first_form = false;  // "hankaku journal 1": whole folders in batches
+  // The folder of each lane's last batch.
+  std::unordered_map<size_t, std::u16string> lanes;
+  std::u16string tail;
+};
+
+bool ParseHeader(std::string_view record, Journal& journal, ReadState& state) {
   std::string_view magic, line, fields[2];
-  return NextLine(record, magic) && magic == kJournalMagic && NextLine(record, line) &&
-         record.empty() && SplitFields(line, fields, 2) && fields[0] == "folder" &&
-         Unescape(fields[1], journal.root) && !journal.root.empty();
+  if (!NextLine(record, magic) || (magic != kJournalMagic && magic != kFirstJournalMagic))
+    return false;
+  state.first_form = magic == kFirstJournalMagic;
+  return NextLine(record, line) && record.empty() && SplitFields(line, fields, 2) &&
+         fields[0] == "folder" && Unescape(fields[1], journal.root) && !journal.root.empty();
 }
 
-bool ParseBody(std::string_view record, Journal& journal) {
+// The folder of a batch line, in either form.
+bool ParseBatchFolder(std::string_view line, ReadState& state, std::u16string& folder,
+                      size_t& count) {
+  if (state.first_form) {
+    std::string_view fields[3];
+    return SplitFields(line, fields, 3) && Unescape(fields[1], folder) &&
+           ParseCount(fields[2], count);
+  }
+  std::string_view fields[5];
+  size_t lane, shared;
+  if (!SplitFields(line, fields, 5) || !ParseCount(fields[1], lane) ||
+      !ParseCount(fields[2], shared) || !Unescape(fields[3], state.tail) ||
+      !ParseCount(fields[4], count)) {
+    return false;
+  }
+  std::u16string& last = state.lanes[lane];
+  if (shared > last.size()) return false;
+  last.resize(shared);
+  last += state.tail;
+  folder = last;
+  return true;
+}
+
+bool ParseBody(std::string_view record, Journal& journal, ReadState& state) {
   std::string_view line;
   if (!NextLine(record, line)) return false;
   if (line.starts_with("batch\t")) {
-    std::string_view fields[3];
     size_t count;
     JournalBatch batch;
-    if (!SplitFields(line, fields, 3) || !Unescape(fields[1], batch.folder) ||
-        !ParseCount(fields[2], count) || count == 0) {
-      return false;
-    }
+    if (!ParseBatchFolder(line, state, batch.folder, count) || count == 0) return false;
     // The count is checked against the lines, never trusted for memory.
     while (NextLine(record, line)) {
       std::string_view rename[3];
@@ -92,6 +123,7 @@ bool ParseBody(std::string_view record, Journal& journal) {
 
 JournalReading ReadJournal(std::string_view bytes) {
   JournalReading reading;
+  ReadState state;
   bool have_header = false;
   size_t record_start = 0;
   std::string_view rest = bytes;
@@ -102,8 +134,8 @@ JournalReading ReadJournal(std::string_view bytes) {
     const std::string_view record = bytes.substr(record_start, line_start - record_start);
     uint64_t sum;
     const bool whole = ParseSum(line.substr(kSumTag.size()), sum) && sum == RecordSum(record);
-    if (!whole || !(have_header ? ParseBody(record, reading.journal)
-                                : ParseHeader(record, reading.journal))) {
+    if (!whole || !(have_header ? ParseBody(record, reading.journal, state)
+                                : ParseHeader(record, reading.journal, state))) {
       reading.defect = JournalDefect::kDamaged;
       reading.damaged_at = record_start;
       return reading;

@@ -25,9 +25,27 @@ std::u16string_view JournalWriter::Relative(std::u16string_view folder) const {
   return folder;
 }
 
-FsError JournalWriter::Planned(std::u16string_view folder, std::span<const PlannedRename> renames) {
+size_t JournalWriter::SharedUnits(std::u16string_view last, std::u16string_view folder) const {
+  size_t shared = static_cast<size_t>(
+      std::mismatch(last.begin(), last.end(), folder.begin(), folder.end()).first - last.begin());
+  const auto ends_a_folder = [this](std::u16string_view path, size_t at) {
+    return at == path.size() || path[at] == separator_;
+  };
+  while (shared > 0 && !(ends_a_folder(last, shared) && ends_a_folder(folder, shared))) --shared;
+  return shared;
+}
+
+FsError JournalWriter::Planned(JournalLane& lane, std::u16string_view folder,
+                               std::span<const PlannedRename> renames) {
   if (renames.empty()) return error();
-  size_t units = folder.size();
+  folder = Relative(folder);
+  if (lane.journal != this) {
+    lane.journal = this;
+    lane.id = lanes_.fetch_add(1, std::memory_order_relaxed) + 1;
+    lane.last_folder.clear();
+  }
+  const size_t shared = SharedUnits(lane.last_folder, folder);
+  size_t units = folder.size() - shared;
   for (const PlannedRename& rename : renames) {
     units += rename.old_name.size() + rename.new_name.size();
   }
@@ -36,7 +54,11 @@ FsError JournalWriter::Planned(std::u16string_view folder, std::span<const Plann
   std::string record;
   record.reserve(units * 3 + renames.size() * 4 + 64);
   record = "batch\t";
-  AppendEscaped(Relative(folder), record);
+  record += std::to_string(lane.id);
+  record += '\t';
+  record += std::to_string(shared);
+  record += '\t';
+  AppendEscaped(folder.substr(shared), record);
   record += '\t';
   record += std::to_string(renames.size());
   record += '\n';
@@ -49,8 +71,10 @@ FsError JournalWriter::Planned(std::u16string_view folder, std::span<const Plann
   }
   EndRecord(record, 0);
   const FsError error = Write(record);
-  if (error == FsError::kNone) ++batches_;
-  return error;
+  if (error != FsError::kNone) return error;
+  ++batches_;
+  lane.last_folder.assign(folder);
+  return FsError::kNone;
 }
 
 FsError JournalWriter::Failed(std::u16string_view folder, const PlannedRename& rename,

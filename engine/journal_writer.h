@@ -25,7 +25,8 @@ class JournalWriter final : public RenameJournal {
   // finds it again.
   FsError Begin(std::u16string_view absolute_folder);
 
-  FsError Planned(std::u16string_view folder, std::span<const PlannedRename> renames) override;
+  FsError Planned(JournalLane& lane, std::u16string_view folder,
+                  std::span<const PlannedRename> renames) override;
   FsError Failed(std::u16string_view folder, const PlannedRename& rename, FsError why) override;
 
   // Batches written so far; none means the journal records nothing.
@@ -38,6 +39,9 @@ class JournalWriter final : public RenameJournal {
 
  private:
   std::u16string_view Relative(std::u16string_view folder) const;
+  // How many leading units of `folder` a batch takes from the lane's last
+  // folder: the folders the two share, whole.
+  size_t SharedUnits(std::u16string_view last, std::u16string_view folder) const;
   FsError Write(const std::string& record);
 
   JournalFile& file_;
@@ -46,6 +50,7 @@ class JournalWriter final : public RenameJournal {
   mutable std::mutex mutex_;  // one record at a time reaches the file
   FsError error_;             // guarded by mutex_
   std::atomic<uint64_t> batches_ = 0;
+  std::atomic<uint32_t> lanes_ = 0;
 };
 
 }  // namespace hankaku

@@ -32,7 +32,8 @@ bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder
     if (plan.NewName(index++, new_name)) batch.push_back({node->entry->name(), new_name});
   }
   if (batch.empty()) return true;
-  if (const FsError error = journal->Planned(folder, batch); error != FsError::kNone) {
+  if (const FsError error = journal->Planned(worker.journal_lane(), folder, batch);
+      error != FsError::kNone) {
     worker.control().JournalFailed(error);
     return false;
   }

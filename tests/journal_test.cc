@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,12 +102,13 @@ SmallJournal WriteSmallJournal() {
     small.record_ends.push_back(small.bytes.size());
   };
   mark(writer.Begin(u"/abs/R"));
+  JournalLane lane;
   const PlannedRename top[] = {{u"ＤＩＲ", u"DIR"}, {u"ｆ\n", u"f\n"}};
-  mark(writer.Planned(u"/R", top));
+  mark(writer.Planned(lane, u"/R", top));
   const PlannedRename deep[] = {{u"\xDC83\x41",
                                  u"\xDC83"
                                  u"A"}};
-  mark(writer.Planned(u"/R/ＤＩＲ", deep));
+  mark(writer.Planned(lane, u"/R/ＤＩＲ", deep));
   writer.Failed(u"/R", top[1], FsError::kAlreadyExists);
   mark(FsError::kNone);
   return small;
@@ -134,13 +136,35 @@ TEST(JournalReaderTest, ReadsBackWhatTheWriterWrote) {
 
 // A journal's bytes are its format: journals of earlier runs must still
 // read, so the writer must write what it always wrote, sums and escapes
-// alike. These are the small journal's bytes as the writer first wrote them.
+// alike. These are the small journal's bytes as the writer first wrote them
+// in this form.
 TEST(JournalWriterTest, WritesTheBytesItAlwaysWrote) {
   EXPECT_EQ(WriteSmallJournal().bytes,
-            "hankaku journal 1\nfolder\t/abs/R\nsum\t661124106aae73b4\n"
-            "batch\t\t2\nr\tＤＩＲ\tDIR\nr\tｆ\\n\tf\\n\nsum\t2fa9d8e5d3d137f5\n"
-            "batch\tＤＩＲ\t1\nr\t\\x83A\t\\x83A\nsum\t13aa96c0006d59ac\n"
+            "hankaku journal 2\nfolder\t/abs/R\nsum\t583323eb28f743a7\n"
+            "batch\t1\t0\t\t2\nr\tＤＩＲ\tDIR\nr\tｆ\\n\tf\\n\nsum\t8d04bea024a2fdf0\n"
+            "batch\t1\t0\tＤＩＲ\t1\nr\t\\x83A\t\\x83A\nsum\taa585669329dd28d\n"
             "failed\t\tｆ\\n\tf\\n\talready exists\nsum\td3eae7769664217a\n");
+}
+
+// The small journal as the first form of the journal wrote it, with whole
+// folders in its batches: it reads as the same journal.
+TEST(JournalReaderTest, TheFirstFormStillReads) {
+  const JournalReading reading = ReadJournal(
+      "hankaku journal 1\nfolder\t/abs/R\nsum\t661124106aae73b4\n"
+      "batch\t\t2\nr\tＤＩＲ\tDIR\nr\tｆ\\n\tf\\n\nsum\t2fa9d8e5d3d137f5\n"
+      "batch\tＤＩＲ\t1\nr\t\\x83A\t\\x83A\nsum\t13aa96c0006d59ac\n"
+      "failed\t\tｆ\\n\tf\\n\talready exists\nsum\td3eae7769664217a\n");
+  ASSERT_EQ(reading.defect, JournalDefect::kNone);
+  EXPECT_FALSE(reading.cut_short);
+  const Journal expected = ReadJournal(WriteSmallJournal().bytes).journal;
+  EXPECT_EQ(reading.journal.root, expected.root);
+  ASSERT_EQ(reading.journal.batches.size(), expected.batches.size());
+  for (size_t i = 0; i < expected.batches.size(); ++i) {
+    EXPECT_EQ(reading.journal.batches[i].folder, expected.batches[i].folder);
+    EXPECT_EQ(reading.journal.batches[i].renames, expected.batches[i].renames);
+  }
+  ASSERT_EQ(reading.journal.failures.size(), 1u);
+  EXPECT_EQ(reading.journal.failures[0].old_name, u"ｆ\n");
 }
 
 // Whatever the number of records it holds, a reading is exactly the
@@ -251,10 +275,82 @@ TEST(JournalWriterTest, FoldersAreKeptRelativeToTheRunsFolder) {
     JournalWriter writer(file, c.run_folder, c.syntax);
     ASSERT_EQ(writer.Begin(u"/abs"), FsError::kNone);
     const PlannedRename rename[] = {{u"ａ", u"a"}};
-    ASSERT_EQ(writer.Planned(c.folder, rename), FsError::kNone);
+    JournalLane lane;
+    ASSERT_EQ(writer.Planned(lane, c.folder, rename), FsError::kNone);
     const Journal journal = ReadJournal(bytes).journal;
     ASSERT_EQ(journal.batches.size(), 1u);
     EXPECT_EQ(journal.batches[0].folder, c.relative) << Utf8(c.folder);
+  }
+}
+
+// Each batch names its folder from the last one of its lane: the folders
+// the two share, whole, then the rest; other lanes are no matter.
+TEST(JournalWriterTest, ABatchNamesItsFolderFromItsLanesLastOne) {
+  struct Step {
+    int lane;
+    std::u16string folder;
+    std::string batch_line;  // the record's first line, without its count
+  };
+  const Step posix[] = {
+      {0, u"/R", "batch\t1\t0\t"},
+      {0, u"/R/ａ/b/c", "batch\t1\t0\tａ/b/c"},
+      {1, u"/R/ａ/b/c/d", "batch\t2\t0\tａ/b/c/d"},
+      {0, u"/R/ａ/b/d", "batch\t1\t3\t/d"},  // a sibling
+      {0, u"/R/ａ/b", "batch\t1\t3\t"},      // the parent, after its contents
+      {0, u"/R/ａ/bc", "batch\t1\t1\t/bc"},  // shares a name's start only
+      {1, u"/R/ａ/b/c", "batch\t2\t5\t"},
+      {0, u"/R/x\ty", "batch\t1\t0\tx\\ty"},
+  };
+  const Step windows[] = {
+      {0, u"C:\\R\\a\\b", "batch\t1\t0\ta\\\\b"},
+      {0, u"C:\\R\\a\\c", "batch\t1\t1\t\\\\c"},
+  };
+  for (const auto& [syntax, steps] : {std::pair{kPosix, std::span<const Step>(posix)},
+                                      std::pair{kWindows, std::span<const Step>(windows)}}) {
+    std::string bytes;
+    MemoryJournalFile file(bytes);
+    JournalWriter writer(file, syntax.separator == u'/' ? u"/R" : u"C:\\R", syntax);
+    ASSERT_EQ(writer.Begin(u"/abs/R"), FsError::kNone);
+    JournalLane lanes[2];
+    const PlannedRename rename[] = {{u"ａ", u"a"}};
+    for (const Step& step : steps) {
+      const size_t start = bytes.size();
+      ASSERT_EQ(writer.Planned(lanes[step.lane], step.folder, rename), FsError::kNone);
+      EXPECT_EQ(bytes.substr(start, step.batch_line.size() + 3), step.batch_line + "\t1\n")
+          << Utf8(step.folder);
+    }
+    const JournalReading reading = ReadJournal(bytes);
+    ASSERT_EQ(reading.defect, JournalDefect::kNone);
+    ASSERT_EQ(reading.journal.batches.size(), steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const std::u16string_view run_folder = syntax.separator == u'/' ? u"/R" : u"C:\\R";
+      std::u16string relative = steps[i].folder.substr(run_folder.size());
+      if (!relative.empty()) relative.erase(0, 1);
+      EXPECT_EQ(reading.journal.batches[i].folder, relative);
+    }
+  }
+}
+
+// A lane names nothing it was not told in this journal: a batch that takes
+// more of a lane's folder than there is, or from a lane not yet seen, is
+// refused as damage.
+TEST(JournalReaderTest, ABatchTakingMoreThanItsLaneHasIsDamage) {
+  const auto journal_with = [](std::string_view second_batch) {
+    std::string bytes = "hankaku journal 2\nfolder\t/abs/R\n";
+    EndRecord(bytes, 0);
+    for (const std::string_view batch : {std::string_view("batch\t1\t0\tab\t1\n"), second_batch}) {
+      const size_t start = bytes.size();
+      bytes += batch;
+      bytes += "r\tａ\ta\n";
+      EndRecord(bytes, start);
+    }
+    return ReadJournal(bytes);
+  };
+  EXPECT_EQ(journal_with("batch\t1\t2\t/c\t1\n").journal.batches.at(1).folder, u"ab/c");
+  for (const std::string_view bad :
+       {"batch\t1\t3\t/c\t1\n", "batch\t2\t1\t/c\t1\n", "batch\tab/c\t1\n",
+        "batch\t1\t0\tc\t1\tx\n", "batch\t-1\t0\tc\t1\n"}) {
+    EXPECT_EQ(journal_with(bad).defect, JournalDefect::kDamaged) << bad;
   }
 }
 
@@ -270,10 +366,12 @@ TEST(JournalWriterTest, BatchesPlannedFromSeveralThreadsAreEachWritten) {
   std::vector<std::thread> threads;
   for (int thread = 0; thread < kThreads; ++thread) {
     threads.emplace_back([&writer, thread] {
+      JournalLane lane;
       for (int batch = 0; batch < kBatches; ++batch) {
-        const std::u16string folder = u"/R/" + Utf16(std::to_string(thread * kBatches + batch));
+        const std::u16string folder = u"/R/" + Utf16(std::to_string(thread)) + u"/" +
+                                      Utf16(std::to_string(thread * kBatches + batch));
         const PlannedRename renames[] = {{u"ａ", u"a"}, {u"ｂ", u"b"}};
-        EXPECT_EQ(writer.Planned(folder, renames), FsError::kNone);
+        EXPECT_EQ(writer.Planned(lane, folder, renames), FsError::kNone);
       }
     });
   }
@@ -281,9 +379,15 @@ TEST(JournalWriterTest, BatchesPlannedFromSeveralThreadsAreEachWritten) {
   EXPECT_EQ(file.appends(), 1 + kThreads * kBatches);
   const JournalReading reading = ReadJournal(bytes);
   ASSERT_EQ(reading.defect, JournalDefect::kNone);
-  std::set<std::u16string> folders;
+  std::set<std::u16string> folders, expected;
   for (const JournalBatch& batch : reading.journal.batches) folders.insert(batch.folder);
-  EXPECT_EQ(folders.size(), static_cast<size_t>(kThreads * kBatches));
+  for (int thread = 0; thread < kThreads; ++thread) {
+    for (int batch = 0; batch < kBatches; ++batch) {
+      expected.insert(Utf16(std::to_string(thread)) + u"/" +
+                      Utf16(std::to_string(thread * kBatches + batch)));
+    }
+  }
+  EXPECT_EQ(folders, expected);
 }
 
 // A journal that keeps what a run tells it, checking that each batch comes
@@ -292,7 +396,8 @@ TEST(JournalWriterTest, BatchesPlannedFromSeveralThreadsAreEachWritten) {
 class CheckingJournal final : public RenameJournal {
  public:
   explicit CheckingJournal(FakeFileSystem& fs) : fs_(fs) {}
-  FsError Planned(std::u16string_view folder, std::span<const PlannedRename> renames) override {
+  FsError Planned(JournalLane&, std::u16string_view folder,
+                  std::span<const PlannedRename> renames) override {
     std::string line = Utf8(folder) + ":";
     for (const PlannedRename& rename : renames) {
       line += " " + Utf8(rename.old_name) + ">" + Utf8(rename.new_name);

@@ -34,7 +34,8 @@ class TestJournal final : public RenameJournal {
  public:
   explicit TestJournal(std::u16string refused = {}) : refused_(std::move(refused)) {}
 
-  FsError Planned(std::u16string_view folder, std::span<const PlannedRename> renames) override {
+  FsError Planned(JournalLane&, std::u16string_view folder,
+                  std::span<const PlannedRename> renames) override {
     const std::lock_guard lock(mutex_);
     if (folder == refused_) return FsError::kNoSpace;
     auto& batch = batches_[std::u16string(folder)];

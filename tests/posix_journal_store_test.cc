@@ -55,8 +55,10 @@ void ExpectEachRecordSeenAtOnceAndTheClosedFileExact(const std::string& folder) 
   ASSERT_EQ(writer.Begin(u"/abs/R"), FsError::kNone);
   constexpr size_t kBatches = 5000;
   std::string seen;
+  JournalLane lane;
   for (size_t i = 0; i < kBatches; ++i) {
-    ASSERT_EQ(writer.Planned(u"/R/d" + Utf16(std::to_string(i)), {&rename, 1}), FsError::kNone);
+    ASSERT_EQ(writer.Planned(lane, u"/R/d" + Utf16(std::to_string(i)), {&rename, 1}),
+              FsError::kNone);
     if (i % 1000 != 999) continue;
     // Read back through a descriptor of its own while the writer goes on.
     ASSERT_EQ(store.Read("j", size_t{1} << 30, seen), FsError::kNone);

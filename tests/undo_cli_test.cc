@@ -513,7 +513,7 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.out, "");
   EXPECT_TRUE(refused.err.ends_with("is damaged at byte " +
-                                    std::to_string(bytes.find("\nbatch\t\t") + 1) +
+                                    std::to_string(bytes.find("\nbatch\t1\t0\t\t") + 1) +
                                     "; nothing was restored\n"))
       << refused.err;
   EXPECT_EQ(tree.Items(), converted);

@@ -78,11 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StringFile file;
   hankaku::JournalWriter writer(file, u"R", hankaku::PathSyntax{kSeparator, 4096, false});
   hankaku::Require(writer.Begin(journal.root) == hankaku::FsError::kNone, "header written");
+  // Batches on three lanes in turn, as threads write them.
+  hankaku::JournalLane lanes[3];
+  size_t turn = 0;
   for (const hankaku::JournalBatch& batch : journal.batches) {
     if (batch.folder.starts_with(kSeparator)) return 0;
     std::vector<hankaku::PlannedRename> renames;
     for (const auto& [old_name, new_name] : batch.renames) renames.push_back({old_name, new_name});
-    writer.Planned(u"R" + batch.folder, renames);
+    writer.Planned(lanes[turn++ % 3], u"R" + batch.folder, renames);
   }
   for (const hankaku::JournalFailure& failure : journal.failures) {
     if (failure.folder.starts_with(kSeparator)) return 0;
