@@ -13,6 +13,7 @@
 #include "engine/journal_writer.h"
 #include "engine/name_conversion.h"
 #include "platform/system_normalizer.h"
+#include "tests/memory_journal.h"
 
 namespace hankaku {
 namespace {
@@ -85,19 +86,6 @@ void BM_FillFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_FillFolder)->Arg(1'000)->Arg(100'000);
 
-// A journal that keeps its records in memory, as the page cache would.
-class MemoryJournalFile final : public JournalFile {
- public:
-  FsError Append(std::string_view bytes) override {
-    bytes_.append(bytes);
-    return FsError::kNone;
-  }
-  void Clear() { bytes_.clear(); }
-
- private:
-  std::string bytes_;
-};
-
 // One folder's batch of `range(0)` renames of typical names, as a run
 // records it before the folder's renames.
 void BM_JournalBatch(benchmark::State& state) {
@@ -110,7 +98,8 @@ void BM_JournalBatch(benchmark::State& state) {
   }
   std::vector<PlannedRename> batch;
   for (size_t i = 0; i < old_names.size(); ++i) batch.push_back({old_names[i], new_names[i]});
-  MemoryJournalFile file;
+  std::string bytes;  // as the page cache would keep them
+  MemoryJournalFile file(bytes);
   JournalWriter writer(file, u"/run", PathSyntax{u'/', 4096, false});
   JournalLane lane;
   // Sibling folders one after another, as a thread mostly meets them.
@@ -118,7 +107,7 @@ void BM_JournalBatch(benchmark::State& state) {
                                     u"/run/ｆｏｌｄｅｒ/２０２６/ｂ"};
   size_t turn = 0;
   for (auto _ : state) {
-    file.Clear();
+    bytes.clear();
     benchmark::DoNotOptimize(writer.Planned(lane, folders[turn++ % 2], batch));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

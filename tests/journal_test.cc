@@ -305,11 +305,16 @@ TEST(JournalWriterTest, ABatchNamesItsFolderFromItsLanesLastOne) {
       {0, u"C:\\R\\a\\b", "batch\t1\t0\ta\\\\b"},
       {0, u"C:\\R\\a\\c", "batch\t1\t1\t\\\\c"},
   };
-  for (const auto& [syntax, steps] : {std::pair{kPosix, std::span<const Step>(posix)},
-                                      std::pair{kWindows, std::span<const Step>(windows)}}) {
+  struct Run {
+    PathSyntax syntax;
+    std::u16string_view run_folder;
+    std::span<const Step> steps;
+  };
+  for (const auto& [syntax, run_folder, steps] :
+       {Run{kPosix, u"/R", posix}, Run{kWindows, u"C:\\R", windows}}) {
     std::string bytes;
     MemoryJournalFile file(bytes);
-    JournalWriter writer(file, syntax.separator == u'/' ? u"/R" : u"C:\\R", syntax);
+    JournalWriter writer(file, run_folder, syntax);
     ASSERT_EQ(writer.Begin(u"/abs/R"), FsError::kNone);
     JournalLane lanes[2];
     const PlannedRename rename[] = {{u"ａ", u"a"}};
@@ -323,7 +328,6 @@ TEST(JournalWriterTest, ABatchNamesItsFolderFromItsLanesLastOne) {
     ASSERT_EQ(reading.defect, JournalDefect::kNone);
     ASSERT_EQ(reading.journal.batches.size(), steps.size());
     for (size_t i = 0; i < steps.size(); ++i) {
-      const std::u16string_view run_folder = syntax.separator == u'/' ? u"/R" : u"C:\\R";
       std::u16string relative = steps[i].folder.substr(run_folder.size());
       if (!relative.empty()) relative.erase(0, 1);
       EXPECT_EQ(reading.journal.batches[i].folder, relative);
