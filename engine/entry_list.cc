@@ -5,7 +5,10 @@
 namespace hankaku {
 
 EntryList::EntryList(Arena& arena, EntryList* parent, std::u16string_view name)
-    : parent(parent), name(name), arena_(&arena) {}
+    : parent(parent),
+      name(name),
+      depth(parent == nullptr ? 0 : static_cast<uint16_t>(parent->depth + 1)),
+      arena_(&arena) {}
 
 EntryList::~EntryList() {
   // The records live in the arena; only an index, while its folder is read,

@@ -139,6 +139,10 @@ class EntryList {
   FsError scan_error = FsError::kNone;
   // The folder as the file system keeps it open for the renames in it.
   KeptFolder kept = kNotKept;
+  // How many folders lie above it, in the padding after `kept`. A folder's
+  // name takes at least two units of a path with its separator, so no path
+  // that fits holds more folders than this can count.
+  const uint16_t depth;
 
   // The rename pass's place in the list, kept between the slices of work a
   // scheduler gives it, and that entry's number.

@@ -50,6 +50,7 @@ FolderWorker::FolderWorker(FileSystem& fs, RunControl& control)
   // Every folder name takes at least two units with its separator, so the
   // chain of a path never outgrows this, and building one never allocates.
   ancestors_.reserve(syntax_.capacity / 2 + 1);
+  written_.reserve(syntax_.capacity / 2 + 1);
 }
 
 bool FolderWorker::Decide(const Entry& entry) {
@@ -77,15 +78,26 @@ size_t FolderWorker::WritePaths(const EntryList& list) {
 
 size_t FolderWorker::WritePath(const EntryList& list) {
   paths_of_ = nullptr;
+  // The buffer still holds the text of the folders that the last path began
+  // with, up to where the callers wrote after it: only the folders beneath
+  // the deepest of them are looked up and written, mostly the last few of a
+  // deep path.
   ancestors_.clear();
-  for (const EntryList* at = &list; at != nullptr; at = at->parent) ancestors_.push_back(at);
-  size_t length = 0;
+  const EntryList* at = &list;
+  while (at != nullptr && !(at->depth < written_.size() && written_[at->depth].list == at)) {
+    ancestors_.push_back(at);
+    at = at->parent;
+  }
+  written_.resize(at == nullptr ? 0 : at->depth + 1u);
+  size_t length = written_.empty() ? 0 : written_.back().end;
   for (auto it = ancestors_.rbegin(); it != ancestors_.rend(); ++it) {
-    if (it != ancestors_.rbegin()) length = AppendSeparator(path_.data(), length);
+    if (!written_.empty()) length = AppendSeparator(path_.data(), length);
     const std::u16string_view name = (*it)->name;
     WriteText(path_.data() + length, name);
     length += name.size();
+    written_.push_back({*it, length});
   }
+  path_[length] = 0;
   return length;
 }
 

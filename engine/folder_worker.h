@@ -99,7 +99,8 @@ class FolderWorker {
   const PathSyntax& syntax() const { return syntax_; }
   Arena& arena() { return arena_; }
 
-  // A path buffer of the syntax's capacity.
+  // A path buffer of the syntax's capacity, which WritePath fills; its
+  // users write only past the path's end.
   char16_t* path() { return path_.data(); }
   // The rename pass builds each new path here: the same folder text as the
   // path buffer, then the new name.
@@ -118,7 +119,9 @@ class FolderWorker {
   // and returns where a name goes.
   size_t AppendSeparator(char16_t* path, size_t length) const;
   // Writes the path of the folder that `list` holds into the path buffer,
-  // from the names of the folders above it, and returns its length.
+  // from the names of the folders above it, and returns its length. The
+  // callers write only after the path's end: the folders it shares with
+  // the last path written are already there.
   size_t WritePath(const EntryList& list);
   // The same into both path buffers, unless they hold it already from the
   // last call: a folder renamed a slice at a time is not written anew for
@@ -147,6 +150,13 @@ class FolderWorker {
   const Entry* decided_ = nullptr;  // whose decision new_name_ holds
   bool decided_changes_ = false;
   std::vector<const EntryList*> ancestors_;
+  // The folders whose text the path buffer holds, from the chosen one
+  // down, and where the text of each ends.
+  struct WrittenFolder {
+    const EntryList* list;
+    size_t end;
+  };
+  std::vector<WrittenFolder> written_;
   const EntryList* paths_of_ = nullptr;  // whose path both buffers hold
   size_t paths_length_ = 0;
   std::vector<PlannedRename> batch_;
