@@ -106,8 +106,9 @@ class FileSystem {
   // keeps none, or has no room for more.
   virtual KeptFolder KeepListedFolder() { return kNotKept; }
   // The calls that follow, until the next call of this, name items of
-  // `folder` (its path), which is kept as `kept`; kNotKept ends that. One
-  // thread at a time works in a folder.
+  // `folder` (its path), which is kept as `kept`: renames in it, or the
+  // listing of a folder in it; kNotKept ends that. One thread at a time
+  // renames in a folder; several may list the folders in it at once.
   virtual void WorkIn(std::u16string_view /*folder*/, KeptFolder /*kept*/) {}
   // Nothing more is done in the folder `kept`: it is closed.
   virtual void ReleaseFolder(KeptFolder /*kept*/) {}

@@ -101,4 +101,9 @@ size_t FolderWorker::WritePath(const EntryList& list) {
   return length;
 }
 
+std::u16string_view FolderWorker::ParentPath() const {
+  if (written_.size() < 2) return {};
+  return std::u16string_view(path_.data(), written_[written_.size() - 2].end);
+}
+
 }  // namespace hankaku

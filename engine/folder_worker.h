@@ -123,6 +123,9 @@ class FolderWorker {
   // callers write only after the path's end: the folders it shares with
   // the last path written are already there.
   size_t WritePath(const EntryList& list);
+  // The path of the folder above the one WritePath wrote last: the start of
+  // the path buffer's text. Empty for the chosen folder.
+  std::u16string_view ParentPath() const;
   // The same into both path buffers, unless they hold it already from the
   // last call: a folder renamed a slice at a time is not written anew for
   // each slice.

@@ -35,9 +35,17 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
   Listing& listing = worker.listing();
   listing.Clear();
   list.UseArena(worker.arena());
-  if (const FsError error = worker.fs().ListFolder(path, listing); error != FsError::kNone) {
-    list.scan_error = error;
-    return error;
+  // A folder is opened from its parent, kept since the parent's listing:
+  // not found again by its path.
+  FileSystem& fs = worker.fs();
+  const EntryList* parent = list.parent;
+  const bool in_parent = parent != nullptr && parent->kept != kNotKept;
+  if (in_parent) fs.WorkIn(worker.ParentPath(), parent->kept);
+  const FsError listed = fs.ListFolder(path, listing);
+  if (in_parent) fs.WorkIn({}, kNotKept);
+  if (listed != FsError::kNone) {
+    list.scan_error = listed;
+    return listed;
   }
   worker.CountScanned(listing.items().size());
 
@@ -71,7 +79,7 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
   }
   path[length] = 0;
   list.DropIndex();
-  if (list.count > 0) list.kept = worker.fs().KeepListedFolder();
+  if (list.count > 0) list.kept = fs.KeepListedFolder();
   return FsError::kNone;
 }
 

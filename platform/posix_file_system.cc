@@ -249,6 +249,7 @@ std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
 }
 
 PosixFileSystem::~PosixFileSystem() {
+  CloseOwnListing();
   CloseFrom(0);
   if (own_first_folder_.fd >= 0) close(own_first_folder_.fd);
 }
@@ -258,20 +259,43 @@ PathSyntax PosixFileSystem::syntax() const {
                     /*name_limit_in_utf8=*/true};
 }
 
+std::u16string_view PosixFileSystem::NameInWorkedFolder(std::u16string_view path) const {
+  if (work_in_fd_ < 0 || path.size() <= work_in_.size() || !IsWithin(path, work_in_)) return {};
+  const std::u16string_view name =
+      path.substr(work_in_.size() + (work_in_.ends_with(u'/') ? 0 : 1));
+  return name.find(u'/') == std::u16string_view::npos ? name : std::u16string_view();
+}
+
 FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor) {
-  listed_fd_ = -1;
-  bool reused;
-  FsError error;
-  const int fd = FolderDescriptor(path, reused, error);
-  if (fd < 0) return error;
-  if (reused && lseek(fd, 0, SEEK_SET) != 0) return FsErrorFromErrno(errno);
+  CloseOwnListing();
+  bool reused = false;
+  int fd;
+  // A folder of the kept folder worked in is opened by its name from there,
+  // as the listing's own descriptor, which may then be kept as it is: the
+  // chain is neither walked nor changed, and no copy is made to keep it.
+  if (const std::u16string_view name = NameInWorkedFolder(path); !name.empty()) {
+    bytes_.clear();
+    EncodeName(name, bytes_);
+    fd = OpenFolder(work_in_fd_, bytes_.c_str(), OpenAs::kName);
+    if (fd < 0) return FsErrorFromErrno(errno);
+    own_listing_fd_ = fd;
+  } else {
+    FsError error;
+    fd = FolderDescriptor(path, reused, error);
+    if (fd < 0) return error;
+  }
+  const auto fail = [this](int error) {
+    CloseOwnListing();
+    return FsErrorFromErrno(error);
+  };
+  if (reused && lseek(fd, 0, SEEK_SET) != 0) return fail(errno);
   if (first_folder_->wanted && first_folder_->fd < 0) {
     first_folder_->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     first_folder_->path = path;
   }
   if (one_file_system_ && !first_device_->known) {
     struct stat status;
-    if (fstat(fd, &status) != 0) return FsErrorFromErrno(errno);
+    if (fstat(fd, &status) != 0) return fail(errno);
     first_device_->device = status.st_dev;
     first_device_->known = true;
   }
@@ -284,15 +308,24 @@ FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor
         DecodeName(name, name_);
         visitor.Visit(FolderItem{name_, is_folder, is_link});
       });
-  if (read_error == 0) listed_fd_ = fd;
-  return FsErrorFromErrno(read_error);
+  if (read_error != 0) return fail(read_error);
+  listed_fd_ = fd;
+  return FsError::kNone;
+}
+
+void PosixFileSystem::CloseOwnListing() {
+  listed_fd_ = -1;
+  if (own_listing_fd_ >= 0) close(std::exchange(own_listing_fd_, -1));
 }
 
 KeptFolder PosixFileSystem::KeepListedFolder() {
-  // The folder listed last is still the chain's last: nothing was opened
-  // since.
+  // The folder listed last is still open, as its own descriptor or the
+  // chain's last: nothing was opened since.
   const int fd = std::exchange(listed_fd_, -1);
-  return fd < 0 ? kNotKept : kept_->Keep(fd);
+  if (fd < 0) return kNotKept;
+  if (fd != own_listing_fd_) return kept_->Keep(fd);
+  own_listing_fd_ = -1;
+  return kept_->Adopt(fd);
 }
 
 void PosixFileSystem::WorkIn(std::u16string_view folder, KeptFolder kept) {

@@ -75,6 +75,10 @@ class PosixFileSystem final : public FileSystem {
   // Only the first folder of a run is opened by its path.
   // `reused` says whether the descriptor was open already.
   int FolderDescriptor(std::u16string_view folder, bool& reused, FsError& error);
+  // The name in the kept folder worked in that `path` names, if it does.
+  std::u16string_view NameInWorkedFolder(std::u16string_view path) const;
+  // Closes the last listing's own descriptor where it was not kept.
+  void CloseOwnListing();
   // The descriptor of the folder holding `path`, whose last '/' is at `slash`.
   int ParentDescriptor(std::u16string_view path, size_t slash, FsError& error);
   void CloseFrom(size_t index);
@@ -126,11 +130,14 @@ class PosixFileSystem final : public FileSystem {
   FirstFolder own_first_folder_;
   FirstFolder* first_folder_ = &own_first_folder_;
   // The folders kept from their listing, owned by the file system the
-  // copies come from and shared with them; the last folder listed, and the
-  // kept folder worked in now, with its device.
+  // copies come from and shared with them; the last folder listed, the
+  // descriptor of that listing's own when it was opened from the kept
+  // folder worked in (until it is kept or the next listing), and the kept
+  // folder worked in now, with its device.
   std::unique_ptr<PosixKeptFolders> own_kept_;
   PosixKeptFolders* kept_;
   int listed_fd_ = -1;
+  int own_listing_fd_ = -1;
   std::u16string work_in_;
   int work_in_fd_ = -1;
   FolderDevice work_in_device_;

@@ -28,12 +28,21 @@ PosixKeptFolders::~PosixKeptFolders() {
 }
 
 KeptFolder PosixKeptFolders::Keep(int fd) {
+  // No copy is made where it could not be kept.
   if (used_.load(std::memory_order_relaxed) >= capacity_) return kNotKept;
-  const size_t place = used_.fetch_add(1, std::memory_order_relaxed);
-  if (place >= capacity_) return kNotKept;
   const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return kNotKept;
-  fds_[place].store(own, std::memory_order_relaxed);
+  return own < 0 ? kNotKept : Adopt(own);
+}
+
+KeptFolder PosixKeptFolders::Adopt(int fd) {
+  const size_t place = used_.load(std::memory_order_relaxed) >= capacity_
+                           ? capacity_
+                           : used_.fetch_add(1, std::memory_order_relaxed);
+  if (place >= capacity_) {
+    close(fd);
+    return kNotKept;
+  }
+  fds_[place].store(fd, std::memory_order_relaxed);
   return static_cast<KeptFolder>(place);
 }
 

@@ -23,6 +23,9 @@ class PosixKeptFolders {
   // Keeps a descriptor of its own of the open folder `fd`; kNotKept when
   // the room is used up or no descriptor is left.
   KeptFolder Keep(int fd);
+  // Keeps `fd` itself, which is this one's to close from now on: closed at
+  // once where there is no room for it.
+  KeptFolder Adopt(int fd);
   // The descriptor of `kept`, until it is released.
   int Descriptor(KeptFolder kept) const { return fds_[kept].load(std::memory_order_relaxed); }
   void Release(KeptFolder kept);

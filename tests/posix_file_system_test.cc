@@ -183,6 +183,11 @@ TEST(PosixFileSystemTest, ListsTypesWithoutFollowingLinks) {
   EXPECT_FALSE(fs.Exists(Utf16(tree.Path("none")).c_str()));
 }
 
+struct CountItems final : FolderVisitor {
+  void Visit(const FolderItem&) override { ++items; }
+  int items = 0;
+};
+
 size_t OpenDescriptors() {
   size_t count = 0;
   for (int fd = 0; fd < 1024; ++fd) count += fcntl(fd, F_GETFD) != -1;
@@ -231,6 +236,63 @@ TEST(PosixFileSystemTest, AKeptFolderIsWorkedInThroughItsDescriptorUntilReleased
   }
 }
 
+// A folder in the kept folder worked in is listed through the kept folder's
+// descriptor: its parent moved since, it is still found, and it is not
+// followed where a link took its place. Its listing's own descriptor is
+// then kept as it is, without a copy; a listing not kept is closed by the
+// next one.
+TEST(PosixFileSystemTest, AFolderInAKeptFolderIsListedThroughIt) {
+  struct Case {
+    size_t kept_budget;
+    bool swapped_for_link;
+    FsError expected;
+  };
+  const Case cases[] = {{4, false, FsError::kNone},
+                        {4, true, FsError::kNotAFolder},
+                        {0, false, FsError::kNotFound}};  // nothing kept: found by its path
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kept_budget << (c.swapped_for_link ? " link" : ""));
+    TempTree outside;
+    outside.Folder("b");
+    TempTree tree;
+    tree.Folder("a/b");
+    tree.File("a/b/ｆ");
+    CountItems count;
+    PosixFileSystem fs(PosixFileSystem::DefaultFolderBudget(), c.kept_budget);
+    const std::u16string a = Utf16(tree.Path("a"));
+    ASSERT_EQ(fs.ListFolder(a.c_str(), count), FsError::kNone);
+    const KeptFolder kept_a = fs.KeepListedFolder();
+    ASSERT_EQ(fs.ListFolder(Utf16(tree.root()).c_str(), count), FsError::kNone);
+    ASSERT_EQ(rename(tree.Path("a").c_str(), tree.Path("moved").c_str()), 0);
+    if (c.swapped_for_link) {
+      ASSERT_EQ(rename(tree.Path("moved/b").c_str(), tree.Path("moved/b.away").c_str()), 0);
+      tree.Link("moved/b", outside.Path("b"));
+    }
+
+    const size_t open_before = OpenDescriptors();
+    const std::u16string b = a + u"/b";
+    count.items = 0;
+    fs.WorkIn(a, kept_a);
+    EXPECT_EQ(fs.ListFolder(b.c_str(), count), c.expected);
+    fs.WorkIn({}, kNotKept);
+    EXPECT_EQ(count.items, c.expected == FsError::kNone ? 3 : 0);  // with . and ..
+    if (c.expected != FsError::kNone) {
+      EXPECT_EQ(OpenDescriptors(), open_before);
+      continue;
+    }
+    EXPECT_EQ(OpenDescriptors(), open_before + 1);
+    EXPECT_NE(fs.KeepListedFolder(), kNotKept);
+    EXPECT_EQ(OpenDescriptors(), open_before + 1);
+
+    fs.WorkIn(a, kept_a);
+    ASSERT_EQ(fs.ListFolder(b.c_str(), count), FsError::kNone);
+    fs.WorkIn({}, kNotKept);
+    EXPECT_EQ(OpenDescriptors(), open_before + 2);
+    ASSERT_EQ(fs.ListFolder(Utf16(tree.root()).c_str(), count), FsError::kNone);
+    EXPECT_EQ(OpenDescriptors(), open_before + 1);
+  }
+}
+
 // A worker that moves to a folder deep in another part of the tree opens it
 // from the deepest folder it holds open. A folder on the way that was
 // swapped for a link since the scan must stop it, as it would stop a walk
@@ -257,10 +319,7 @@ TEST(PosixFileSystemTest, AFolderSwappedForALinkIsNotFollowedOnTheWayDown) {
       TempTree tree;
       tree.Folder("a/b/c");
       tree.File("a/b/c/ｆ");
-      struct Count final : FolderVisitor {
-        void Visit(const FolderItem&) override { ++items; }
-        int items = 0;
-      } count;
+      CountItems count;
       PosixFileSystem original;
       const std::unique_ptr<FileSystem> copy = original.ForWorker(2);
       ASSERT_NE(copy, nullptr);
