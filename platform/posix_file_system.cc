@@ -104,6 +104,12 @@ bool IsWithin(std::u16string_view folder, std::u16string_view outer) {
   return folder.size() == outer.size() || folder[outer.size()] == u'/' || outer.ends_with(u'/');
 }
 
+// Where the names beneath the folder `outer` begin in a path within it:
+// after the separator, which the root already ends in.
+size_t StartBeneath(std::u16string_view outer) {
+  return outer.ends_with(u'/') ? outer.size() : outer.size() + 1;
+}
+
 // Reports each item of the open folder `fd`. Linux gives the type in the
 // listing, so no item needs an lstat of its own unless its file system does
 // not say (DT_UNKNOWN).
@@ -261,8 +267,7 @@ PathSyntax PosixFileSystem::syntax() const {
 
 std::u16string_view PosixFileSystem::NameInWorkedFolder(std::u16string_view path) const {
   if (work_in_fd_ < 0 || path.size() <= work_in_.size() || !IsWithin(path, work_in_)) return {};
-  const std::u16string_view name =
-      path.substr(work_in_.size() + (work_in_.ends_with(u'/') ? 0 : 1));
+  const std::u16string_view name = path.substr(StartBeneath(work_in_));
   return name.find(u'/') == std::u16string_view::npos ? name : std::u16string_view();
 }
 
@@ -484,7 +489,7 @@ int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, 
       // A folder that has been replaced by a link since it was listed is
       // not followed either way.
       const std::u16string& outer = chain_.back().path;
-      const size_t start = outer.ends_with(u'/') ? outer.size() : outer.size() + 1;
+      const size_t start = StartBeneath(outer);
       const size_t next_slash = folder.find(u'/', start);
       bool by_name = true;
       if (next_slash != std::u16string_view::npos) {
