@@ -111,8 +111,11 @@ class FolderWorker {
   // before renaming it leaves the decision to the next slice on this thread.
   bool Decide(const Entry& entry);
   const std::u16string& new_name() const { return new_name_; }
-  // The renames of one folder for the journal, and this thread's lane in it.
+  // The renames of one folder for the journal, the new names gathered for
+  // them, and this thread's lane in the journal. Kept from folder to folder,
+  // so that their room is made once.
   std::vector<PlannedRename>& batch() { return batch_; }
+  std::u16string& planned_names() { return planned_names_; }
   JournalLane& journal_lane() { return journal_lane_; }
 
   // Writes the separator after the folder text of `length` units in `path`
@@ -163,6 +166,7 @@ class FolderWorker {
   const EntryList* paths_of_ = nullptr;  // whose path both buffers hold
   size_t paths_length_ = 0;
   std::vector<PlannedRename> batch_;
+  std::u16string planned_names_;
   JournalLane journal_lane_;
   std::atomic<uint64_t> scanned_ = 0;
   std::atomic<uint64_t> rename_steps_ = 0;

@@ -51,7 +51,7 @@ FsError JournalWriter::Planned(JournalLane& lane, std::u16string_view folder,
   }
   // The UTF-8 of most names and the record's own text: it is copied to
   // grow only for names with units that are escaped.
-  std::string record;
+  std::string& record = lane.record;
   record.reserve(units * 3 + renames.size() * 4 + 64);
   record = "batch\t";
   record += std::to_string(lane.id);

@@ -25,6 +25,7 @@ struct JournalLane {
   const RenameJournal* journal = nullptr;  // none until the lane's first batch
   uint32_t id = 0;
   std::u16string last_folder;  // the folder of the lane's last batch
+  std::string record;          // the batch being written, its room kept
 };
 
 class RenameJournal {

@@ -19,10 +19,14 @@ bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder
   list.plan = std::make_unique<NamePlan>();
   NamePlan& plan = *list.plan;
   plan.ends.reserve(list.count);
+  // Gathered in the worker's room, then copied to the plan at their size.
+  std::u16string& names = worker.planned_names();
+  names.clear();
   for (ListNode* node = list.head; node != nullptr; node = node->next) {
-    if (worker.Decide(*node->entry)) plan.names.append(worker.new_name());
-    plan.ends.push_back(static_cast<uint32_t>(plan.names.size()));
+    if (worker.Decide(*node->entry)) names.append(worker.new_name());
+    plan.ends.push_back(static_cast<uint32_t>(names.size()));
   }
+  plan.names = names;
   // The batch points into the names only now that they stop growing.
   std::vector<PlannedRename>& batch = worker.batch();
   batch.clear();
