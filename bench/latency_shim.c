@@ -15,12 +15,19 @@
  *
  * Only calls through glibc's exported wrappers are seen: glibc's own
  * readdir, for example, reaches getdents64 internally. The floor and
- * hankaku-cli both call the wrappers. */
+ * hankaku-cli both call the wrappers.
+ *
+ * HANKAKU_LATENCY_US=0 delays nothing, for the log alone. With
+ * HANKAKU_LATENCY_LOG=FILE the process appends one line to FILE as it
+ * exits: the microseconds from its start to its first rename and to its
+ * exit, then how many opens, listings, renames and other calls it made of
+ * those above. A run that scans before it renames is split in two there. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -30,8 +37,20 @@
 #include <unistd.h>
 
 static struct timespec delay;
+static struct timespec start;
+
+enum kind { OPENING, LISTING, RENAMING, OTHER, KINDS };
+static atomic_long calls[KINDS];
+static atomic_long first_rename_us; /* 0 until the first rename */
+
+static long us_since_start(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000000 + (now.tv_nsec - start.tv_nsec) / 1000;
+}
 
 __attribute__((constructor)) static void init(void) {
+  clock_gettime(CLOCK_MONOTONIC, &start);
   const char* text = getenv("HANKAKU_LATENCY_US");
   long us = text ? atol(text) : 200;
   delay.tv_sec = us / 1000000;
@@ -39,7 +58,22 @@ __attribute__((constructor)) static void init(void) {
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
 }
 
-static void wait_round_trip(void) {
+__attribute__((destructor)) static void log_calls(void) {
+  const char* path = getenv("HANKAKU_LATENCY_LOG");
+  FILE* log = path ? fopen(path, "a") : NULL;
+  if (log == NULL) return;
+  fprintf(log, "%ld %ld %ld %ld %ld %ld\n", first_rename_us, us_since_start(), calls[OPENING],
+          calls[LISTING], calls[RENAMING], calls[OTHER]);
+  fclose(log);
+}
+
+static void wait_round_trip(enum kind kind) {
+  atomic_fetch_add_explicit(&calls[kind], 1, memory_order_relaxed);
+  if (kind == RENAMING && first_rename_us == 0) {
+    long none = 0;
+    atomic_compare_exchange_strong(&first_rename_us, &none, us_since_start());
+  }
+  if (delay.tv_sec == 0 && delay.tv_nsec == 0) return;
   struct timespec left = delay;
   while (clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) != 0) {
   }
@@ -62,11 +96,11 @@ static void* real(const char* name) {
   __typeof__(&name) next = next_##name;          \
   if (next == NULL) next_##name = next = real(#name)
 
-#define DELAYED(result, name, params, args) \
-  result name params {                      \
-    NEXT(name);                             \
-    wait_round_trip();                      \
-    return next args;                       \
+#define DELAYED(kind, result, name, params, args) \
+  result name params {                            \
+    NEXT(name);                                   \
+    wait_round_trip(kind);                        \
+    return next args;                             \
   }
 
 /* open and openat take a mode only with O_CREAT or O_TMPFILE. */
@@ -80,7 +114,7 @@ static void* real(const char* name) {
       mode = va_arg(list, mode_t);       \
       va_end(list);                      \
     }                                    \
-    wait_round_trip();                   \
+    wait_round_trip(OPENING);            \
     return next args;                    \
   }
 
@@ -88,25 +122,26 @@ DELAYED_OPEN(open, (const char* path, int flags, ...), (path, flags, mode))
 DELAYED_OPEN(open64, (const char* path, int flags, ...), (path, flags, mode))
 DELAYED_OPEN(openat, (int dir, const char* path, int flags, ...), (dir, path, flags, mode))
 DELAYED_OPEN(openat64, (int dir, const char* path, int flags, ...), (dir, path, flags, mode))
-DELAYED(ssize_t, getdents64, (int fd, void* buffer, size_t size), (fd, buffer, size))
-DELAYED(int, rename, (const char* from, const char* to), (from, to))
-DELAYED(int, renameat, (int from_dir, const char* from, int to_dir, const char* to),
+DELAYED(LISTING, ssize_t, getdents64, (int fd, void* buffer, size_t size), (fd, buffer, size))
+DELAYED(RENAMING, int, rename, (const char* from, const char* to), (from, to))
+DELAYED(RENAMING, int, renameat, (int from_dir, const char* from, int to_dir, const char* to),
         (from_dir, from, to_dir, to))
-DELAYED(int, renameat2,
+DELAYED(RENAMING, int, renameat2,
         (int from_dir, const char* from, int to_dir, const char* to, unsigned int flags),
         (from_dir, from, to_dir, to, flags))
-DELAYED(int, link, (const char* from, const char* to), (from, to))
-DELAYED(int, linkat, (int from_dir, const char* from, int to_dir, const char* to, int flags),
+DELAYED(OTHER, int, link, (const char* from, const char* to), (from, to))
+DELAYED(OTHER, int, linkat, (int from_dir, const char* from, int to_dir, const char* to, int flags),
         (from_dir, from, to_dir, to, flags))
-DELAYED(int, unlink, (const char* path), (path))
-DELAYED(int, unlinkat, (int dir, const char* path, int flags), (dir, path, flags))
-DELAYED(int, stat, (const char* path, struct stat* status), (path, status))
-DELAYED(int, lstat, (const char* path, struct stat* status), (path, status))
-DELAYED(int, fstatat, (int dir, const char* path, struct stat* status, int flags),
+DELAYED(OTHER, int, unlink, (const char* path), (path))
+DELAYED(OTHER, int, unlinkat, (int dir, const char* path, int flags), (dir, path, flags))
+DELAYED(OTHER, int, stat, (const char* path, struct stat* status), (path, status))
+DELAYED(OTHER, int, lstat, (const char* path, struct stat* status), (path, status))
+DELAYED(OTHER, int, fstatat, (int dir, const char* path, struct stat* status, int flags),
         (dir, path, status, flags))
-DELAYED(int, fstatat64, (int dir, const char* path, struct stat64* status, int flags),
+DELAYED(OTHER, int, fstatat64, (int dir, const char* path, struct stat64* status, int flags),
         (dir, path, status, flags))
-DELAYED(int, statx, (int dir, const char* path, int flags, unsigned int mask, struct statx* status),
+DELAYED(OTHER, int, statx,
+        (int dir, const char* path, int flags, unsigned int mask, struct statx* status),
         (dir, path, flags, mask, status))
 
 /* A program reaches openat2 through syscall(), glibc having no wrapper for
@@ -120,7 +155,7 @@ long syscall(long number, ...) {
   for (int i = 0; i < 6; ++i) a[i] = va_arg(list, long);
   va_end(list);
 #ifdef SYS_openat2
-  if (number == SYS_openat2) wait_round_trip();
+  if (number == SYS_openat2) wait_round_trip(OPENING);
 #endif
   return next(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
