@@ -92,6 +92,11 @@ class EntryList {
   explicit EntryList(Arena& arena, EntryList* parent = nullptr, std::u16string_view name = {});
   // Destroys the lists beneath it too, deepest first, without recursion.
   ~EntryList();
+  // Leaves the lists beneath to the arenas their records came from: the
+  // destructor then does not walk down to them. Only for a tree in which no
+  // list owns heap memory any more, as once every folder of a run is
+  // renamed: indexes go when a folder is filled, plans when it is renamed.
+  void LeaveListsToArena() { folders = 0; }
   EntryList(const EntryList&) = delete;
   EntryList& operator=(const EntryList&) = delete;
 

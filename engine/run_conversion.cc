@@ -53,6 +53,10 @@ RunSummary Convert(const char16_t* folder, FileSystem& fs, Reporter& reporter,
   scheduler.StartRenames(folders);
   report->ReportRenames(root);
 
+  // Walking a finished tree again only to destroy it would cost the run a
+  // cache miss for every folder, on one thread, after its last rename.
+  if (root.AllRenamed()) root.LeaveListsToArena();
+
   RunSummary summary{RunStatus::kCompleted, FsError::kNone, report->tally()};
   if (control.out_of_memory()) {
     summary.status = RunStatus::kOutOfMemory;
