@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "cli/cli_options.h"
 #include "cli/cli_reporter.h"
@@ -72,6 +74,7 @@ struct RunJournal {
   std::optional<JournalWriter> writer;
   std::u16string where;
   std::u16string absolute_folder;
+  std::vector<std::string> old_journals;  // to remove, beyond those kept
 };
 
 // Opens a new journal for a run on `folder`; on failure, says why on the
@@ -99,8 +102,25 @@ bool OpenJournal(const CliOptions& options, const std::u16string& folder, const 
     reporter.Error(message + u"; nothing was renamed (--no-journal renames without one)");
     return false;
   }
-  Prune(*journal.store, journal.absolute_folder);
+  journal.old_journals = JournalsBeyondKept(*journal.store, journal.absolute_folder);
   return true;
+}
+
+// Removes the journals of old runs on the folder while the run goes on:
+// removing one that the disk holds takes milliseconds, which the first
+// rename need not wait for, and takes no descriptor from the run. Until the
+// thread is joined, only it touches the store; where no thread can be had,
+// they are removed at once.
+std::jthread PruneAlongside(RunJournal& journal) {
+  const auto prune = [&journal] {
+    for (const std::string& name : journal.old_journals) journal.store->Remove(name);
+  };
+  try {
+    return std::jthread(prune);
+  } catch (const std::system_error&) {
+    prune();
+    return {};
+  }
 }
 
 // Threads of a run or an undo.
@@ -120,12 +140,15 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
   RunOptions run_options;
   if (stop != nullptr) run_options.stop = &stop->requested;
   if (options.nfc || options.kana) run_options.conversion = &conversion;
+  std::jthread pruning;
   if (!options.dry_run && !options.no_journal) {
     if (!OpenJournal(options, folder, fs.syntax(), host, reporter, journal)) return kExitUsage;
     run_options.journal = &*journal.writer;
+    pruning = PruneAlongside(journal);
   }
   run_options.jobs = Jobs(options, cpus);
   const RunSummary summary = RunConversion(folder.c_str(), target, reporter, run_options);
+  if (pruning.joinable()) pruning.join();
   reporter.EndProgress();
   const bool write_failed = ReportedWriteError(console, reporter);
   // A run that renamed nothing leaves no journal.

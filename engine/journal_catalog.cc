@@ -58,7 +58,7 @@ FsError ListJournals(JournalStore& store, std::vector<Listed>& journals) {
 bool IsOf(JournalStore& store, const std::string& name, std::u16string_view folder) {
   std::string head;
   if (store.Read(name, kHeaderLimit, head) != FsError::kNone) return false;
-  return ReadJournal(head).journal.root == folder;
+  return ReadJournalRoot(head) == folder;
 }
 
 }  // namespace
@@ -87,13 +87,15 @@ FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string&
   return FsError::kNone;
 }
 
-void Prune(JournalStore& store, std::u16string_view folder) {
+std::vector<std::string> JournalsBeyondKept(JournalStore& store, std::u16string_view folder) {
   std::vector<Listed> journals;
-  if (ListJournals(store, journals) != FsError::kNone) return;
+  std::vector<std::string> beyond;
+  if (ListJournals(store, journals) != FsError::kNone) return beyond;
   size_t kept = 0;
   for (const Listed& journal : journals) {
-    if (IsOf(store, journal.name, folder) && ++kept > kKeptRuns) store.Remove(journal.name);
+    if (IsOf(store, journal.name, folder) && ++kept > kKeptRuns) beyond.push_back(journal.name);
   }
+  return beyond;
 }
 
 FsError MarkTakenBack(JournalStore& store, const std::string& name, bool keep) {

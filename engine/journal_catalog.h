@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/journal_store.h"
 
@@ -23,8 +24,9 @@ FsError CreateJournal(JournalStore& store, std::string& name, std::unique_ptr<Jo
 // `name` is empty when there is none.
 FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string& name);
 
-// Removes the journals of runs on `folder` beyond the newest kKeptRuns.
-void Prune(JournalStore& store, std::u16string_view folder);
+// The journals of runs on `folder` beyond the newest kKeptRuns: those to
+// remove. Only their headers are read.
+std::vector<std::string> JournalsBeyondKept(JournalStore& store, std::u16string_view folder);
 
 // After its run was taken back: removes the journal, or with `keep` marks it
 // taken back and keeps it.

@@ -119,35 +119,72 @@ bool ParseBody(std::string_view record, Journal& journal, ReadState& state) {
   return true;
 }
 
+// The records of a journal in turn: each ends with its sum line.
+class Records {
+ public:
+  explicit Records(std::string_view bytes) : bytes_(bytes), rest_(bytes) {}
+
+  // The next record, and in `whole` whether its sum agrees; false once no
+  // sum line is left.
+  bool Next(std::string_view& record, bool& whole) {
+    start_ = end();
+    std::string_view line;
+    while (NextLine(rest_, line)) {
+      if (!line.starts_with(kSumTag)) continue;
+      const size_t line_start = end() - line.size() - 1;
+      record = bytes_.substr(start_, line_start - start_);
+      uint64_t sum;
+      whole = ParseSum(line.substr(kSumTag.size()), sum) && sum == RecordSum(record);
+      return true;
+    }
+    return false;
+  }
+  // Where the record Next gave last begins.
+  size_t start() const { return start_; }
+  // Where the bytes after the last record read begin.
+  size_t end() const { return bytes_.size() - rest_.size(); }
+
+ private:
+  std::string_view bytes_;
+  std::string_view rest_;
+  size_t start_ = 0;
+};
+
 }  // namespace
 
 JournalReading ReadJournal(std::string_view bytes) {
   JournalReading reading;
   ReadState state;
   bool have_header = false;
-  size_t record_start = 0;
-  std::string_view rest = bytes;
-  std::string_view line;
-  while (NextLine(rest, line)) {
-    if (!line.starts_with(kSumTag)) continue;
-    const size_t line_start = bytes.size() - rest.size() - line.size() - 1;
-    const std::string_view record = bytes.substr(record_start, line_start - record_start);
-    uint64_t sum;
-    const bool whole = ParseSum(line.substr(kSumTag.size()), sum) && sum == RecordSum(record);
+  Records records(bytes);
+  size_t records_end = 0;
+  std::string_view record;
+  bool whole;
+  while (records.Next(record, whole)) {
     if (!whole || !(have_header ? ParseBody(record, reading.journal, state)
                                 : ParseHeader(record, reading.journal, state))) {
       reading.defect = JournalDefect::kDamaged;
-      reading.damaged_at = record_start;
+      reading.damaged_at = records.start();
       return reading;
     }
     have_header = true;
-    record_start = bytes.size() - rest.size();
+    records_end = records.end();
   }
   // A run killed while its journal was written through a mapping leaves
   // zero bytes after its last record: room made, never written.
-  reading.cut_short = bytes.find_first_not_of('\0', record_start) != std::string_view::npos;
+  reading.cut_short = bytes.find_first_not_of('\0', records_end) != std::string_view::npos;
   if (!have_header) reading.defect = JournalDefect::kNoHeader;
   return reading;
+}
+
+std::u16string ReadJournalRoot(std::string_view bytes) {
+  Records records(bytes);
+  std::string_view record;
+  bool whole;
+  Journal journal;
+  ReadState state;
+  if (!records.Next(record, whole) || !whole || !ParseHeader(record, journal, state)) return {};
+  return journal.root;
 }
 
 }  // namespace hankaku

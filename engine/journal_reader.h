@@ -40,4 +40,9 @@ struct JournalReading {
 
 JournalReading ReadJournal(std::string_view bytes);
 
+// The folder that the journal's header names, as ReadJournal would give it,
+// without reading the records after the header; empty when the header is
+// not whole.
+std::u16string ReadJournalRoot(std::string_view bytes);
+
 }  // namespace hankaku

@@ -32,6 +32,8 @@ class JournalStore {
   // Up to `limit` bytes from the start of `name`.
   virtual FsError Read(const std::string& name, size_t limit, std::string& bytes) = 0;
   virtual FsError Rename(const std::string& from, const std::string& to) = 0;
+  // Takes no descriptor or handle that a run counts on, so it may go on
+  // beside a run.
   virtual FsError Remove(const std::string& name) = 0;
 };
 

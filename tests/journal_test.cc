@@ -188,7 +188,9 @@ void ExpectWholeRecords(const JournalReading& reading, const SmallJournal& small
 TEST(JournalReaderTest, ACutJournalIsReadToItsLastWholeRecord) {
   const SmallJournal small = WriteSmallJournal();
   for (size_t length = 0; length <= small.bytes.size(); ++length) {
-    const JournalReading reading = ReadJournal(std::string_view(small.bytes).substr(0, length));
+    const std::string_view cut = std::string_view(small.bytes).substr(0, length);
+    const JournalReading reading = ReadJournal(cut);
+    EXPECT_EQ(ReadJournalRoot(cut), reading.journal.root) << "cut at " << length;
     const size_t records = std::count_if(small.record_ends.begin(), small.record_ends.end(),
                                          [&](size_t end) { return end <= length; });
     const bool at_boundary =
@@ -243,6 +245,8 @@ TEST(JournalReaderTest, AChangedByteIsRefusedOrEndsTheJournalNeverMisread) {
       damaged[at] = replacement;
       const JournalReading reading = ReadJournal(damaged);
       const std::string what = "byte " + std::to_string(at) + " made " + replacement;
+      // The catalog reads only the header: it must see the same folder.
+      EXPECT_EQ(ReadJournalRoot(damaged), reading.journal.root) << what;
       if (reading.defect == JournalDefect::kDamaged) {
         EXPECT_LE(reading.damaged_at, at) << what;
         continue;
@@ -811,7 +815,10 @@ TEST(JournalCatalogTest, TheNewestRunOfAFolderComesFirstAndOnlyTwentyAreKept) {
   ASSERT_EQ(FindNewest(store, u"/odd", newest), FsError::kNone);
   EXPECT_EQ(newest, names[23]);
 
-  Prune(store, u"/even");  // 13 runs: all kept
+  const auto prune = [&store](std::u16string_view folder) {
+    for (const std::string& name : JournalsBeyondKept(store, folder)) store.Remove(name);
+  };
+  prune(u"/even");  // 13 runs: all kept
   EXPECT_EQ(store.files.size(), 27u);
   for (int run = 0; run < 16; ++run) {
     std::string name;
@@ -821,7 +828,7 @@ TEST(JournalCatalogTest, TheNewestRunOfAFolderComesFirstAndOnlyTwentyAreKept) {
     JournalWriter(*file, u"/x", kPosix).Begin(u"/even");
     names.push_back(name);
   }
-  Prune(store, u"/even");  // 29 runs: the oldest 9 go
+  prune(u"/even");  // 29 runs: the oldest 9 go
   EXPECT_FALSE(store.files.contains(names[16]));
   EXPECT_TRUE(store.files.contains(names[18]));
   EXPECT_TRUE(store.files.contains(names[1])) << "another folder's runs stay";

@@ -4,7 +4,8 @@
 // say. Random bytes almost never carry a right sum, so an input whose first
 // byte is odd is framed first: each part between 0x1E bytes becomes a
 // record with its sum, and the parsers behind the sums are reached too.
-// Zero bytes added to any input change nothing of its reading.
+// Zero bytes added to any input change nothing of its reading, and the
+// header read alone names the same folder.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -68,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        padded.cut_short == reading.cut_short &&
                        SameJournal(padded.journal, reading.journal),
                    "a zero tail reads as nothing");
+  hankaku::Require(hankaku::ReadJournalRoot(bytes) == reading.journal.root,
+                   "the header alone names the folder the whole reading does");
   if (reading.defect != hankaku::JournalDefect::kNone) return 0;
   const hankaku::Journal& journal = reading.journal;
   hankaku::Require(!reading.cut_short || !bytes.empty(), "an empty journal is not cut short");
