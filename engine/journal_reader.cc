@@ -61,8 +61,15 @@ bool ParseHeader(std::string_view record, Journal& journal, ReadState& state) {
   if (!NextLine(record, magic) || (magic != kJournalMagic && magic != kFirstJournalMagic))
     return false;
   state.first_form = magic == kFirstJournalMagic;
-  return NextLine(record, line) && record.empty() && SplitFields(line, fields, 2) &&
-         fields[0] == "folder" && Unescape(fields[1], journal.root) && !journal.root.empty();
+  // Unescaped apart, so that a header that does not parse names no folder,
+  // not the part of one read before the fault.
+  std::u16string root;
+  if (!NextLine(record, line) || !record.empty() || !SplitFields(line, fields, 2) ||
+      fields[0] != "folder" || !Unescape(fields[1], root) || root.empty()) {
+    return false;
+  }
+  journal.root = std::move(root);
+  return true;
 }
 
 // The folder of a batch line, in either form.

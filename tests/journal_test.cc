@@ -236,6 +236,21 @@ TEST(JournalReaderTest, ZeroBytesOfAKilledRunAreRoomNeverWritten) {
   }
 }
 
+// A header whose sum is right but whose folder does not parse (a byte the
+// writer escapes, written raw; an unknown or unfinished escape) is damage,
+// and names no folder at all: not the part of its folder read before the
+// fault.
+TEST(JournalReaderTest, AHeaderThatDoesNotParseNamesNoFolder) {
+  for (const std::string folder : {"/abs/R\xA1", "/abs/R\\q", "/abs/R\\"}) {
+    std::string bytes = std::string(kJournalMagic) + "\nfolder\t" + folder + "\n";
+    EndRecord(bytes, 0);
+    const JournalReading reading = ReadJournal(bytes);
+    EXPECT_EQ(reading.defect, JournalDefect::kDamaged) << folder;
+    EXPECT_EQ(reading.journal.root, u"") << folder;
+    EXPECT_EQ(ReadJournalRoot(bytes), u"") << folder;
+  }
+}
+
 TEST(JournalReaderTest, AChangedByteIsRefusedOrEndsTheJournalNeverMisread) {
   const SmallJournal small = WriteSmallJournal();
   for (size_t at = 0; at < small.bytes.size(); ++at) {
