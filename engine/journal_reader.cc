@@ -1,6 +1,7 @@
 #include "engine/journal_reader.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "engine/journal_format.h"
 
@@ -191,7 +192,7 @@ std::u16string ReadJournalRoot(std::string_view bytes) {
   Journal journal;
   ReadState state;
   if (!records.Next(record, whole) || !whole || !ParseHeader(record, journal, state)) return {};
-  return journal.root;
+  return std::move(journal.root);
 }
 
 }  // namespace hankaku
