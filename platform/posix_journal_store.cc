@@ -12,6 +12,7 @@
 #include "engine/utf8_names.h"
 #include "platform/folder_journal_store.h"
 #include "platform/posix_errors.h"
+#include "platform/posix_pages_ahead.h"
 
 namespace hankaku {
 namespace {
@@ -23,11 +24,13 @@ namespace {
 // reserved beforehand (a store into a hole the disk cannot fill would end
 // the process with SIGBUS), and is cut to its length when closed. A killed
 // run leaves the rest of the last step as zero bytes, which the reader
-// takes for room never written.
+// takes for room never written. The pages a little ahead of the records
+// are faulted in beforehand, off the lock the records are copied under.
 class MappedJournalFile final : public JournalFile {
  public:
   explicit MappedJournalFile(int fd) : fd_(fd) {}
   ~MappedJournalFile() override {
+    pages_.Stop();
     if (map_ != nullptr) munmap(map_, capacity_);
     // Should the cut fail, the file keeps its zero tail, which reads the same.
     [[maybe_unused]] const int cut = ftruncate(fd_, static_cast<off_t>(length_));
@@ -45,6 +48,7 @@ class MappedJournalFile final : public JournalFile {
       return FsErrorFromErrno(error);
     void* map = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (map == MAP_FAILED) return FsErrorFromErrno(errno);
+    pages_.Moved(static_cast<char*>(map), length_ / kPage * kPage);
     if (map_ != nullptr) munmap(map_, capacity_);
     map_ = static_cast<char*>(map);
     capacity_ = capacity;
@@ -53,7 +57,8 @@ class MappedJournalFile final : public JournalFile {
 
   FsError Append(std::string_view bytes) override {
     if (bytes.empty()) return FsError::kNone;
-    if (const FsError error = Reserve(length_ + bytes.size()); error != FsError::kNone)
+    // The file grows a stretch ahead of the records, for the pages ahead.
+    if (const FsError error = Reserve(length_ + bytes.size() + kAhead); error != FsError::kNone)
       return error;
     // The record's last byte, the newline that completes its sum line, is
     // stored after all the others: a copy cut off by a kill, whatever order
@@ -64,16 +69,27 @@ class MappedJournalFile final : public JournalFile {
     std::atomic_signal_fence(std::memory_order_seq_cst);
     at[bytes.size() - 1] = bytes.back();
     length_ += bytes.size();
+    if (length_ + kAhead > asked_) {
+      const size_t until = std::min(capacity_, (length_ + 2 * kAhead) / kPage * kPage);
+      if (until > asked_) pages_.Want(asked_ = until);
+    }
     return FsError::kNone;
   }
 
  private:
   static constexpr size_t kFirstStep = 1 << 20;
+  // How far ahead of the records pages are faulted in: some ten
+  // milliseconds of records at the fastest a run writes them, which the
+  // thread faults in in well under one. A multiple of every page size.
+  static constexpr size_t kAhead = 512 << 10;
+  static inline const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
 
   const int fd_;
   char* map_ = nullptr;
   size_t capacity_ = 0;
   size_t length_ = 0;
+  size_t asked_ = 0;  // the pages below here are asked for
+  PagesAhead pages_;
 };
 
 // Where the file system cannot map a file shared (FUSE file systems that

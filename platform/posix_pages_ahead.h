@@ -1,0 +1,48 @@
+// Faults in the pages of a shared file mapping ahead of the stores into it,
+// on a thread of its own. The first store to a page of a file costs a fault
+// (on ext4 some 10 µs: the page is read in as zeros and its blocks are
+// marked written), and a journal's records are copied under the lock that
+// orders them, so a fault there held up every thread with a batch to
+// write. Made ahead, the page is there when the record comes.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+
+namespace hankaku {
+
+class PagesAhead {
+ public:
+  // Starts the thread; where none can be had, or the system cannot fault
+  // pages in on request, the stores fault them in as they come.
+  PagesAhead();
+  ~PagesAhead() { Stop(); }
+  PagesAhead(const PagesAhead&) = delete;
+  PagesAhead& operator=(const PagesAhead&) = delete;
+
+  // The mapping to fault pages of, from the page-aligned offset `from` on.
+  // Returns once the thread has left the mapping before, which may then go.
+  void Moved(char* map, size_t from);
+  // Asks for the pages below the page-aligned offset `until` of the file,
+  // which must lie within it. Wakes the thread only when it waits.
+  void Want(size_t until);
+  // Ends the thread; the mapping may go once this returns.
+  void Stop();
+
+ private:
+  static constexpr size_t kStretch = 64 << 10;  // a multiple of every page size
+  void Run();
+
+  std::mutex mutex_;  // guards what follows; never held while faulting
+  std::condition_variable wake_, left_;
+  char* map_ = nullptr;
+  size_t made_ = 0;    // the pages of map_ below here are faulted in
+  size_t wanted_ = 0;  // the pages below here are asked for
+  bool in_mapping_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace hankaku
