@@ -88,7 +88,10 @@ class MappedJournalFile final : public JournalFile {
   char* map_ = nullptr;
   size_t capacity_ = 0;
   size_t length_ = 0;
-  size_t asked_ = 0;  // the pages below here are asked for
+  // The pages below here are asked for. Kept here as well as by the thread,
+  // so that an append asks, and takes the thread's lock, only once in a
+  // stretch of kAhead.
+  size_t asked_ = 0;
   PagesAhead pages_;
 };
 
