@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -18,6 +19,7 @@
 #include <climits>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/utf8_names.h"
 #include "platform/posix_errors.h"
@@ -33,18 +35,25 @@ constexpr size_t kMinOpenFolders = 2;
 // Descriptors left beside the chain for what a front end opens while the
 // run goes on (a journal, say).
 constexpr rlim_t kOtherDescriptors = 8;
-// Below this many, the descriptors open now are counted one by one; a
+// Below this many, the descriptors open now are counted; a
 // larger limit leaves the chain its most anyway.
 constexpr rlim_t kCountedDescriptors = 1024;
 
 // How many of the descriptors below `limit` are open: the standard streams,
-// and whatever the process was handed.
+// and whatever the process was handed. One poll that waits for nothing
+// marks each closed one: a call for each took half a millisecond.
 rlim_t OpenDescriptors(rlim_t limit) {
-  rlim_t open = 0;
-  for (rlim_t fd = 0; fd < std::min(limit, kCountedDescriptors); ++fd) {
-    if (fcntl(static_cast<int>(fd), F_GETFD) != -1) ++open;
-  }
-  return open;
+  const rlim_t counted = std::min(limit, kCountedDescriptors);
+  std::vector<pollfd> fds(counted);
+  for (rlim_t fd = 0; fd < counted; ++fd) fds[fd] = {static_cast<int>(fd), 0, 0};
+  int polled;
+  do {
+    polled = poll(fds.data(), static_cast<nfds_t>(counted), 0);
+  } while (polled < 0 && errno == EINTR);
+  // Not known: every one is taken to be open, which leaves the run fewer.
+  if (polled < 0) return counted;
+  return static_cast<rlim_t>(std::count_if(
+      fds.begin(), fds.end(), [](const pollfd& fd) { return fd.revents != POLLNVAL; }));
 }
 
 // Kept open from their listing to their renames at most: the kernel's

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +193,40 @@ size_t OpenDescriptors() {
   size_t count = 0;
   for (int fd = 0; fd < 1024; ++fd) count += fcntl(fd, F_GETFD) != -1;
   return count;
+}
+
+// The chain's budget is what RLIMIT_NOFILE leaves beside the descriptors the
+// process holds and a few for the rest of it: those handed to it count too,
+// wherever they sit below the limit.
+TEST(PosixFileSystemTest, TheFolderBudgetLeavesRoomForTheDescriptorsHeld) {
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // Those at or above the lowered limit are the kernel's concern, not the
+  // budget's: the test runner may hold some up there.
+  constexpr int kLimit = 64;
+  const auto open_below_limit = [] {
+    size_t count = 0;
+    for (int fd = 0; fd < kLimit; ++fd) count += fcntl(fd, F_GETFD) != -1;
+    return count;
+  };
+  const size_t open_before = open_below_limit();
+  constexpr size_t kOthers = 8;  // left to the rest of the process
+  ASSERT_LT(open_before + kOthers + 20, size_t{kLimit});
+  const size_t left = kLimit - open_before - kOthers;
+  rlimit lowered = saved;
+  lowered.rlim_cur = kLimit;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  for (const size_t held : {size_t{0}, size_t{10}}) {
+    SCOPED_TRACE(held);
+    std::vector<int> fds;
+    // Every other one closed again, so that the held ones leave gaps.
+    for (size_t i = 0; i < 2 * held; ++i) fds.push_back(dup(STDERR_FILENO));
+    for (size_t i = 0; i < fds.size(); i += 2) close(fds[i]);
+    ASSERT_EQ(open_below_limit(), open_before + held);
+    EXPECT_EQ(PosixFileSystem::DefaultFolderBudget(), left - held);
+    for (size_t i = 1; i < fds.size(); i += 2) close(fds[i]);
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
 // A folder kept from its listing is worked in through its own descriptor,
