@@ -54,11 +54,21 @@ FsError ListJournals(JournalStore& store, std::vector<Listed>& journals) {
 }
 
 // Whether the journal's header names `folder`. A journal whose header
-// cannot be read belongs to no folder.
+// cannot be read belongs to no folder. The header of most journals fits
+// in their first page, which a run reads of every journal in the store
+// before it starts: a longer one (a deep folder's path) is read again, up
+// to the most a header can take.
 bool IsOf(JournalStore& store, const std::string& name, std::u16string_view folder) {
+  constexpr size_t kFirstRead = 4096;
   std::string head;
-  if (store.Read(name, kHeaderLimit, head) != FsError::kNone) return false;
-  return ReadJournalRoot(head) == folder;
+  for (const size_t limit : {kFirstRead, kHeaderLimit}) {
+    if (store.Read(name, limit, head) != FsError::kNone) return false;
+    const std::u16string root = ReadJournalRoot(head);
+    // A folder is never empty: an empty root is a header cut short or
+    // damaged, and only a journal longer than what was read may hold more.
+    if (!root.empty() || head.size() < limit) return root == folder;
+  }
+  return false;
 }
 
 }  // namespace

@@ -824,6 +824,17 @@ TEST(JournalCatalogTest, TheNewestRunOfAFolderComesFirstAndOnlyTwentyAreKept) {
   }
   store.files["unrelated.txt"] = "kept";
   store.files["run-00000000000000000099.journal"] = "no header: no folder's";
+  // A header longer than a page, of a folder deep down, is read whole.
+  const std::u16string deep = u"/" + std::u16string(3000, u'ｄ');
+  std::string deep_name;
+  std::unique_ptr<JournalFile> deep_file;
+  ASSERT_EQ(CreateJournal(store, deep_name, deep_file), FsError::kNone);
+  ASSERT_EQ(JournalWriter(*deep_file, deep, kPosix).Begin(deep), FsError::kNone);
+  ASSERT_GT(store.files[deep_name].size(), 9000u);
+  std::string found;
+  ASSERT_EQ(FindNewest(store, deep, found), FsError::kNone);
+  EXPECT_EQ(found, deep_name);
+  store.Remove(deep_name);
   std::string newest;
   ASSERT_EQ(FindNewest(store, u"/even", newest), FsError::kNone);
   EXPECT_EQ(newest, names[24]);
