@@ -71,6 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    "a zero tail reads as nothing");
   hankaku::Require(hankaku::ReadJournalRoot(bytes) == reading.journal.root,
                    "the header alone names the folder the whole reading does");
+  // The catalog reads a journal's first page and only then more: a cut
+  // header names no folder, never another one.
+  const std::u16string cut = hankaku::ReadJournalRoot(bytes.substr(0, bytes.size() / 2));
+  hankaku::Require(cut.empty() || cut == reading.journal.root,
+                   "a header cut short names no other folder");
   if (reading.defect != hankaku::JournalDefect::kNone) return 0;
   const hankaku::Journal& journal = reading.journal;
   hankaku::Require(!reading.cut_short || !bytes.empty(), "an empty journal is not cut short");
