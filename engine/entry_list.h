@@ -156,6 +156,10 @@ class EntryList {
   bool rename_started = false;
   std::unique_ptr<NamePlan> plan;  // only while a journaled folder is renamed
   std::atomic<bool> renamed = false;
+  // Set once the scan has filled the list, or found that it never will (a
+  // linked folder's): from then on the caller may number it while the
+  // threads go on scanning.
+  std::atomic<bool> listed = false;
 
   // For the scheduler alone: this folder's place in the serial renaming
   // order, the length of the chain of renames it starts when that would end

@@ -38,47 +38,62 @@ OrderedReport::Frame OrderedReport::Enter(const Frame& frame, Entry& entry) {
                false,          entry.children->folders};
 }
 
-std::vector<EntryList*> OrderedReport::ReportScan(EntryList& root) {
-  std::vector<EntryList*> folders;
-  uint32_t order = 0;
-  stack_.clear();
-  stack_.push_back(RootFrame(root));
-  bool fresh = true;  // the top frame's folder has not been reported yet
+void OrderedReport::NumberFolders(EntryList& root, bool listed_only) {
+  const auto ready = [listed_only](const EntryList& list) {
+    return !listed_only || list.listed.load(std::memory_order_acquire);
+  };
+  if (!numbering_started_) {
+    if (!ready(root)) return;
+    numbering_started_ = true;
+    stack_.clear();
+    stack_.push_back(RootFrame(root));
+    NoteUntold(stack_.back(), /*is_root=*/true);
+  }
   while (!stack_.empty()) {
     Frame& frame = stack_.back();
-    EntryList& list = *frame.list;
-    if (fresh) {
-      fresh = false;
-      // The chosen folder's own error is the run's, not a report.
-      if (stack_.size() > 1 && list.scan_error != FsError::kNone) {
-        path_[frame.length] = 0;
-        ++tally_.failed;
-        reporter_.FolderUnreadable(path_.data(), list.scan_error);
-      }
-      const std::u16string_view folder(path_.data(), frame.length);
-      for (SkippedName* skipped = list.skipped; skipped != nullptr; skipped = skipped->next) {
-        ++tally_.skipped;
-        reporter_.Skipped(folder, skipped->name);
-      }
-    }
     // The scan put the folders first: the files after the last are skipped.
     if (frame.folders_left == 0) frame.node = nullptr;
     while (frame.node != nullptr && frame.node->entry->children == nullptr) {
       frame.node = frame.node->next;
     }
     if (frame.node == nullptr) {
-      list.order = order++;
-      if (list.count > 0 && scheduler_.threaded()) folders.push_back(&list);
+      EntryList& list = *frame.list;
+      list.order = order_++;
+      if (list.count > 0 && scheduler_.threaded()) folders_.push_back(&list);
       stack_.pop_back();
       continue;
     }
     Entry& entry = *frame.node->entry;
+    if (!ready(*entry.children)) return;
     frame.node = frame.node->next;
     --frame.folders_left;
     stack_.push_back(Enter(frame, entry));
-    fresh = true;
+    NoteUntold(stack_.back(), /*is_root=*/false);
   }
-  return folders;
+}
+
+void OrderedReport::NoteUntold(const Frame& frame, bool is_root) {
+  const EntryList& list = *frame.list;
+  // The chosen folder's own error is the run's, not a report.
+  const bool unreadable = !is_root && list.scan_error != FsError::kNone;
+  if (!unreadable && list.skipped == nullptr) return;
+  untold_.push_back({&list, std::u16string(path_.data(), frame.length), unreadable});
+}
+
+std::vector<EntryList*> OrderedReport::ReportScan(EntryList& root) {
+  NumberFolders(root, /*listed_only=*/false);
+  for (const Untold& untold : untold_) {
+    if (untold.unreadable) {
+      ++tally_.failed;
+      reporter_.FolderUnreadable(untold.folder.c_str(), untold.list->scan_error);
+    }
+    for (SkippedName* skipped = untold.list->skipped; skipped != nullptr; skipped = skipped->next) {
+      ++tally_.skipped;
+      reporter_.Skipped(untold.folder, skipped->name);
+    }
+  }
+  untold_ = {};
+  return std::move(folders_);
 }
 
 void OrderedReport::ReportRenames(EntryList& root) {

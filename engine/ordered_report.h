@@ -20,9 +20,14 @@ class OrderedReport {
   OrderedReport(Reporter& reporter, Scheduler& scheduler, const RunOptions& options,
                 const PathSyntax& syntax);
 
-  // Reports what the scan of the tree at `root` left out, and numbers its
-  // folders in serial renaming order. Returns every list that has entries,
-  // in that order, when threads are to rename them.
+  // Numbers the folders of the tree at `root` in serial renaming order, as
+  // far as the scan has listed them; called while it goes on, so that the
+  // numbering is mostly done by its end.
+  void FollowScan(EntryList& root) { NumberFolders(root, /*listed_only=*/true); }
+
+  // Once the scan has ended: numbers the rest of the folders and reports
+  // what the scan left out. Returns every list that has entries, in serial
+  // renaming order, when threads are to rename them.
   std::vector<EntryList*> ReportScan(EntryList& root);
 
   // Reports every outcome of the rename pass as it becomes known. Once the
@@ -40,9 +45,22 @@ class OrderedReport {
     size_t length;          // of the folder's path
     size_t name_pos;        // where its entries' names go in the path buffers
     bool entered;           // whether its contents have been reported
-    uint32_t folders_left;  // for the scan's report, which visits folders alone
+    uint32_t folders_left;  // for the numbering, which visits folders alone
   };
 
+  // A folder the scan could not list or left names out of, with its path:
+  // told once the whole tree is read, after the walk that found it.
+  struct Untold {
+    const EntryList* list;
+    std::u16string folder;
+    bool unreadable;
+  };
+
+  // Walks on from where it stopped; with `listed_only`, stops at the first
+  // folder the scan has not listed yet.
+  void NumberFolders(EntryList& root, bool listed_only);
+  // Notes what the scan left out of the folder of the frame just entered.
+  void NoteUntold(const Frame& frame, bool is_root);
   // The stack's first frame, for the folder `root` holds.
   Frame RootFrame(EntryList& root);
   // Writes `entry`'s name into both path buffers at the frame's place and
@@ -62,6 +80,11 @@ class OrderedReport {
   std::u16string new_name_;
   std::u16string too_long_;
   std::vector<Frame> stack_;
+  // The numbering's own state, from the scan to its report.
+  bool numbering_started_ = false;
+  uint32_t order_ = 0;
+  std::vector<EntryList*> folders_;
+  std::vector<Untold> untold_;
   RunTally tally_;
   bool draining_ = false;
 };

@@ -41,12 +41,16 @@ RunSummary Convert(const char16_t* folder, FileSystem& fs, Reporter& reporter,
   const HaltOnExit halt(scheduler);
 
   // The scan completes before the first rename, so running out of memory
-  // while reading the tree renames nothing.
-  scheduler.ScanTree(root, [&] { reporter.Progress(RunPhase::kScanning, scheduler.scanned()); });
+  // while reading the tree renames nothing. The folders are numbered for
+  // the renames as they are listed.
+  report.emplace(reporter, scheduler, options, syntax);
+  scheduler.ScanTree(root, [&] {
+    report->FollowScan(root);
+    reporter.Progress(RunPhase::kScanning, scheduler.scanned());
+  });
   if (control.out_of_memory()) throw std::bad_alloc();
   if (root.scan_error != FsError::kNone) return {RunStatus::kFolderUnreadable, root.scan_error};
 
-  report.emplace(reporter, scheduler, options, syntax);
   std::vector<EntryList*> folders = report->ReportScan(root);
   // A stopped scan holds only part of the tree: nothing of it is renamed.
   if (control.asked_to_stop()) return {RunStatus::kInterrupted, FsError::kNone, report->tally()};

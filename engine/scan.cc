@@ -41,11 +41,12 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
   const EntryList* parent = list.parent;
   const bool in_parent = parent != nullptr && parent->kept != kNotKept;
   if (in_parent) fs.WorkIn(worker.ParentPath(), parent->kept);
-  const FsError listed = fs.ListFolder(path, listing);
+  const FsError error = fs.ListFolder(path, listing);
   if (in_parent) fs.WorkIn({}, kNotKept);
-  if (listed != FsError::kNone) {
-    list.scan_error = listed;
-    return listed;
+  if (error != FsError::kNone) {
+    list.scan_error = error;
+    list.listed.store(true, std::memory_order_release);
+    return error;
   }
   worker.CountScanned(listing.items().size());
 
@@ -66,7 +67,11 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
     }
     Entry* entry = NewEntry(list, item.name, item.length, /*is_folder=*/true);
     list.Append(entry);
-    if (!item.is_link) subfolders.push_back(entry->children);
+    if (item.is_link) {
+      entry->children->listed.store(true, std::memory_order_relaxed);  // published with this one
+    } else {
+      subfolders.push_back(entry->children);
+    }
   }
   for (const Listing::Item& item : listing.items()) {
     const std::u16string_view name = item.view();
@@ -80,6 +85,7 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
   path[length] = 0;
   list.DropIndex();
   if (list.count > 0) list.kept = fs.KeepListedFolder();
+  list.listed.store(true, std::memory_order_release);
   return FsError::kNone;
 }
 

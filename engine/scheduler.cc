@@ -24,6 +24,12 @@ constexpr uint64_t kResumeEvery = Scheduler::kLagLimit / 4;
 
 // How often a waiting caller gets control back to show progress.
 constexpr auto kTick = std::chrono::milliseconds(100);
+// While the threads scan, the caller numbers the folders they have listed
+// this often, so that little of it is left when the scan ends. Following
+// closer, every millisecond, it read the records the threads were still
+// writing, and the scan took longer by nearly as much as the numbering
+// saved.
+constexpr auto kFollowTick = std::chrono::milliseconds(4);
 
 }  // namespace
 
@@ -107,7 +113,7 @@ void Scheduler::ScanTree(EntryList& root, const std::function<void()>& tick) {
   to_scan_.push_back(&root);
   work_.notify_all();
   while (!halted_ && (scanning_ > 0 || (!to_scan_.empty() && !control_.stopping()))) {
-    writer_.wait_for(lock, kTick);
+    writer_.wait_for(lock, kFollowTick);
     lock.unlock();
     tick();
     lock.lock();

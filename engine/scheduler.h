@@ -51,7 +51,8 @@ class Scheduler {
 
   // Lists every folder of the tree beneath `root`. Alone, it goes depth
   // first, each folder's subfolders in order, as the reports will. Calls
-  // `tick` from the calling thread now and then, to show progress.
+  // `tick` from the calling thread after each folder alone, and every few
+  // milliseconds while threads scan.
   void ScanTree(EntryList& root, const std::function<void()>& tick);
 
   // Lets the threads rename; `folders` are every non-empty list, in serial

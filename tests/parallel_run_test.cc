@@ -16,9 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/arena.h"
 #include "engine/dry_run_file_system.h"
+#include "engine/entry_list.h"
+#include "engine/ordered_report.h"
 #include "engine/rename_journal.h"
 #include "engine/run_conversion.h"
+#include "engine/scheduler.h"
 #include "tests/fake_file_system.h"
 #include "tests/random_tree.h"
 #include "tests/recording_reporter.h"
@@ -249,6 +253,80 @@ TEST(ParallelRunTest, ARefusedBatchStopsTheRunAndLeavesItsFolderAlone) {
       EXPECT_EQ(top, original_top) << what << ": an item of the refused folder was renamed";
     }
   }
+}
+
+// The caller numbers the folders for the threads' renames while the scan
+// goes on, as far as they are listed, in serial renaming order: the
+// numbers and the lists handed to the threads are those of a numbering
+// after the scan, and what the scan left out is told only once it is over,
+// in serial order too.
+TEST(ParallelRunTest, TheFoldersAreNumberedAsTheScanListsThem) {
+  FakeFileSystem fs;
+  RunOptions options;
+  RunControl control(options);
+  Scheduler scheduler(fs, control, 2);
+  ASSERT_TRUE(scheduler.threaded());
+  Arena& arena = scheduler.arena();
+  const auto add = [&arena](EntryList& list, const std::u16string& name, bool is_folder) {
+    Entry* entry = NewEntry(list, arena.CopyText(name), name.size(), is_folder);
+    list.Append(entry);
+    return entry->children;
+  };
+  constexpr uint32_t kUnnumbered = 99;
+  std::vector<EntryList*> lists;
+  const auto folder = [&](EntryList& list, const std::u16string& name) {
+    EntryList* children = add(list, name, true);
+    children->order = kUnnumbered;
+    lists.push_back(children);
+    return children;
+  };
+  // /R: a (a1 with a file, a2 empty), b (unreadable), c (a link), a file,
+  // and a name too long to reach.
+  EntryList root(arena, nullptr, u"/R");
+  root.order = kUnnumbered;
+  EntryList* a = folder(root, u"a");
+  EntryList* b = folder(root, u"b");
+  EntryList* c = folder(root, u"c");
+  add(root, u"f", false);
+  root.skipped = root.skipped_tail = arena.New<SkippedName>(SkippedName{u"long", nullptr});
+  c->listed.store(true);
+  root.listed.store(true);
+  EntryList* a1 = folder(*a, u"a1");
+  EntryList* a2 = folder(*a, u"a2");
+  add(*a, u"g", false);
+  a->listed.store(true);
+  add(*a1, u"h", false);
+  b->scan_error = FsError::kAccessDenied;
+
+  RecordingReporter reporter;
+  OrderedReport report(reporter, scheduler, options, fs.syntax());
+  const auto numbers = [&] {
+    std::vector<uint32_t> orders{root.order};
+    for (const EntryList* list : lists) orders.push_back(list->order);
+    return orders;
+  };
+  //                                       root         a            b            c  a1 a2
+  report.FollowScan(root);  // a1 is not listed yet
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{kUnnumbered, kUnnumbered, kUnnumbered, kUnnumbered,
+                                              kUnnumbered, kUnnumbered}));
+  a1->listed.store(true);
+  report.FollowScan(root);
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{kUnnumbered, kUnnumbered, kUnnumbered, kUnnumbered, 0,
+                                              kUnnumbered}));
+  a2->listed.store(true);
+  report.FollowScan(root);  // up to b, not listed yet
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{kUnnumbered, 2, kUnnumbered, kUnnumbered, 0, 1}));
+  EXPECT_TRUE(reporter.lines.empty());
+
+  b->listed.store(true);
+  const std::vector<EntryList*> folders = report.ReportScan(root);
+  EXPECT_EQ(numbers(), (std::vector<uint32_t>{5, 2, 3, 4, 0, 1}));
+  EXPECT_EQ(folders, (std::vector<EntryList*>{a1, a, &root}));  // those with entries
+  EXPECT_EQ(reporter.lines,
+            (Lines{"skipped /R / long",
+                   "unreadable /R/b: " + std::string(Describe(FsError::kAccessDenied))}));
+  EXPECT_EQ(report.tally().skipped, 1u);
+  EXPECT_EQ(report.tally().failed, 1u);
 }
 
 }  // namespace
