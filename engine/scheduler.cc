@@ -25,10 +25,9 @@ constexpr uint64_t kResumeEvery = Scheduler::kLagLimit / 4;
 // How often a waiting caller gets control back to show progress.
 constexpr auto kTick = std::chrono::milliseconds(100);
 // While the threads scan, the caller numbers the folders they have listed
-// this often, so that little of it is left when the scan ends. Following
-// closer, every millisecond, it read the records the threads were still
-// writing, and the scan took longer by nearly as much as the numbering
-// saved.
+// this often, so that little of it is left when the scan ends. Every
+// millisecond, the scan took longer by nearly as much as the numbering
+// saved, most likely from reading records the threads were still writing.
 constexpr auto kFollowTick = std::chrono::milliseconds(4);
 
 }  // namespace
