@@ -35,8 +35,8 @@ constexpr size_t kMinOpenFolders = 2;
 // Descriptors left beside the chain for what a front end opens while the
 // run goes on (a journal, say).
 constexpr rlim_t kOtherDescriptors = 8;
-// Below this many, the descriptors open now are counted; a
-// larger limit leaves the chain its most anyway.
+// Below this many, the descriptors open now are counted; a larger limit
+// leaves the chain its most anyway.
 constexpr rlim_t kCountedDescriptors = 1024;
 
 // How many of the descriptors below `limit` are open: the standard streams,
