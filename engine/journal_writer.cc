@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/journal_format.h"
+#include "engine/spin_then_lock.h"
 
 namespace hankaku {
 
@@ -93,7 +94,8 @@ FsError JournalWriter::Failed(std::u16string_view folder, const PlannedRename& r
 }
 
 FsError JournalWriter::Write(const std::string& record) {
-  const std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_, std::defer_lock);
+  SpinThenLock(lock);
   // After a failed write the file may end in part of a record; nothing more
   // is added, so a reader sees a journal cut short, not one misread.
   if (error_ != FsError::kNone) return error_;
