@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/journal_format.h"
-#include "engine/spin_then_lock.h"
 
 namespace hankaku {
 
@@ -94,8 +93,7 @@ FsError JournalWriter::Failed(std::u16string_view folder, const PlannedRename& r
 }
 
 FsError JournalWriter::Write(const std::string& record) {
-  std::unique_lock lock(mutex_, std::defer_lock);
-  SpinThenLock(lock);
+  const std::lock_guard lock(mutex_);
   // After a failed write the file may end in part of a record; nothing more
   // is added, so a reader sees a journal cut short, not one misread.
   if (error_ != FsError::kNone) return error_;

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "engine/folder_work.h"
-#include "engine/spin_then_lock.h"
 #include "engine/worker_team.h"
 
 namespace hankaku {
@@ -141,26 +140,13 @@ void Scheduler::StartRenames(const std::vector<EntryList*>& folders) {
   // tree, renamed one item after another; a wide folder near the top, whose
   // subfolders come last): those are started first, longest first. The rest
   // go in serial order, so that the report keeps up with the threads.
-  // The queue is made at once, in the same pass, and the threads are woken
-  // when it is whole, not one at each push while this thread holds the
-  // lock they wake to.
-  std::vector<Ready> ready;
-  try {
-    ready.reserve(folders.size());
-  } catch (const std::bad_alloc&) {
-    control_.OutOfMemory();
-    HaltLocked();
-    return;
-  }
   uint64_t before = 0;
   for (EntryList* list : folders) {
     const uint64_t from_here = entries - before;
     before += list->count;
     if (list->chain * threads_.size() < from_here) list->chain = 0;
-    list->task = kQueued;
-    ready.push_back(Ready{list->chain, list->order, list});
   }
-  ready_ = std::priority_queue<Ready>(std::less<Ready>(), std::move(ready));
+  for (EntryList* list : folders) Queue(*list);
   work_.notify_all();
 }
 
@@ -222,7 +208,7 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
   }
-  SpinThenLock(lock);
+  lock.lock();
   --scanning_;
   try {
     to_scan_.insert(to_scan_.end(), subfolders.rbegin(), subfolders.rend());
@@ -256,7 +242,7 @@ bool Scheduler::RenameSlice(FolderWorker& worker, std::unique_lock<std::mutex>& 
         control_.OutOfMemory();
         end = SliceEnd::kStopped;
       }
-      SpinThenLock(lock);
+      lock.lock();
       if (list->chain == 0) renames_made_ += worker.rename_steps() - steps_before;
       steps_before = worker.rename_steps();
       // The caller waits for one folder's outcomes at a time.
