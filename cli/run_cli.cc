@@ -80,7 +80,8 @@ struct RunJournal {
 // Opens a new journal for a run on `folder`; on failure, says why on the
 // console and returns false, having renamed nothing.
 bool OpenJournal(const CliOptions& options, const std::u16string& folder, const PathSyntax& syntax,
-                 JournalHost& host, CliReporter& reporter, RunJournal& journal) {
+                 bool cpus_to_spare, JournalHost& host, CliReporter& reporter,
+                 RunJournal& journal) {
   if (const FsError error = host.Resolve(folder, journal.absolute_folder);
       error != FsError::kNone) {
     std::u16string message = u"cannot read folder '" + options.folder + u"': ";
@@ -92,7 +93,7 @@ bool OpenJournal(const CliOptions& options, const std::u16string& folder, const 
   journal.store = host.OpenStateFolder(journal.where, error);
   if (journal.store != nullptr) error = CreateJournal(*journal.store, journal.name, journal.file);
   if (error == FsError::kNone) {
-    journal.writer.emplace(*journal.file, folder, syntax);
+    journal.writer.emplace(*journal.file, folder, syntax, cpus_to_spare);
     error = journal.writer->Begin(journal.absolute_folder);
     if (error != FsError::kNone) journal.store->Remove(journal.name);
   }
@@ -140,13 +141,19 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
   RunOptions run_options;
   if (stop != nullptr) run_options.stop = &stop->requested;
   if (options.nfc || options.kana) run_options.conversion = &conversion;
+  run_options.jobs = Jobs(options, cpus);
+  // CPUs beyond the threads and the calling thread. On two CPUs with two
+  // threads, trying the locks before sleeping made a run 11% slower: the
+  // holder of a lock was often waiting for a CPU itself.
+  run_options.cpus_to_spare = cpus > run_options.jobs + 1;
   std::jthread pruning;
   if (!options.dry_run && !options.no_journal) {
-    if (!OpenJournal(options, folder, fs.syntax(), host, reporter, journal)) return kExitUsage;
+    if (!OpenJournal(options, folder, fs.syntax(), run_options.cpus_to_spare, host, reporter,
+                     journal))
+      return kExitUsage;
     run_options.journal = &*journal.writer;
     pruning = PruneAlongside(journal);
   }
-  run_options.jobs = Jobs(options, cpus);
   const RunSummary summary = RunConversion(folder.c_str(), target, reporter, run_options);
   if (pruning.joinable()) pruning.join();
   reporter.EndProgress();

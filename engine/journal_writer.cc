@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include "engine/journal_format.h"
+#include "engine/try_then_lock.h"
 
 namespace hankaku {
 
 JournalWriter::JournalWriter(JournalFile& file, std::u16string_view run_folder,
-                             const PathSyntax& syntax)
-    : file_(file), run_folder_(run_folder), separator_(syntax.separator) {}
+                             const PathSyntax& syntax, bool cpus_to_spare)
+    : file_(file),
+      run_folder_(run_folder),
+      separator_(syntax.separator),
+      lock_tries_(cpus_to_spare ? kShortLockTries : 0) {}
 
 FsError JournalWriter::Begin(std::u16string_view absolute_folder) {
   std::string record(kJournalMagic);
@@ -93,7 +97,8 @@ FsError JournalWriter::Failed(std::u16string_view folder, const PlannedRename& r
 }
 
 FsError JournalWriter::Write(const std::string& record) {
-  const std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_, std::defer_lock);
+  TryThenLock(lock, lock_tries_);
   // After a failed write the file may end in part of a record; nothing more
   // is added, so a reader sees a journal cut short, not one misread.
   if (error_ != FsError::kNone) return error_;

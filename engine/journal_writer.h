@@ -18,8 +18,10 @@ class JournalWriter final : public RenameJournal {
  public:
   // `run_folder` is the folder text the run is given, which begins every
   // folder path the run passes to Planned; the journal keeps those paths
-  // relative to it.
-  JournalWriter(JournalFile& file, std::u16string_view run_folder, const PathSyntax& syntax);
+  // relative to it. With `cpus_to_spare` (see RunOptions), a thread tries
+  // the lock on the file for a while before it sleeps on it.
+  JournalWriter(JournalFile& file, std::u16string_view run_folder, const PathSyntax& syntax,
+                bool cpus_to_spare = false);
 
   // Writes the header; `absolute_folder` is the chosen folder as an undo
   // finds it again.
@@ -47,6 +49,7 @@ class JournalWriter final : public RenameJournal {
   JournalFile& file_;
   const std::u16string run_folder_;
   const char16_t separator_;
+  const int lock_tries_;
   mutable std::mutex mutex_;  // one record at a time reaches the file
   FsError error_;             // guarded by mutex_
   std::atomic<uint64_t> batches_ = 0;

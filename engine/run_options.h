@@ -20,6 +20,10 @@ struct RunOptions {
   RenameJournal* journal = nullptr;
   // Once it reads true, no new rename starts; the rename in hand finishes.
   const std::atomic<bool>* stop = nullptr;
+  // The machine has CPUs beyond the run's threads, so that a thread that
+  // finds the scheduler's lock taken may try it for a while before it
+  // sleeps on it: the holder is running, and soon done.
+  bool cpus_to_spare = false;
 };
 
 }  // namespace hankaku

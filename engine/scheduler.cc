@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/folder_work.h"
+#include "engine/try_then_lock.h"
 #include "engine/worker_team.h"
 
 namespace hankaku {
@@ -32,7 +33,8 @@ constexpr auto kFollowTick = std::chrono::milliseconds(4);
 
 }  // namespace
 
-Scheduler::Scheduler(FileSystem& fs, RunControl& control, unsigned jobs) : control_(control) {
+Scheduler::Scheduler(FileSystem& fs, RunControl& control, unsigned jobs)
+    : control_(control), lock_tries_(control.options().cpus_to_spare ? kShortLockTries : 0) {
   // As many threads as asked for, or as the file system can serve (a low
   // descriptor limit leaves fewer), or none.
   file_systems_ = WorkerFileSystems(fs, jobs);
@@ -208,7 +210,7 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
   }
-  lock.lock();
+  TryThenLock(lock, lock_tries_);
   --scanning_;
   try {
     to_scan_.insert(to_scan_.end(), subfolders.rbegin(), subfolders.rend());
@@ -242,7 +244,7 @@ bool Scheduler::RenameSlice(FolderWorker& worker, std::unique_lock<std::mutex>& 
         control_.OutOfMemory();
         end = SliceEnd::kStopped;
       }
-      lock.lock();
+      TryThenLock(lock, lock_tries_);
       if (list->chain == 0) renames_made_ += worker.rename_steps() - steps_before;
       steps_before = worker.rename_steps();
       // The caller waits for one folder's outcomes at a time.

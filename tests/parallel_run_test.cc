@@ -149,6 +149,8 @@ Outcome RunOn(const Setup& setup) {
   RecordingReporter reporter;
   RunOptions options;
   options.jobs = setup.jobs;
+  // Two threads sleep on a lock they find taken; more try it first.
+  options.cpus_to_spare = setup.jobs > 2;
   options.journal = &journal;
   options.stop = &stop;
   const RunSummary summary = RunConversion(
