@@ -12,7 +12,7 @@ JournalWriter::JournalWriter(JournalFile& file, std::u16string_view run_folder,
     : file_(file),
       run_folder_(run_folder),
       separator_(syntax.separator),
-      lock_tries_(cpus_to_spare ? kShortLockTries : 0) {}
+      cpus_to_spare_(cpus_to_spare) {}
 
 FsError JournalWriter::Begin(std::u16string_view absolute_folder) {
   std::string record(kJournalMagic);
@@ -98,7 +98,7 @@ FsError JournalWriter::Failed(std::u16string_view folder, const PlannedRename& r
 
 FsError JournalWriter::Write(const std::string& record) {
   std::unique_lock lock(mutex_, std::defer_lock);
-  TryThenLock(lock, lock_tries_);
+  TryThenLock(lock, cpus_to_spare_);
   // After a failed write the file may end in part of a record; nothing more
   // is added, so a reader sees a journal cut short, not one misread.
   if (error_ != FsError::kNone) return error_;

@@ -49,7 +49,7 @@ class JournalWriter final : public RenameJournal {
   JournalFile& file_;
   const std::u16string run_folder_;
   const char16_t separator_;
-  const int lock_tries_;
+  const bool cpus_to_spare_;
   mutable std::mutex mutex_;  // one record at a time reaches the file
   FsError error_;             // guarded by mutex_
   std::atomic<uint64_t> batches_ = 0;

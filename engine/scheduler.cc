@@ -34,7 +34,7 @@ constexpr auto kFollowTick = std::chrono::milliseconds(4);
 }  // namespace
 
 Scheduler::Scheduler(FileSystem& fs, RunControl& control, unsigned jobs)
-    : control_(control), lock_tries_(control.options().cpus_to_spare ? kShortLockTries : 0) {
+    : control_(control), cpus_to_spare_(control.options().cpus_to_spare) {
   // As many threads as asked for, or as the file system can serve (a low
   // descriptor limit leaves fewer), or none.
   file_systems_ = WorkerFileSystems(fs, jobs);
@@ -210,7 +210,7 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
   }
-  TryThenLock(lock, lock_tries_);
+  TryThenLock(lock, cpus_to_spare_);
   --scanning_;
   try {
     to_scan_.insert(to_scan_.end(), subfolders.rbegin(), subfolders.rend());
@@ -244,7 +244,7 @@ bool Scheduler::RenameSlice(FolderWorker& worker, std::unique_lock<std::mutex>& 
         control_.OutOfMemory();
         end = SliceEnd::kStopped;
       }
-      TryThenLock(lock, lock_tries_);
+      TryThenLock(lock, cpus_to_spare_);
       if (list->chain == 0) renames_made_ += worker.rename_steps() - steps_before;
       steps_before = worker.rename_steps();
       // The caller waits for one folder's outcomes at a time.

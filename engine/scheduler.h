@@ -104,7 +104,7 @@ class Scheduler {
   bool LaggingWriter() const;
 
   RunControl& control_;
-  const int lock_tries_;  // see RunOptions::cpus_to_spare
+  const bool cpus_to_spare_;  // see RunOptions
   std::vector<std::unique_ptr<FileSystem>> file_systems_;
   std::vector<std::unique_ptr<FolderWorker>> workers_;
   std::vector<std::thread> threads_;
