@@ -25,7 +25,8 @@ namespace {
 // the process with SIGBUS), and is cut to its length when closed. A killed
 // run leaves the rest of the last step as zero bytes, which the reader
 // takes for room never written. The pages a little ahead of the records
-// are faulted in beforehand, off the lock the records are copied under.
+// are faulted in beforehand, off the lock the records are copied under,
+// and those behind them leave the mapping as the records go on.
 class MappedJournalFile final : public JournalFile {
  public:
   explicit MappedJournalFile(int fd) : fd_(fd) {}
@@ -71,7 +72,7 @@ class MappedJournalFile final : public JournalFile {
     length_ += bytes.size();
     if (length_ + kAhead > asked_) {
       const size_t until = std::min(capacity_, (length_ + 2 * kAhead) / kPage * kPage);
-      if (until > asked_) pages_.Want(asked_ = until);
+      if (until > asked_) pages_.Want(asked_ = until, length_ / kPage * kPage);
     }
     return FsError::kNone;
   }
