@@ -39,7 +39,7 @@ const char kHelp[] =
     "                         ideographs stay as they are\n"
     "  -j, --jobs N           list and rename (with --undo: restore) on N\n"
     "                         threads (default: the processors this process\n"
-    "                         may use, at most 8); the output is the same for\n"
+    "                         may use, at most 12); the output is the same for\n"
     "                         any N\n"
     "  --undo                 take back the newest run on FOLDER not yet taken\n"
     "                         back: print each restored path; an item whose new\n"

@@ -14,9 +14,9 @@ namespace hankaku {
 
 enum ExitStatus : int { kExitSuccess = 0, kExitFailures = 1, kExitUsage = 2 };
 
-// Threads of a run without --jobs, however many processors there are: more
-// do not make runs faster on local disks (see docs/performance.md).
-inline constexpr unsigned kDefaultJobsCap = 8;
+// Threads of a run without --jobs, however many processors there are: past
+// it runs on local disks gain little or nothing (see docs/performance.md).
+inline constexpr unsigned kDefaultJobsCap = 12;
 
 // How a platform turns FOLDER as typed into the text its run starts from,
 // readying its file system for that folder. Without one, trailing
