@@ -205,15 +205,6 @@ static void list(struct folder* folder) {
   }
   folder->entries = NULL;
   folder->size = folder->fd >= 0 ? read_listing(folder->fd, &folder->entries) : 0;
-  if (scan_first) {
-    /* The listing is kept until the renames, in a copy of its own size
-     * (the subfolders' names point into it): the buffer goes back to be
-     * read into again, as without -s. */
-    char* kept = malloc(folder->size ? folder->size : 1);
-    if (folder->size) memcpy(kept, folder->entries, folder->size);
-    free(folder->entries);
-    folder->entries = kept;
-  }
   size_t at = 0;
   for (struct dirent64* item; (item = next_item(folder->entries, folder->size, &at));) {
     if (item->d_type != DT_DIR) continue;
@@ -229,6 +220,9 @@ static void list(struct folder* folder) {
     if (atomic_fetch_sub(&folder->pending, 1) == 1) finish(folder);
     return;
   }
+  /* The listing is kept until the renames: trimmed, so that the tree's
+   * listings do not each hold a whole buffer. */
+  if (folder->size > 0) folder->entries = realloc(folder->entries, folder->size);
   pthread_mutex_lock(&lock);
   if (atomic_fetch_sub(&folder->pending, 1) == 1) {
     folder->next = to_rename;
