@@ -10,10 +10,6 @@
  *                         whichever thread takes it, and its items are
  *                         renamed by the thread that finishes its last
  *                         subfolder. Leaves the same tree.
- *   floor -j T -s FOLDER  the same, but no rename starts before every
- *                         folder is listed, as hankaku's scan must end
- *                         before its first rename: the least a tool bound
- *                         by that rule can do.
  *
  * The system calls go through their glibc wrappers, so that an LD_PRELOAD
  * shim (latency_shim.c) sees them as it sees hankaku-cli's. */
@@ -162,13 +158,6 @@ static pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
 static struct folder* to_list; /* last in, first out: keeps few folders open */
 static int done;
 
-/* With -s: folders listed whose subfolders are all listed too (the leaves),
- * kept for the renames once the last listing is done, and the folders not
- * yet listed. */
-static int scan_first;
-static struct folder* to_rename;
-static atomic_long unlisted = 1;
-
 static void push(struct folder* folder) {
   pthread_mutex_lock(&lock);
   folder->next = to_list;
@@ -213,40 +202,9 @@ static void list(struct folder* folder) {
     sub->name = item->d_name;
     atomic_init(&sub->pending, 1);
     atomic_fetch_add(&folder->pending, 1);
-    atomic_fetch_add(&unlisted, 1);
     push(sub);
   }
-  if (!scan_first) {
-    if (atomic_fetch_sub(&folder->pending, 1) == 1) finish(folder);
-    return;
-  }
-  /* The listing is kept until the renames: trimmed, so that the tree's
-   * listings do not each hold a whole buffer. */
-  if (folder->size > 0) folder->entries = realloc(folder->entries, folder->size);
-  pthread_mutex_lock(&lock);
-  if (atomic_fetch_sub(&folder->pending, 1) == 1) {
-    folder->next = to_rename;
-    to_rename = folder;
-  }
-  if (atomic_fetch_sub(&unlisted, 1) == 1) {
-    done = 1;
-    pthread_cond_broadcast(&wake);
-  }
-  pthread_mutex_unlock(&lock);
-}
-
-/* After the listings: each thread takes a leaf and renames up its chain of
- * ancestors as far as it finishes them. */
-static void* renamer(void* unused) {
-  (void)unused;
-  for (;;) {
-    pthread_mutex_lock(&lock);
-    struct folder* folder = to_rename;
-    if (folder) to_rename = folder->next;
-    pthread_mutex_unlock(&lock);
-    if (folder == NULL) return NULL;
-    finish(folder);
-  }
+  if (atomic_fetch_sub(&folder->pending, 1) == 1) finish(folder);
 }
 
 static void* worker(void* unused) {
@@ -278,27 +236,18 @@ static void process_in_parallel(int root, int threads) {
   pthread_t* ids = malloc(sizeof *ids * (size_t)threads);
   for (int i = 0; i < threads; ++i) pthread_create(&ids[i], NULL, worker, NULL);
   for (int i = 0; i < threads; ++i) pthread_join(ids[i], NULL);
-  if (scan_first) {
-    for (int i = 0; i < threads; ++i) pthread_create(&ids[i], NULL, renamer, NULL);
-    for (int i = 0; i < threads; ++i) pthread_join(ids[i], NULL);
-  }
   free(ids);
 }
 
 int main(int argc, char** argv) {
   int threads = 0;
-  if (argc >= 4 && strcmp(argv[1], "-j") == 0) {
+  if (argc == 4 && strcmp(argv[1], "-j") == 0) {
     threads = atoi(argv[2]);
     argv += 2;
     argc -= 2;
-    if (argc == 3 && strcmp(argv[1], "-s") == 0) {
-      scan_first = 1;
-      ++argv;
-      --argc;
-    }
   }
   if (argc != 2 || threads < 0) {
-    fprintf(stderr, "usage: floor [-j THREADS [-s]] FOLDER\n");
+    fprintf(stderr, "usage: floor [-j THREADS] FOLDER\n");
     return 2;
   }
   int root = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -61,8 +61,6 @@ def engine_tools(args, threads, quiet=True):
     tools = {
         "floor, 1 thread": lambda root: [args.floor, root],
         "floor, %d threads" % threads: lambda root: [args.floor, "-j", str(threads), root],
-        "floor, %d threads, scan first" % threads:
-            lambda root: [args.floor, "-j", str(threads), "-s", root],
     }
     if cli_has_jobs(args.cli):
         tools["hankaku-cli --jobs 1"] = lambda root: [args.cli, "--jobs", "1"] + flag + [root]
