@@ -150,17 +150,21 @@ TEST(CliConversionTest, UndecodableBytesAreKept) {
 }
 
 // A run stopped halfway is finished by a run that converts as it did: the
-// advice names --kana and --nfc.
+// advice names --kana and --nfc. The signal comes once the renames have
+// begun. On one thread each rename waits for the line before it to be
+// written, so the pipe, read no further, holds the run until then; threads
+// may get ahead of the output by more than this tree.
 TEST(CliConversionTest, AnInterruptedRunSaysToFinishWithTheSameOptions) {
   TempTree tree;
   for (int i = 0; i < 20'000; ++i) tree.File("ﾌｧｲﾙ" + std::to_string(i));
-  CliProcess run({"--kana", "--nfc", tree.root()});
-  run.AwaitHandlerOf(SIGINT);
+  CliProcess run({"--jobs", "1", "--kana", "--nfc", tree.root()});
+  const std::string early = run.Read(1000);
   run.Signal(SIGINT);
-  run.ReadToEnd();
+  const size_t printed = SplitLines(early + run.ReadToEnd()).size();
   const int status = run.Wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  EXPECT_LT(printed, 20'000u);
   EXPECT_NE(run.Err().find("to finish, run 'hankaku-cli --kana --nfc " + tree.root() + "' again"),
             std::string::npos)
       << run.Err();
