@@ -345,7 +345,14 @@ KeptFolder PosixFileSystem::KeepListedFolder() {
 void PosixFileSystem::WorkIn(std::u16string_view folder, KeptFolder kept) {
   work_in_fd_ = kept == kNotKept ? -1 : kept_->Descriptor(kept);
   work_in_.assign(work_in_fd_ < 0 ? std::u16string_view() : folder);
-  work_in_device_ = {};
+  // A wide folder is worked in slice after slice, and alone one rename at a
+  // time: its device is looked up once, not at each slice, where a share
+  // answers each look-up with a round trip. No kept folder takes another's
+  // place, so the device cannot be another folder's.
+  if (kept != kNotKept && kept != work_in_device_of_) {
+    work_in_device_ = {};
+    work_in_device_of_ = kept;
+  }
 }
 
 void PosixFileSystem::ReleaseFolder(KeptFolder kept) {

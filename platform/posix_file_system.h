@@ -132,8 +132,8 @@ class PosixFileSystem final : public FileSystem {
   // The folders kept from their listing, owned by the file system the
   // copies come from and shared with them; the last folder listed, the
   // descriptor of that listing's own when it was opened from the kept
-  // folder worked in (until it is kept or the next listing), and the kept
-  // folder worked in now, with its device.
+  // folder worked in (until it is kept or the next listing), the kept
+  // folder worked in now, and the device of the kept folder worked in last.
   std::unique_ptr<PosixKeptFolders> own_kept_;
   PosixKeptFolders* kept_;
   int listed_fd_ = -1;
@@ -141,6 +141,7 @@ class PosixFileSystem final : public FileSystem {
   std::u16string work_in_;
   int work_in_fd_ = -1;
   FolderDevice work_in_device_;
+  KeptFolder work_in_device_of_ = kNotKept;
 
   std::u16string checked_folder_;
   FolderRefusals checked_ = {};

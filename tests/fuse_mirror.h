@@ -22,6 +22,10 @@ class FuseMirror {
   const std::string& mount() const { return mount_point_.root(); }
   // The mirrored folder, beneath which the tests look.
   const TempTree& tree() const { return data_; }
+  // Whether renameat2 with RENAME_NOREPLACE is refused here, as sshfs
+  // refuses it (bindfs versions differ); tried on a file made and removed
+  // for the purpose.
+  bool RefusesNoReplace() const;
 
  private:
   TempTree data_;

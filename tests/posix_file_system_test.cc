@@ -1,6 +1,7 @@
 // The engine over the real POSIX file system, on temporary folders.
 #include "platform/posix_file_system.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -8,15 +9,31 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/run_conversion.h"
 #include "platform/posix_rename.h"
+#include "tests/fuse_mirror.h"
 #include "tests/recording_reporter.h"
 #include "tests/temp_tree.h"
 #include "tests/tree_run_test.h"
+
+// The fstat calls of this process while `g_count_fstat` is set: a network
+// share answers each look-up of a folder's device with a round trip.
+namespace {
+std::atomic<bool> g_count_fstat = false;
+std::atomic<int> g_fstat_calls = 0;
+}  // namespace
+
+extern "C" int fstat(int fd, struct stat* status) noexcept {
+  using Fstat = int (*)(int, struct stat*);
+  static const auto next = reinterpret_cast<Fstat>(dlsym(RTLD_NEXT, "fstat"));
+  if (g_count_fstat) ++g_fstat_calls;
+  return next(fd, status);
+}
 
 namespace hankaku {
 namespace {
@@ -269,6 +286,40 @@ TEST(PosixFileSystemTest, AKeptFolderIsWorkedInThroughItsDescriptorUntilReleased
     EXPECT_EQ(OpenDescriptors(), open_kept - 1);
     EXPECT_GE(open_kept, open_before + 1);
   }
+}
+
+// Where the file system refuses RENAME_NOREPLACE, a rename needs the
+// device of its folder. A kept folder worked in one rename at a time, as a
+// run on one thread works, looks its device up once for all its renames.
+TEST(PosixFileSystemTest, AKeptFolderLooksUpItsDeviceOnceForAllItsRenames) {
+  FuseMirror share;
+  if (!share.mounted()) GTEST_SKIP() << "bindfs cannot mount a FUSE file system here";
+  if (!share.RefusesNoReplace()) GTEST_SKIP() << "this bindfs takes RENAME_NOREPLACE";
+  const std::u16string names[] = {u"ａ", u"ｂ", u"ｃ", u"ｄ"};
+  share.tree().Folder("f");
+  for (const std::u16string& name : names) share.tree().File("f/" + Utf8(name));
+  struct Ignore final : FolderVisitor {
+    void Visit(const FolderItem&) override {}
+  } ignore;
+  PosixFileSystem fs(PosixFileSystem::DefaultFolderBudget(), 4);
+  const std::u16string folder = Utf16(share.mount() + "/f");
+  ASSERT_EQ(fs.ListFolder(folder.c_str(), ignore), FsError::kNone);
+  const KeptFolder kept = fs.KeepListedFolder();
+  ASSERT_NE(kept, kNotKept);
+
+  g_fstat_calls = 0;
+  g_count_fstat = true;
+  for (const std::u16string& name : names) {
+    fs.WorkIn(folder, kept);
+    const std::u16string from = folder + u"/" + name;
+    const std::u16string to = folder + u"/" + static_cast<char16_t>(name[0] - 0xFEE0);
+    EXPECT_EQ(fs.Rename(from.c_str(), to.c_str(), folder.size() + 1), FsError::kNone);
+    fs.WorkIn({}, kNotKept);
+  }
+  g_count_fstat = false;
+  fs.ReleaseFolder(kept);
+  EXPECT_EQ(g_fstat_calls, 1);
+  EXPECT_EQ(share.tree().Items(), (Lines{"f/", "f/a", "f/b", "f/c", "f/d"}));
 }
 
 // A folder in the kept folder worked in is listed through the kept folder's

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -100,18 +99,13 @@ void MakeItems(const TempTree& tree, const std::string& at) {
 TEST(PosixRenameTest, WhereTheFlagIsRefusedLearnsItOnceAndStillNeverReplaces) {
   FuseMirror share;
   if (!share.mounted()) GTEST_SKIP() << "bindfs cannot mount a FUSE file system here";
+  if (!share.RefusesNoReplace()) GTEST_SKIP() << "this bindfs takes RENAME_NOREPLACE";
   MakeItems(share.tree(), "");
   share.tree().Folder("later");
   share.tree().File("later/a");
   share.tree().File("later/b");
   const int dir = open(share.mount().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(dir, 0);
-  const int probe = renameat2(dir, "later/a", dir, "later/a2", RENAME_NOREPLACE);
-  if (probe == 0) renameat(dir, "later/a2", dir, "later/a");
-  if (probe == 0 || errno != EINVAL) {
-    close(dir);
-    GTEST_SKIP() << "this bindfs takes RENAME_NOREPLACE";
-  }
 
   FolderDevice device;
   ExpectRenames(dir, device);
