@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,12 +33,14 @@ RefusalMemo& Refusals() {
 
 #if defined(__linux__)
 // Whether `folder.device` holds the device of `dir_fd`, looked up now if not
-// known yet.
+// known yet. The device is the file system's, never stale, so no attribute
+// is asked for and none is brought up to date: a network file system then
+// answers without asking its server.
 bool KnowDevice(int dir_fd, FolderDevice& folder) {
   if (!folder.known) {
-    struct stat status;
-    if (fstat(dir_fd, &status) != 0) return false;
-    folder.device = status.st_dev;
+    struct statx status;
+    if (statx(dir_fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, 0, &status) != 0) return false;
+    folder.device = makedev(status.stx_dev_major, status.stx_dev_minor);
     folder.known = true;
   }
   return true;
@@ -55,8 +58,6 @@ int RenameNoReplace(int dir_fd, const char* from, const char* to, FolderDevice& 
   if (refusals.empty() || !KnowDevice(dir_fd, folder) || !refusals.Contains(folder.device)) {
     if (renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-    // Looked up before the fallback renames anything: right after a change
-    // in the folder, a network file system asks its server again.
     const bool known = KnowDevice(dir_fd, folder);
     const int result = RenameNoReplaceFallback(dir_fd, from, to);
     // EINVAL also stands for a name the file system cannot hold. Only a

@@ -26,9 +26,9 @@ bool FuseMirror::RefusesNoReplace() const {
   const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (fd < 0) return false;
   close(fd);
-  const bool refused = renameat2(AT_FDCWD, probe.c_str(), AT_FDCWD, moved.c_str(),
-                                 RENAME_NOREPLACE) != 0 &&
-                       errno == EINVAL;
+  const bool refused =
+      renameat2(AT_FDCWD, probe.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) != 0 &&
+      errno == EINVAL;
   unlink(probe.c_str());
   unlink(moved.c_str());
   return refused;

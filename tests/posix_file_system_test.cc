@@ -21,18 +21,19 @@
 #include "tests/temp_tree.h"
 #include "tests/tree_run_test.h"
 
-// The fstat calls of this process while `g_count_fstat` is set: a network
-// share answers each look-up of a folder's device with a round trip.
+// The statx calls of this process while `g_count_statx` is set: the
+// look-ups of a folder's device.
 namespace {
-std::atomic<bool> g_count_fstat = false;
-std::atomic<int> g_fstat_calls = 0;
+std::atomic<bool> g_count_statx = false;
+std::atomic<int> g_statx_calls = 0;
 }  // namespace
 
-extern "C" int fstat(int fd, struct stat* status) noexcept {
-  using Fstat = int (*)(int, struct stat*);
-  static const auto next = reinterpret_cast<Fstat>(dlsym(RTLD_NEXT, "fstat"));
-  if (g_count_fstat) ++g_fstat_calls;
-  return next(fd, status);
+extern "C" int statx(int dir_fd, const char* __restrict path, int flags, unsigned mask,
+                     struct statx* __restrict status) noexcept {
+  using Statx = int (*)(int, const char*, int, unsigned, struct statx*);
+  static const auto next = reinterpret_cast<Statx>(dlsym(RTLD_NEXT, "statx"));
+  if (g_count_statx) ++g_statx_calls;
+  return next(dir_fd, path, flags, mask, status);
 }
 
 namespace hankaku {
@@ -307,8 +308,8 @@ TEST(PosixFileSystemTest, AKeptFolderLooksUpItsDeviceOnceForAllItsRenames) {
   const KeptFolder kept = fs.KeepListedFolder();
   ASSERT_NE(kept, kNotKept);
 
-  g_fstat_calls = 0;
-  g_count_fstat = true;
+  g_statx_calls = 0;
+  g_count_statx = true;
   for (const std::u16string& name : names) {
     fs.WorkIn(folder, kept);
     const std::u16string from = folder + u"/" + name;
@@ -316,9 +317,9 @@ TEST(PosixFileSystemTest, AKeptFolderLooksUpItsDeviceOnceForAllItsRenames) {
     EXPECT_EQ(fs.Rename(from.c_str(), to.c_str(), folder.size() + 1), FsError::kNone);
     fs.WorkIn({}, kNotKept);
   }
-  g_count_fstat = false;
+  g_count_statx = false;
   fs.ReleaseFolder(kept);
-  EXPECT_EQ(g_fstat_calls, 1);
+  EXPECT_EQ(g_statx_calls, 1);
   EXPECT_EQ(share.tree().Items(), (Lines{"f/", "f/a", "f/b", "f/c", "f/d"}));
 }
 
