@@ -93,6 +93,19 @@ static struct dirent64* next_item(const char* entries, size_t size, size_t* at) 
   return NULL;
 }
 
+/* Whether the item is a folder. Where the listing does not say (DT_UNKNOWN:
+ * sshfs, for a folder it has listed before on the same mount), the item is
+ * looked at, and the answer written into the listing for the renames. */
+static int is_folder(int dir, struct dirent64* item) {
+  if (item->d_type == DT_UNKNOWN) {
+    struct stat status;
+    const int folder =
+        fstatat(dir, item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+    item->d_type = folder ? DT_DIR : DT_REG;
+  }
+  return item->d_type == DT_DIR;
+}
+
 /* Set once a file system has refused RENAME_NOREPLACE (as sshfs does): the
  * renames then go straight to what replaces nothing without it, a hard link
  * and a removal, or for a folder a rename after a look-up. */
@@ -128,7 +141,7 @@ static void process(int dir) {
   size_t size = read_listing(dir, &entries);
   size_t at = 0;
   for (struct dirent64* item; (item = next_item(entries, size, &at));) {
-    if (item->d_type == DT_DIR) {
+    if (is_folder(dir, item)) {
       int sub = openat(dir, item->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub >= 0) {
         process(sub);
@@ -196,7 +209,7 @@ static void list(struct folder* folder) {
   folder->size = folder->fd >= 0 ? read_listing(folder->fd, &folder->entries) : 0;
   size_t at = 0;
   for (struct dirent64* item; (item = next_item(folder->entries, folder->size, &at));) {
-    if (item->d_type != DT_DIR) continue;
+    if (!is_folder(folder->fd, item)) continue;
     struct folder* sub = malloc(sizeof *sub);
     sub->parent = folder;
     sub->name = item->d_name;
