@@ -53,7 +53,7 @@ void PagesAhead::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     // Pages the stores have already left are not faulted in.
-    const auto to_fault = [this] { return faults_ ? std::max(made_, left_) < wanted_ : false; };
+    const auto to_fault = [this] { return faults_ && std::max(made_, left_) < wanted_; };
     wake_.wait(lock,
                [&] { return stopping_ || (map_ != nullptr && (to_fault() || dropped_ < left_)); });
     if (stopping_) return;
