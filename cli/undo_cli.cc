@@ -80,6 +80,10 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
   const UndoTally tally =
       UndoRun(reading.journal, folder.c_str(), fs, undo_reporter, options.dry_run, jobs);
   reporter.EndProgress();
+  if (tally.folder_error != FsError::kNone) {
+    reporter.Error(u"cannot read folder '" + options.folder + u"': " + Reason(tally.folder_error));
+    return kExitUsage;
+  }
   if (!options.dry_run) {
     // Taken back, whatever was left alone: a second --undo goes on to the
     // run before. A journal with items left alone stays, for the record.

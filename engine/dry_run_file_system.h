@@ -31,6 +31,7 @@ class DryRunFileSystem final : public FileSystem {
   FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override {
     return real_.CheckRename(from, to, name_pos);
   }
+  FsError Confine(const char16_t* root) override { return real_.Confine(root); }
   void StayOnOneFileSystem() override { real_.StayOnOneFileSystem(); }
   KeptFolder KeepListedFolder() override { return real_.KeepListedFolder(); }
   void WorkIn(std::u16string_view folder, KeptFolder kept) override { real_.WorkIn(folder, kept); }

@@ -96,6 +96,15 @@ class FileSystem {
   // the platform's upper case.
   virtual void FoldCase(std::u16string& /*path*/) const {}
 
+  // From now on, every path names an item at or beneath the folder `root`,
+  // which is opened once as it is named; every folder beneath it is reached
+  // from it one name at a time, never through a link, so that a link put in
+  // place of a folder since it was listed (or named by a journal) leads
+  // nowhere outside `root`. A path outside `root` is refused. Shared by this
+  // file system's copies for threads. Where the platform reaches items by
+  // their paths alone, nothing changes.
+  virtual FsError Confine(const char16_t* /*root*/) { return FsError::kNone; }
+
   // From now on, a folder on another file system than the first folder
   // listed is listed as a link: renamed, never entered. Where the platform
   // shows mounted folders as links already, or cannot tell, nothing changes.

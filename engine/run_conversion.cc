@@ -33,6 +33,9 @@ RunSummary Convert(const char16_t* folder, FileSystem& fs, Reporter& reporter,
   if (length == 0) return {RunStatus::kNoFolder};
   const PathSyntax syntax = fs.syntax();
   if (length >= syntax.capacity) return {RunStatus::kFolderTooLong};
+  if (const FsError error = fs.Confine(folder); error != FsError::kNone) {
+    return {RunStatus::kFolderUnreadable, error};
+  }
 
   RunControl control(options);
   Scheduler scheduler(fs, control, options.jobs);

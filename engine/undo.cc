@@ -159,6 +159,7 @@ struct BatchOutcome {
 struct UndoPlan {
   const Journal& journal;
   const char16_t* folder;
+  size_t folder_length;
   PathSyntax syntax;
   std::set<std::u16string> failed;  // FailureKey of each rename that failed in the run
   PathMap stayed;  // items left with their new names: their contents' paths lead there
@@ -182,11 +183,17 @@ void RestoreBatch(const UndoPlan& plan, const JournalBatch& batch, FileSystem& f
     new_path = outcome.base;
     Join(new_path, new_name, syntax);
     const size_t name_pos = old_path.size() - old_name.size();
+    // A new name no run can give ("." from "．", say) is a rename the run
+    // refused: a kill between the batch and its failure record leaves it
+    // planned and never made.
+    if (!IsPlainName(new_name, syntax.separator)) continue;
     FsError error = FsError::kNone;
-    if (!plain_folder || !IsPlainName(old_name, syntax.separator) ||
-        !IsPlainName(new_name, syntax.separator)) {
+    if (!plain_folder || !IsPlainName(old_name, syntax.separator)) {
       error = FsError::kInvalidName;
-    } else if (std::max(old_path.size(), new_path.size()) >= syntax.capacity) {
+    } else if (std::max(old_path.size(), new_path.size()) - plan.folder_length >= syntax.capacity) {
+      // The run counted its paths from the folder as it was typed, which
+      // may be shorter than the spelling the undo was given: only what lies
+      // beneath the folder is bounded.
       error = FsError::kNameTooLong;
     } else {
       // The no-replace rename refuses an old name in use, whoever holds
@@ -236,9 +243,15 @@ struct Level {
 std::vector<Level> Levels(const Journal& journal, char16_t separator) {
   std::vector<size_t> order(journal.batches.size());
   std::iota(order.begin(), order.end(), 0);
+  // By folder within a depth: the journal's order of folders is the order
+  // the run's threads happened to finish them in, and the output must not
+  // depend on it. The batches of one folder keep their order, which is the
+  // run's: one thread at a time renames in a folder.
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return Depth(journal.batches[a].folder, separator) <
-           Depth(journal.batches[b].folder, separator);
+    const std::u16string_view folder_a = journal.batches[a].folder;
+    const std::u16string_view folder_b = journal.batches[b].folder;
+    const size_t depth_a = Depth(folder_a, separator), depth_b = Depth(folder_b, separator);
+    return depth_a != depth_b ? depth_a < depth_b : folder_a < folder_b;
   });
   std::vector<Level> levels;
   std::unordered_map<std::u16string_view, size_t> task_of;
@@ -263,7 +276,13 @@ std::vector<Level> Levels(const Journal& journal, char16_t separator) {
 
 UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& fs,
                   UndoReporter& reporter, bool dry_run, unsigned jobs) {
-  UndoPlan plan{journal, folder, fs.syntax(), {}, PathMap(fs.syntax().separator)};
+  UndoTally tally;
+  if (const FsError error = fs.Confine(folder); error != FsError::kNone) {
+    tally.folder_error = error;
+    return tally;
+  }
+  UndoPlan plan{journal,     folder, TextLength(folder),
+                fs.syntax(), {},     PathMap(fs.syntax().separator)};
   for (const JournalFailure& failure : journal.failures) {
     plan.failed.insert(FailureKey(failure.folder, failure.old_name, failure.new_name));
   }
@@ -278,7 +297,6 @@ UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& fs
       previews.push_back(std::make_unique<PreviewFileSystem>(team.fs(worker), earlier_moves));
     }
   }
-  UndoTally tally;
   std::vector<BatchOutcome> outcomes;
   for (const Level& level : levels) {
     outcomes.resize(level.batches.size());

@@ -24,6 +24,8 @@ class UndoReporter {
 struct UndoTally {
   uint64_t restored = 0;
   uint64_t not_restored = 0;
+  // Why the folder itself could not be worked in; nothing was tried then.
+  FsError folder_error = FsError::kNone;
 };
 
 // Takes back `journal` in `folder`, which is zero-terminated text in `fs`'s
@@ -31,7 +33,9 @@ struct UndoTally {
 // folder has its old name again before its contents' paths are built from
 // it; each batch's renames in reverse. A rename that failed in the run, or
 // that the run never reached (old name there, new name not), is nothing to
-// do. With `dry_run` nothing changes: the renames are only checked.
+// do. Every folder is reached from `folder` without following a link (see
+// FileSystem::Confine). With `dry_run` nothing changes: the renames are
+// only checked.
 // The batches of one depth are restored on up to `jobs` threads, each with
 // a file system of its own, and reported in the order one thread would.
 UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& fs,

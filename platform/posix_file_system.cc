@@ -258,15 +258,27 @@ std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
   auto copy = std::unique_ptr<PosixFileSystem>(new PosixFileSystem(share, *kept_));
   copy->one_file_system_ = one_file_system_;
   copy->first_device_ = first_device_;
-  first_folder_->wanted = true;
-  copy->first_folder_ = first_folder_;
+  copy->root_ = root_;
   return copy;
 }
 
 PosixFileSystem::~PosixFileSystem() {
   CloseOwnListing();
   CloseFrom(0);
-  if (own_first_folder_.fd >= 0) close(own_first_folder_.fd);
+  if (own_root_.fd >= 0) close(own_root_.fd);
+}
+
+FsError PosixFileSystem::Confine(const char16_t* root) {
+  CloseOwnListing();
+  CloseFrom(0);
+  bytes_.clear();
+  EncodeName(root, bytes_);
+  const int fd = OpenFolder(AT_FDCWD, bytes_.c_str(), OpenAs::kPath);
+  if (fd < 0) return FsErrorFromErrno(errno);
+  if (root_->fd >= 0) close(root_->fd);
+  root_->fd = fd;
+  root_->path = root;
+  return FsError::kNone;
 }
 
 PathSyntax PosixFileSystem::syntax() const {
@@ -303,10 +315,6 @@ FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor
     return FsErrorFromErrno(error);
   };
   if (reused && lseek(fd, 0, SEEK_SET) != 0) return fail(errno);
-  if (first_folder_->wanted && first_folder_->fd < 0) {
-    first_folder_->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    first_folder_->path = path;
-  }
   if (one_file_system_ && !first_device_->known) {
     struct stat status;
     if (fstat(fd, &status) != 0) return fail(errno);
@@ -483,14 +491,18 @@ int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, 
     std::u16string_view path = folder;
     int fd = -1;
     if (chain_.empty()) {
-      // A copy's first folder in another part of the tree: beneath the
-      // chosen folder, as the loop goes on from there.
-      if (first_folder_->fd >= 0 && folder != first_folder_->path &&
-          IsWithin(folder, first_folder_->path)) {
-        fd = fcntl(first_folder_->fd, F_DUPFD_CLOEXEC, 0);
-        path = first_folder_->path;
-      }
-      if (fd < 0) {
+      // Beneath the root, as the loop goes on from there.
+      if (root_->fd >= 0) {
+        if (!IsWithin(folder, root_->path)) {
+          error = FsError::kInvalidName;
+          return -1;
+        }
+        // The root's own descriptor heads the chain: only the listing of the
+        // root itself reads from it, once, and every other use names items
+        // relative to it, which threads may do at once.
+        fd = root_->fd;
+        path = root_->path;
+      } else {
         // A folder whose path is past the kernel's limit is reached from one
         // above it that is not: another thread may have begun deep down.
         path = folder.substr(0, OpenablePrefix(folder));
@@ -529,6 +541,7 @@ int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, 
       return -1;
     }
     chain_.push_back(ChainFolder{std::u16string(path), fd, {}});
+    chain_.back().borrowed = fd == root_->fd;
     // Too deep to keep every level open: drop one from the middle. The
     // chain still holds the top folders and the last ones used, so any
     // folder can be reached again by single names from an open one above
@@ -564,7 +577,9 @@ bool PosixFileSystem::DropMiddleFolder() {
 }
 
 void PosixFileSystem::CloseFrom(size_t index) {
-  for (size_t i = index; i < chain_.size(); ++i) close(chain_[i].fd);
+  for (size_t i = index; i < chain_.size(); ++i) {
+    if (!chain_[i].borrowed) close(chain_[i].fd);
+  }
   chain_.resize(index);
 }
 

@@ -48,6 +48,8 @@ class PosixFileSystem final : public FileSystem {
   // taken name, write permission on the folder, an append-only folder, the
   // sticky-folder rule, an immutable or append-only item, a mount point.
   FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override;
+  // `root` is opened as it is named, links and all: the user named it.
+  FsError Confine(const char16_t* root) override;
   void StayOnOneFileSystem() override { one_file_system_ = true; }
   KeptFolder KeepListedFolder() override;
   void WorkIn(std::u16string_view folder, KeptFolder kept) override;
@@ -66,6 +68,7 @@ class PosixFileSystem final : public FileSystem {
     std::u16string path;
     int fd;
     FolderDevice device;
+    bool borrowed = false;  // the root's descriptor, which the chain does not close
   };
 
   // A descriptor of `folder`. The folders are kept open as a chain, each
@@ -118,17 +121,16 @@ class PosixFileSystem final : public FileSystem {
   };
   FirstDevice own_first_device_;
   FirstDevice* first_device_ = &own_first_device_;
-  // The same first folder, kept open once there are copies: a copy whose
-  // chain is empty starts beneath it instead of resolving a whole path, so
-  // that no folder of the run is reached through a link put in place of one
+  // The folder the run or undo is confined to, kept open: a file system
+  // whose chain is empty starts beneath it instead of resolving a whole
+  // path, so that no folder is reached through a link put in place of one
   // of its ancestors since the scan. The descriptor is this one's to close.
-  struct FirstFolder {
-    bool wanted = false;
+  struct RootFolder {
     std::u16string path;
     int fd = -1;
   };
-  FirstFolder own_first_folder_;
-  FirstFolder* first_folder_ = &own_first_folder_;
+  RootFolder own_root_;
+  RootFolder* root_ = &own_root_;
   // The folders kept from their listing, owned by the file system the
   // copies come from and shared with them; the last folder listed, the
   // descriptor of that listing's own when it was opened from the kept

@@ -652,14 +652,16 @@ TEST_F(UndoTest, NamesNoRunCouldHaveMadeAreRefused) {
   const Paths before = fs_.Tree(u"/");
   Journal journal;
   journal.root = u"/R";
+  // A new name no run gives (".." here) is a rename the run refused, so
+  // nothing to take back, not a name to refuse.
   journal.batches = {{u"", {{u"..", u"x"}}},
-                     {u"", {{u"z", u".."}}},
+                     {u"", {{u"z", u".."}, {u"w", u"."}}},
                      {u"", {{u"a/b", u"x"}}},
                      {u"..", {{u"elsewhere2", u"elsewhere"}}},
                      {u"x/../x", {{u"y2", u"y"}}}};
   const UndoTally tally = Undo(journal);
   EXPECT_EQ(tally.restored, 0u);
-  EXPECT_EQ(tally.not_restored, 5u);
+  EXPECT_EQ(tally.not_restored, 4u);
   EXPECT_EQ(fs_.Tree(u"/"), before);
   for (const std::string& line : reporter_.lines) EXPECT_TRUE(line.ends_with("name not allowed"));
 }

@@ -394,7 +394,8 @@ TEST(PosixFileSystemTest, AFolderSwappedForALinkIsNotFollowedOnTheWayDown) {
                         {"a/b", FsError::kNotAFolder},
                         {"a/b/c", FsError::kNotAFolder}};
   // A thread's copy begins with no folder open: it must start beneath the
-  // chosen folder, not resolve the whole path.
+  // folder it is confined to, not resolve the whole path. Nothing is listed
+  // before, as in an undo.
   for (const bool through_copy : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.swapped == nullptr ? "unchanged" : c.swapped);
@@ -411,7 +412,7 @@ TEST(PosixFileSystemTest, AFolderSwappedForALinkIsNotFollowedOnTheWayDown) {
       const std::unique_ptr<FileSystem> copy = original.ForWorker(2);
       ASSERT_NE(copy, nullptr);
       FileSystem& fs = through_copy ? *copy : original;
-      ASSERT_EQ(original.ListFolder(Utf16(tree.root()).c_str(), count), FsError::kNone);
+      ASSERT_EQ(original.Confine(Utf16(tree.root()).c_str()), FsError::kNone);
       if (c.swapped != nullptr) {
         const std::string swapped = c.swapped;
         ASSERT_EQ(rename(tree.Path(swapped).c_str(), tree.Path(swapped + ".away").c_str()), 0);

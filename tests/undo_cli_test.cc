@@ -298,12 +298,13 @@ struct UndoResult {
   Snapshot after;
 };
 
+// The run and the undo on `jobs` threads each: the run's journal holds its
+// folders in the order its threads happened to finish them.
 UndoResult RunThenUndo(unsigned seed, bool changed, const std::vector<std::string>& options,
                        unsigned jobs) {
   TempTree tree;
   MakeRandomTree(tree, seed);
-  // One thread, so that every call writes the same journal.
-  EXPECT_LE(RunCliOn(tree, {"--quiet", "--jobs", "1"}).status, 1);
+  EXPECT_LE(RunCliOn(tree, {"--quiet", "--jobs", std::to_string(jobs)}).status, 1);
   if (changed) ChangeSinceTheRun(tree, seed);
   std::vector<std::string> undo{"--undo", "--jobs", std::to_string(jobs)};
   undo.insert(undo.end(), options.begin(), options.end());
@@ -311,9 +312,9 @@ UndoResult RunThenUndo(unsigned seed, bool changed, const std::vector<std::strin
   return {std::move(result), Take(tree)};
 }
 
-// Any number of threads gives the undo of one: the same standard output and
-// error, exit status and final tree, with each way of printing, and when
-// items cannot be restored.
+// Any number of threads, in the run and in the undo, gives the undo of one:
+// the same standard output and error, exit status and final tree, with each
+// way of printing, and when items cannot be restored.
 TEST(UndoJobsCliTest, EveryThreadCountGivesTheSerialUndosOutputStatusAndTree) {
   const std::vector<std::vector<std::string>> option_sets = {
       {}, {"--dry-run"}, {"--quiet"}, {"-0"}};
