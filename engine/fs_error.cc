@@ -32,6 +32,12 @@ std::string_view Describe(FsError error) {
       return "a link: not renamed under Wine, which would move what it points to";
     case FsError::kUndecodableName:
       return "name not UTF-8 on the host: not renamed under Wine, which would lose its bytes";
+    case FsError::kNotRegularFile:
+      return "not a regular file";
+    case FsError::kNotUsersOwn:
+      return "not the user's own: another user owns it, or may change it or a folder above it";
+    case FsError::kHoldsJournals:
+      return "holds the journals that take the run back";
     case FsError::kOther:
       break;
   }

@@ -26,6 +26,14 @@ class FsError {
     // host could not decode, so that a rename would lose them.
     kUnsafeLink,
     kUndecodableName,
+    // What the journals are kept in and read from is refused unless it is
+    // a regular file (a folder, for the state folder) that the user owns and
+    // nobody else may change.
+    kNotRegularFile,
+    kNotUsersOwn,
+    // Not renamed: the folder that holds the journals, or a folder on the
+    // way to it, which a run must leave where it is to be taken back.
+    kHoldsJournals,
     kOther,
   };
 

@@ -41,6 +41,9 @@ namespace hankaku {
 inline constexpr std::string_view kJournalMagic = "hankaku journal 2";
 inline constexpr std::string_view kFirstJournalMagic = "hankaku journal 1";
 inline constexpr std::string_view kSumTag = "sum\t";
+// No line the writer makes is longer: a folder of 32,767 units at eight
+// bytes a unit, escaped, with its fields.
+inline constexpr size_t kLongestJournalLine = 1 << 20;
 
 // Appends the escaped form of `text` to `out`, which it first grows by the
 // three bytes that a unit of most names takes, and further at each unit

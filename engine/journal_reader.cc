@@ -49,13 +49,7 @@ bool NextLine(std::string_view& text, std::string_view& line) {
   return true;
 }
 
-// What reading a journal keeps from record to record.
-struct ReadState {
-  bool first_form = false;  // "hankaku journal 1": whole folders in batches
-  // The folder of each lane's last batch.
-  std::unordered_map<size_t, std::u16string> lanes;
-  std::u16string tail;
-};
+using ReadState = JournalReadState;
 
 bool ParseHeader(std::string_view record, Journal& journal, ReadState& state) {
   std::string_view magic, line, fields[2];
@@ -141,8 +135,7 @@ class Records {
       if (!line.starts_with(kSumTag)) continue;
       const size_t line_start = end() - line.size() - 1;
       record = bytes_.substr(start_, line_start - start_);
-      uint64_t sum;
-      whole = ParseSum(line.substr(kSumTag.size()), sum) && sum == RecordSum(record);
+      whole = SumAgrees(record, line);
       return true;
     }
     return false;
@@ -152,37 +145,120 @@ class Records {
   // Where the bytes after the last record read begin.
   size_t end() const { return bytes_.size() - rest_.size(); }
 
+  // Whether `sum_line` holds the sum of `record`.
+  static bool SumAgrees(std::string_view record, std::string_view sum_line) {
+    uint64_t sum;
+    return ParseSum(sum_line.substr(kSumTag.size()), sum) && sum == RecordSum(record);
+  }
+
  private:
   std::string_view bytes_;
   std::string_view rest_;
   size_t start_ = 0;
 };
 
+// Whether `line`, the line numbered `index` of a record whose first line
+// is `first`, is one the writer writes there: every other line ends the
+// reading at once, so that bytes that are no journal are never gathered.
+bool LineFits(std::string_view first, size_t index, std::string_view line, bool have_header) {
+  if (line.starts_with(kSumTag)) return index > 0;
+  if (index == 0) {
+    return have_header ? line.starts_with("batch\t") || line.starts_with("failed\t")
+                       : line == kJournalMagic || line == kFirstJournalMagic;
+  }
+  if (first.starts_with("batch\t")) return line.starts_with("r\t");
+  return !have_header && index == 1 && line.starts_with("folder\t");
+}
+
 }  // namespace
 
-JournalReading ReadJournal(std::string_view bytes) {
-  JournalReading reading;
-  ReadState state;
-  bool have_header = false;
-  Records records(bytes);
-  size_t records_end = 0;
-  std::string_view record;
-  bool whole;
-  while (records.Next(record, whole)) {
-    if (!whole || !(have_header ? ParseBody(record, reading.journal, state)
-                                : ParseHeader(record, reading.journal, state))) {
-      reading.defect = JournalDefect::kDamaged;
-      reading.damaged_at = records.start();
-      return reading;
+bool JournalParser::Feed(std::string_view bytes) {
+  if (reading_.defect == JournalDefect::kDamaged) return false;
+  if (!in_tail_) {
+    const size_t zero = bytes.find('\0');
+    pending_.append(bytes.substr(0, zero));
+    TakeLines();
+    if (zero == std::string_view::npos || reading_.defect == JournalDefect::kDamaged) {
+      return reading_.defect != JournalDefect::kDamaged;
     }
-    have_header = true;
-    records_end = records.end();
+    // A run killed while its journal was written through a mapping leaves
+    // zero bytes after its last record (room made, never written), and in
+    // the record it was copying, in whatever order the copy stored it, with
+    // its last newline not yet there.
+    in_tail_ = true;
+    tail_match_ = pending_.empty() || pending_.back() == '\n' ? 1 : 0;
+    reading_.cut_short = pending_.size() > consumed_;
+    pending_.clear();
+    bytes.remove_prefix(zero);
   }
-  // A run killed while its journal was written through a mapping leaves
-  // zero bytes after its last record: room made, never written.
-  reading.cut_short = bytes.find_first_not_of('\0', records_end) != std::string_view::npos;
-  if (!have_header) reading.defect = JournalDefect::kNoHeader;
-  return reading;
+  if (!reading_.cut_short) {
+    reading_.cut_short = bytes.find_first_not_of('\0') != std::string_view::npos;
+  }
+  // A whole sum line after the zero bytes would end a record that holds
+  // them, which the writer never writes: damage.
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    // Mostly zero bytes, with no line to look at.
+    if (tail_match_ == 0 && (at = bytes.find('\n', at)) == std::string_view::npos) break;
+    const char c = bytes[at];
+    if (tail_match_ == kSumTag.size() + 1) {
+      if (c == '\n') {
+        Damage(records_end_);
+        return false;
+      }
+    } else if (c == '\n') {
+      tail_match_ = 1;
+    } else {
+      tail_match_ = tail_match_ > 0 && c == kSumTag[tail_match_ - 1] ? tail_match_ + 1 : 0;
+    }
+  }
+  return true;
+}
+
+void JournalParser::TakeLines() {
+  for (size_t end; (end = pending_.find('\n', scanned_)) != std::string::npos; scanned_ = end + 1) {
+    const std::string_view all(pending_);
+    const std::string_view line = all.substr(scanned_, end - scanned_);
+    const std::string_view record = all.substr(consumed_, scanned_ - consumed_);
+    const std::string_view first = record.substr(0, record.find('\n'));
+    if (!LineFits(first, line_index_++, line, have_header_)) return Damage(offset_ + consumed_);
+    if (!line.starts_with(kSumTag)) continue;
+    if (!Records::SumAgrees(record, line) ||
+        !(have_header_ ? ParseBody(record, reading_.journal, state_)
+                       : ParseHeader(record, reading_.journal, state_))) {
+      return Damage(offset_ + consumed_);
+    }
+    have_header_ = true;
+    consumed_ = end + 1;
+    records_end_ = offset_ + consumed_;
+    line_index_ = 0;
+  }
+  // What is taken leaves the buffer once per piece fed, not once a record.
+  pending_.erase(0, consumed_);
+  offset_ += consumed_;
+  scanned_ -= consumed_;
+  consumed_ = 0;
+  if (pending_.size() - scanned_ > kLongestJournalLine) Damage(offset_);
+}
+
+void JournalParser::Damage(size_t at) {
+  reading_.defect = JournalDefect::kDamaged;
+  reading_.damaged_at = at;
+  pending_.clear();
+  pending_.shrink_to_fit();
+}
+
+JournalReading JournalParser::Finish() {
+  if (reading_.defect != JournalDefect::kDamaged) {
+    if (!in_tail_) reading_.cut_short = !pending_.empty();
+    if (!have_header_) reading_.defect = JournalDefect::kNoHeader;
+  }
+  return std::move(reading_);
+}
+
+JournalReading ReadJournal(std::string_view bytes) {
+  JournalParser parser;
+  parser.Feed(bytes);
+  return parser.Finish();
 }
 
 std::u16string ReadJournalRoot(std::string_view bytes) {

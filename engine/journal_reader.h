@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,51 @@ struct JournalReading {
   size_t damaged_at = 0;   // offset of the record that is wrong
   bool cut_short = false;  // bytes after the last whole record, zero bytes aside
   Journal journal;         // the root is set whenever the header was whole
+};
+
+// What reading a journal keeps from record to record.
+struct JournalReadState {
+  bool first_form = false;  // "hankaku journal 1": whole folders in batches
+  // The folder of each lane's last batch.
+  std::unordered_map<size_t, std::u16string> lanes;
+  std::u16string tail;
+};
+
+// Reads a journal piece by piece, in memory that grows with its records
+// alone: bytes that cannot be a journal's (a line no record holds, a line
+// longer than any the writer makes, a sum line after zero bytes) end
+// the reading as damaged as soon as they are seen.
+class JournalParser {
+ public:
+  // Takes the journal's next bytes; false once it is damaged, when nothing
+  // more is wanted.
+  bool Feed(std::string_view bytes);
+  // What the bytes fed hold.
+  JournalReading Finish();
+
+ private:
+  // Reads the whole lines of `pending_` not yet read, each record whose sum
+  // line has come.
+  void TakeLines();
+  void Damage(size_t at);
+
+  JournalReading reading_;
+  JournalReadState state_;
+  bool have_header_ = false;
+  // The bytes from the first not yet taken, which lie at `offset_` in the
+  // journal; in it, the start of the record being read and of the first
+  // line not read.
+  std::string pending_;
+  size_t offset_ = 0;
+  size_t consumed_ = 0;
+  size_t scanned_ = 0;
+  size_t line_index_ = 0;  // of the line at `scanned_`, in its record
+  size_t records_end_ = 0;
+  // Zero bytes have begun, at the end of the last record or within the one
+  // after it; after them, how much of a line's start "sum\t" has been seen
+  // (1 at a line's start, one more for each of its characters).
+  bool in_tail_ = false;
+  size_t tail_match_ = 0;
 };
 
 JournalReading ReadJournal(std::string_view bytes);

@@ -2,6 +2,7 @@
 // platform. File names are short ASCII names the journal code chooses.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,12 +30,19 @@ class JournalStore {
   // Makes a new file `name`, readable by its owner alone; kAlreadyExists if
   // the name is taken.
   virtual FsError Create(const std::string& name, std::unique_ptr<JournalFile>& file) = 0;
-  // Up to `limit` bytes from the start of `name`.
-  virtual FsError Read(const std::string& name, size_t limit, std::string& bytes) = 0;
+  // Hands the bytes of `name`, from its start, to `take` a piece at a time
+  // until they end or `take` returns false. Only a regular file that the
+  // user owns and nobody else may write is read (kNotRegularFile,
+  // kNotUsersOwn otherwise), and opening it never waits, whatever it is.
+  virtual FsError Read(const std::string& name,
+                       const std::function<bool(std::string_view)>& take) = 0;
   virtual FsError Rename(const std::string& from, const std::string& to) = 0;
   // Takes no descriptor or handle that a run counts on, so it may go on
   // beside a run.
   virtual FsError Remove(const std::string& name) = 0;
 };
+
+// Up to `limit` bytes from the start of `name`.
+FsError ReadStart(JournalStore& store, const std::string& name, size_t limit, std::string& bytes);
 
 }  // namespace hankaku

@@ -18,7 +18,7 @@ class FolderJournalStore final : public JournalStore {
 
   FsError List(std::vector<std::string>& names) override;
   FsError Create(const std::string& name, std::unique_ptr<JournalFile>& file) override;
-  FsError Read(const std::string& name, size_t limit, std::string& bytes) override;
+  FsError Read(const std::string& name, const std::function<bool(std::string_view)>& take) override;
   FsError Rename(const std::string& from, const std::string& to) override;
   FsError Remove(const std::string& name) override;
 

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,23 +176,43 @@ FsError FolderJournalStore::Create(const std::string& name, std::unique_ptr<Jour
   return FsError::kNone;
 }
 
-FsError FolderJournalStore::Read(const std::string& name, size_t limit, std::string& bytes) {
-  bytes.clear();
-  const int fd = open(PathOf(folder_, name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FsErrorFromErrno(errno);
+FsError FolderJournalStore::Read(const std::string& name,
+                                 const std::function<bool(std::string_view)>& take) {
+  // A FIFO would block the open, a link lead anywhere.
+  const int fd =
+      open(PathOf(folder_, name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return FsErrorFromErrno(errno == ELOOP ? EPERM : errno);
+  struct stat status;
+  FsError error = FsError::kNone;
+  if (fstat(fd, &status) != 0) {
+    error = FsErrorFromErrno(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    error = FsError::kNotRegularFile;
+  } else if (status.st_uid != geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    error = FsError::kNotUsersOwn;
+  }
   char buffer[64 * 1024];
-  int error = 0;
-  while (bytes.size() < limit) {
-    const ssize_t got = read(fd, buffer, std::min(sizeof buffer, limit - bytes.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      error = got < 0 ? errno : 0;
+  for (off_t at = 0; error == FsError::kNone;) {
+    // A sparse file's holes read as zero bytes without reading them: the
+    // reader needs only one to know that room was never written.
+    const off_t data = lseek(fd, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) {
+      if (at < status.st_size) take(std::string_view("", 1));
       break;
     }
-    bytes.append(buffer, static_cast<size_t>(got));
+    // The file's place is at `data` now, where there is one.
+    if (data > at) {
+      if (!take(std::string_view("", 1))) break;
+      at = data;
+    }
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = FsErrorFromErrno(errno);
+    if (got <= 0 || !take(std::string_view(buffer, static_cast<size_t>(got)))) break;
+    at += got;
   }
   close(fd);
-  return FsErrorFromErrno(error);
+  return error;
 }
 
 FsError FolderJournalStore::Rename(const std::string& from, const std::string& to) {

@@ -70,23 +70,30 @@ FsError FolderJournalStore::Create(const std::string& name, std::unique_ptr<Jour
   return FsError::kNone;
 }
 
-FsError FolderJournalStore::Read(const std::string& name, size_t limit, std::string& bytes) {
-  bytes.clear();
-  const HANDLE handle = CreateFileW(AsWide(PathOf(folder_, name).c_str()), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+FsError FolderJournalStore::Read(const std::string& name,
+                                 const std::function<bool(std::string_view)>& take) {
+  // A link is not followed: it is no journal of this folder's.
+  const HANDLE handle = CreateFileW(
+      AsWide(PathOf(folder_, name).c_str()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
-  char buffer[64 * 1024];
   FsError error = FsError::kNone;
-  while (bytes.size() < limit) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information)) {
+    error = LastError();
+  } else if (GetFileType(handle) != FILE_TYPE_DISK ||
+             (information.dwFileAttributes &
+              (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    error = FsError::kNotRegularFile;
+  }
+  char buffer[64 * 1024];
+  while (error == FsError::kNone) {
     DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min(sizeof buffer, limit - bytes.size()));
-    if (!ReadFile(handle, buffer, want, &got, nullptr)) {
+    if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
       error = LastError();
       break;
     }
-    if (got == 0) break;
-    bytes.append(buffer, got);
+    if (got == 0 || !take(std::string_view(buffer, got))) break;
   }
   CloseHandle(handle);
   return error;

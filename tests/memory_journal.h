@@ -45,10 +45,14 @@ class MemoryJournalStore final : public JournalStore {
     file = std::make_unique<MemoryJournalFile>(files[name]);
     return FsError::kNone;
   }
-  FsError Read(const std::string& name, size_t limit, std::string& bytes) override {
+  FsError Read(const std::string& name,
+               const std::function<bool(std::string_view)>& take) override {
     const auto found = files.find(name);
     if (found == files.end()) return FsError::kNotFound;
-    bytes = found->second.substr(0, limit);
+    // In small pieces, as no file is read whole.
+    const std::string_view bytes = found->second;
+    for (size_t at = 0; at < bytes.size() && take(bytes.substr(at, kPiece)); at += kPiece) {
+    }
     return FsError::kNone;
   }
   FsError Rename(const std::string& from, const std::string& to) override {
@@ -62,6 +66,9 @@ class MemoryJournalStore final : public JournalStore {
   }
 
   std::map<std::string, std::string> files;
+
+ private:
+  static constexpr size_t kPiece = 1000;
 };
 
 }  // namespace hankaku

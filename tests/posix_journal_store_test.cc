@@ -61,7 +61,7 @@ void ExpectEachRecordSeenAtOnceAndTheClosedFileExact(const std::string& folder) 
               FsError::kNone);
     if (i % 1000 != 999) continue;
     // Read back through a descriptor of its own while the writer goes on.
-    ASSERT_EQ(store.Read("j", size_t{1} << 30, seen), FsError::kNone);
+    ASSERT_EQ(ReadStart(store, "j", size_t{1} << 30, seen), FsError::kNone);
     const JournalReading reading = ReadJournal(seen);
     ASSERT_EQ(reading.defect, JournalDefect::kNone) << i;
     EXPECT_FALSE(reading.cut_short) << i;
@@ -73,7 +73,7 @@ void ExpectEachRecordSeenAtOnceAndTheClosedFileExact(const std::string& folder) 
 
   file.reset();
   std::string closed;
-  ASSERT_EQ(store.Read("j", size_t{1} << 30, closed), FsError::kNone);
+  ASSERT_EQ(ReadStart(store, "j", size_t{1} << 30, closed), FsError::kNone);
   ASSERT_FALSE(closed.empty());
   EXPECT_NE(closed.back(), '\0');  // cut to its length
   const JournalReading reading = ReadJournal(closed);

@@ -4,8 +4,9 @@
 // say. Random bytes almost never carry a right sum, so an input whose first
 // byte is odd is framed first: each part between 0x1E bytes becomes a
 // record with its sum, and the parsers behind the sums are reached too.
-// Zero bytes added to any input change nothing of its reading, and the
-// header read alone names the same folder.
+// Zero bytes added to any input change nothing of its reading, nor does
+// reading it piece by piece, and the header read alone names the same
+// folder.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -69,6 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        padded.cut_short == reading.cut_short &&
                        SameJournal(padded.journal, reading.journal),
                    "a zero tail reads as nothing");
+  // Read piece by piece, as a file is, it reads the same.
+  hankaku::JournalParser parser;
+  const size_t piece = 1 + size % 61;
+  for (size_t at = 0; at < bytes.size() && parser.Feed(bytes.substr(at, piece)); at += piece) {
+  }
+  const hankaku::JournalReading pieces = parser.Finish();
+  hankaku::Require(pieces.defect == reading.defect && pieces.damaged_at == reading.damaged_at &&
+                       pieces.cut_short == reading.cut_short &&
+                       SameJournal(pieces.journal, reading.journal),
+                   "pieces read as the whole");
   hankaku::Require(hankaku::ReadJournalRoot(bytes) == reading.journal.root,
                    "the header alone names the folder the whole reading does");
   // The catalog reads a journal's first page and only then more: a cut
