@@ -6,7 +6,7 @@ namespace hankaku {
 
 const char kUsageLine[] =
     "Usage: hankaku-cli [OPTION]... FOLDER\n"
-    "       hankaku-cli --undo [--dry-run] [--quiet] [-0] [-j N] FOLDER\n";
+    "       hankaku-cli --undo [--dry-run] [--quiet] [-0] [-j N] [--wait] FOLDER\n";
 
 const char kHelp[] =
     "\n"
@@ -46,6 +46,8 @@ const char kHelp[] =
     "                         name is gone or whose old name is taken is\n"
     "                         reported and left alone\n"
     "  --no-journal           rename without keeping a journal (no --undo)\n"
+    "  --wait                 when another run or undo is working on FOLDER,\n"
+    "                         wait for it to end instead of stopping\n"
     "  --help                 show this help\n"
     "  --version              show the version\n"
     "\n"
@@ -57,14 +59,23 @@ const char kHelp[] =
     "when XDG_STATE_HOME is unset; %LOCALAPPDATA%\\hankaku on Windows). A\n"
     "journal is removed once its run is taken back, or kept as run-N.undone\n"
     "when some items could not be restored; only the newest 20 journals of\n"
-    "each FOLDER are kept. A run refuses to start when the journal cannot be\n"
-    "kept, unless --no-journal is given.\n"
+    "each FOLDER, and 200 in all, are kept. A run refuses to start when the\n"
+    "journal cannot be kept, unless --no-journal is given. The state folder\n"
+    "and each journal are trusted only when the user owns them and nobody\n"
+    "else may change them or a folder above them; the state folder and the\n"
+    "folders on the way to it are never renamed. A damaged journal is set\n"
+    "aside as run-N.damaged, so that the next --undo goes on to the run before.\n"
+    "\n"
+    "Runs and undos on one FOLDER, however it is spelled, never work at the\n"
+    "same time: the second stops (exit status 2, nothing renamed) unless\n"
+    "--wait is given. A run that was killed holds nothing.\n"
     "\n"
     "Exit status: 0 when every rename succeeded (or there was nothing to do),\n"
     "1 when a rename failed, an item was skipped or the output could not be\n"
     "written (for --undo: an item was not restored), 2 for a usage error, a\n"
-    "FOLDER that cannot be read, a journal that cannot be kept or read, or\n"
-    "--undo with no run left to take back, 128 + the signal when a signal\n"
+    "FOLDER that cannot be read, a journal that cannot be kept or read or is\n"
+    "not the user's own, another run working on FOLDER, or --undo with no run\n"
+    "left to take back, 128 + the signal when a signal\n"
     "stopped the run (130 for Ctrl+C).\n";
 
 namespace {
@@ -125,6 +136,8 @@ ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
         parsed.options.undo = true;
       } else if (argument == u"--no-journal") {
         parsed.options.no_journal = true;
+      } else if (argument == u"--wait") {
+        parsed.options.wait = true;
       } else if (argument == u"-0" || argument == u"--null") {
         parsed.options.null_ends = true;
       } else if (argument == u"-x" || argument == u"--one-file-system") {

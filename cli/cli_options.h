@@ -19,6 +19,7 @@ struct CliOptions {
   bool version = false;
   bool undo = false;        // take back the newest run on the folder
   bool no_journal = false;  // run without recording a way back
+  bool wait = false;        // wait for another run on the folder to end
   unsigned jobs = 0;        // 0 for the default
   std::u16string folder;
 };

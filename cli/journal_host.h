@@ -1,8 +1,9 @@
 // What hankaku-cli asks of its platform to keep journals: the state folder
-// they live in, and the absolute form of a folder, by which an undo finds
-// the runs on it.
+// they live in, the absolute form of a folder, by which an undo finds the
+// runs on it, and the lock that keeps two runs off one folder.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -10,15 +11,30 @@
 
 namespace hankaku {
 
+// Held while a run or an undo works on a folder. It ends with its holder,
+// however the process ends, so a killed run never blocks the next.
+class FolderLock {
+ public:
+  virtual ~FolderLock() = default;
+};
+
 class JournalHost {
  public:
   virtual ~JournalHost() = default;
-  // The state folder, made (owner only) with any missing folders above it.
-  // Null when it cannot be made; `where` names it either way.
-  virtual std::unique_ptr<JournalStore> OpenStateFolder(std::u16string& where, FsError& error) = 0;
+  // The state folder, with `create` made (owner only) with any missing
+  // folders above it; without, kNotFound where it does not exist. Refused
+  // (kNotUsersOwn) unless the user owns it and nobody else may change it
+  // or a folder above it. Null on failure; `where` names it either way.
+  virtual std::unique_ptr<JournalStore> OpenStateFolder(bool create, std::u16string& where,
+                                                        FsError& error) = 0;
   // The absolute path of the existing folder `folder`, as the platform
   // resolves it.
   virtual FsError Resolve(const std::u16string& folder, std::u16string& absolute) = 0;
+  // Takes the lock of the existing folder `folder`, the same however the
+  // folder is spelled, kept in the state folder `state`. kBusy while another
+  // holds it, or with `wait` once `stop` reads true before it is free.
+  virtual FsError LockFolder(const std::u16string& state, const std::u16string& folder, bool wait,
+                             const std::atomic<bool>* stop, std::unique_ptr<FolderLock>& lock) = 0;
 };
 
 }  // namespace hankaku

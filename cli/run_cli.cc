@@ -8,6 +8,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_reporter.h"
+#include "cli/folder_lock_cli.h"
 #include "cli/undo_cli.h"
 #include "engine/dry_run_file_system.h"
 #include "engine/journal_catalog.h"
@@ -66,32 +67,77 @@ std::u16string InterruptedAdvice(const CliOptions& options, bool journaled) {
   return advice;
 }
 
-// The journal of one run, from the state folder to the writer.
+// What a run that changes the tree holds beside it: the lock of its folder
+// and its journal, from the state folder to the writer.
 struct RunJournal {
   std::unique_ptr<JournalStore> store;
+  std::unique_ptr<FolderLock> lock;
   std::string name;
   std::unique_ptr<JournalFile> file;
   std::optional<JournalWriter> writer;
   std::u16string where;
   std::u16string absolute_folder;
-  std::vector<std::string> old_journals;  // to remove, beyond those kept
+  // The state folder as the run names it, when it lies beneath the folder.
+  std::u16string untouchable;
+  OldJournals old_journals;  // to remove, beyond those kept
 };
 
-// Opens a new journal for a run on `folder`; on failure, says why on the
-// console and returns false, having renamed nothing.
-bool OpenJournal(const CliOptions& options, const std::u16string& folder, const PathSyntax& syntax,
-                 bool cpus_to_spare, JournalHost& host, CliReporter& reporter,
-                 RunJournal& journal) {
+// The state folder as a path beneath `folder` as the run names it, when it
+// lies beneath the folder, whose absolute form is `absolute`; else empty.
+std::u16string StateFolderBeneath(JournalHost& host, const std::u16string& where,
+                                  const std::u16string& folder, const std::u16string& absolute,
+                                  const PathSyntax& syntax) {
+  std::u16string state;
+  if (host.Resolve(where, state) != FsError::kNone || !state.starts_with(absolute)) return {};
+  const size_t start = syntax.SeparatorAfter(absolute) ? absolute.size() + 1 : absolute.size();
+  if (state.size() <= start ||
+      (start > absolute.size() && state[absolute.size()] != syntax.separator)) {
+    return {};
+  }
+  std::u16string beneath = folder;
+  if (syntax.SeparatorAfter(beneath)) beneath += syntax.separator;
+  return beneath + state.substr(start);
+}
+
+// The same for a run that keeps no journal: the state folder, if there is
+// one, is neither made nor locked.
+std::u16string StateFolderBeneath(JournalHost& host, const std::u16string& folder,
+                                  const PathSyntax& syntax) {
+  std::u16string absolute, where;
+  FsError error;
+  if (host.Resolve(folder, absolute) != FsError::kNone ||
+      host.OpenStateFolder(false, where, error) == nullptr) {
+    return {};
+  }
+  return StateFolderBeneath(host, where, folder, absolute, syntax);
+}
+
+// Opens the state folder, takes the lock of the run's folder and opens a
+// new journal. On failure, says why on the console and returns the exit
+// status, having renamed nothing; kExitSuccess otherwise.
+int PrepareRun(const CliOptions& options, const std::u16string& folder, const PathSyntax& syntax,
+               bool cpus_to_spare, JournalHost& host, const StopRequest* stop,
+               CliReporter& reporter, RunJournal& journal) {
   if (const FsError error = host.Resolve(folder, journal.absolute_folder);
       error != FsError::kNone) {
     std::u16string message = u"cannot read folder '" + options.folder + u"': ";
     AppendReason(error, message);
     reporter.Error(message);
-    return false;
+    return kExitUsage;
   }
   FsError error = FsError::kNone;
-  journal.store = host.OpenStateFolder(journal.where, error);
-  if (journal.store != nullptr) error = CreateJournal(*journal.store, journal.name, journal.file);
+  journal.store = host.OpenStateFolder(true, journal.where, error);
+  if (journal.store != nullptr) {
+    if (const int status = LockFolderOrSay(host, journal.where, journal.absolute_folder, options,
+                                           stop, reporter, u"renamed", journal.lock);
+        status != kExitSuccess) {
+      return status;
+    }
+    journal.untouchable =
+        StateFolderBeneath(host, journal.where, folder, journal.absolute_folder, syntax);
+    journal.old_journals = JournalsBeyondKept(*journal.store, journal.absolute_folder);
+    error = CreateJournal(*journal.store, journal.name, journal.file);
+  }
   if (error == FsError::kNone) {
     journal.writer.emplace(*journal.file, folder, syntax, cpus_to_spare);
     error = journal.writer->Begin(journal.absolute_folder);
@@ -101,10 +147,9 @@ bool OpenJournal(const CliOptions& options, const std::u16string& folder, const 
     std::u16string message = u"cannot keep a journal in '" + journal.where + u"': ";
     AppendReason(error, message);
     reporter.Error(message + u"; nothing was renamed (--no-journal renames without one)");
-    return false;
+    return kExitUsage;
   }
-  journal.old_journals = JournalsBeyondKept(*journal.store, journal.absolute_folder);
-  return true;
+  return kExitSuccess;
 }
 
 // Removes the journals of old runs on the folder while the run goes on:
@@ -114,7 +159,7 @@ bool OpenJournal(const CliOptions& options, const std::u16string& folder, const 
 // they are removed at once.
 std::jthread PruneAlongside(RunJournal& journal) {
   const auto prune = [&journal] {
-    for (const std::string& name : journal.old_journals) journal.store->Remove(name);
+    for (const std::string& name : journal.old_journals.now) journal.store->Remove(name);
   };
   try {
     return std::jthread(prune);
@@ -147,20 +192,34 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
   // holder of a lock was often waiting for a CPU itself.
   run_options.cpus_to_spare = cpus > run_options.jobs + 1;
   std::jthread pruning;
+  // A run without a journal keeps nothing in the state folder, the lock
+  // included.
   if (!options.dry_run && !options.no_journal) {
-    if (!OpenJournal(options, folder, fs.syntax(), run_options.cpus_to_spare, host, reporter,
-                     journal))
-      return kExitUsage;
+    if (const int status = PrepareRun(options, folder, fs.syntax(), run_options.cpus_to_spare, host,
+                                      stop, reporter, journal);
+        status != kExitSuccess) {
+      return status;
+    }
     run_options.journal = &*journal.writer;
     pruning = PruneAlongside(journal);
   }
+  if (options.dry_run || options.no_journal) {
+    // The journals of runs before stay where they are all the same, and a
+    // dry run foresees it.
+    journal.untouchable = StateFolderBeneath(host, folder, fs.syntax());
+  }
+  run_options.untouchable = journal.untouchable;
   const RunSummary summary = RunConversion(folder.c_str(), target, reporter, run_options);
   if (pruning.joinable()) pruning.join();
   reporter.EndProgress();
   const bool write_failed = ReportedWriteError(console, reporter);
-  // A run that renamed nothing leaves no journal.
+  // A run that renamed nothing leaves no journal, and its journal pushes
+  // out none of the journals before it.
   const bool journaled = journal.writer && summary.tally.renamed > 0;
   if (journal.writer && !journaled) journal.store->Remove(journal.name);
+  if (journaled) {
+    for (const std::string& name : journal.old_journals.once_journaled) journal.store->Remove(name);
+  }
   const std::u16string undo_hint =
       journaled ? u"; undo: hankaku-cli --undo " +
                       ShellQuoted(journal.absolute_folder, fs.syntax().separator)
@@ -238,7 +297,7 @@ int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& c
         return kExitUsage;
       }
     }
-    if (options.undo) return Undo(options, fs, console, host, Jobs(options, cpus));
+    if (options.undo) return Undo(options, fs, console, host, stop, Jobs(options, cpus));
     return Convert(options, fs, console, host, stop, normalizer, cpus);
   }
   console.Flush();

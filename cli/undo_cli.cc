@@ -1,8 +1,7 @@
 #include "cli/undo_cli.h"
 
-#include <limits>
-
 #include "cli/cli_reporter.h"
+#include "cli/folder_lock_cli.h"
 #include "cli/run_cli.h"
 #include "engine/journal_catalog.h"
 #include "engine/journal_reader.h"
@@ -40,7 +39,7 @@ class ConsoleUndoReporter final : public UndoReporter {
 }  // namespace
 
 int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHost& host,
-         unsigned jobs) {
+         const StopRequest* stop, unsigned jobs) {
   const PathSyntax syntax = fs.syntax();
   const std::u16string folder = TrimTrailingSeparators(options.folder, syntax.separator);
   CliReporter reporter(console, options, syntax.capacity);
@@ -49,31 +48,78 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
     reporter.Error(u"cannot read folder '" + options.folder + u"': " + Reason(error));
     return kExitUsage;
   }
+  const std::u16string none_left = u"no run on '" + absolute + u"' is left to take back";
   std::u16string where;
   FsError error = FsError::kNone;
-  const std::unique_ptr<JournalStore> store = host.OpenStateFolder(where, error);
-  std::string name;
-  if (store != nullptr) error = FindNewest(*store, absolute, name);
+  // An undo that finds nothing makes nothing.
+  const std::unique_ptr<JournalStore> store = host.OpenStateFolder(false, where, error);
+  if (error == FsError::kNotFound) {
+    reporter.Error(none_left);
+    return kExitUsage;
+  }
   if (error != FsError::kNone) {
-    reporter.Error(u"cannot read the journals in '" + where + u"': " + Reason(error));
+    reporter.Error(u"cannot read the journals in '" + where + u"': " + Reason(error) +
+                   u"; nothing was restored");
     return kExitUsage;
   }
-  if (name.empty()) {
-    reporter.Error(u"no run on '" + absolute + u"' is left to take back");
-    return kExitUsage;
+  std::unique_ptr<FolderLock> lock;
+  if (!options.dry_run) {
+    if (const int status =
+            LockFolderOrSay(host, where, absolute, options, stop, reporter, u"restored", lock);
+        status != kExitSuccess) {
+      return status;
+    }
   }
-  const std::u16string journal_path = where + syntax.separator + Ascii(name);
-  std::string bytes;
-  if (error = store->Read(name, std::numeric_limits<size_t>::max(), bytes);
-      error != FsError::kNone) {
-    reporter.Error(u"cannot read the journal '" + journal_path + u"': " + Reason(error));
-    return kExitUsage;
-  }
-  const JournalReading reading = ReadJournal(bytes);
-  if (reading.defect != JournalDefect::kNone) {
-    reporter.Error(u"the journal '" + journal_path + u"' is damaged at byte " +
-                   Number(reading.damaged_at) + u"; nothing was restored");
-    return kExitUsage;
+
+  // The newest run with something in its journal: a run killed before its
+  // first rename leaves a journal that takes nothing back.
+  std::string name;
+  std::u16string journal_path;
+  JournalReading reading;
+  for (;;) {
+    if (error = FindNewest(*store, absolute, name); error != FsError::kNone) {
+      const std::u16string about =
+          name.empty() ? u"the journals in '" + where + u"'"
+                       : u"the journal '" + where + syntax.separator + Ascii(name) + u"'";
+      reporter.Error(u"cannot trust " + about + u": " + Reason(error) + u"; nothing was restored");
+      return kExitUsage;
+    }
+    if (name.empty()) {
+      reporter.Error(none_left);
+      return kExitUsage;
+    }
+    // Claimed before anything is restored: a store that cannot record the
+    // undo would have the next one take the same run back again.
+    if (!options.dry_run && (error = ClaimForUndo(*store, name)) != FsError::kNone) {
+      reporter.Error(u"cannot mark the journal '" + where + syntax.separator + Ascii(name) +
+                     u"' as being taken back: " + Reason(error) + u"; nothing was restored");
+      return kExitUsage;
+    }
+    journal_path = where + syntax.separator + Ascii(name);
+    JournalParser parser;
+    if (error = store->Read(name, [&](std::string_view piece) { return parser.Feed(piece); });
+        error != FsError::kNone) {
+      reporter.Error(u"cannot read the journal '" + journal_path + u"': " + Reason(error));
+      return kExitUsage;
+    }
+    reading = parser.Finish();
+    if (reading.defect != JournalDefect::kNone) {
+      std::u16string message = u"the journal '" + journal_path + u"' is damaged at byte " +
+                               Number(reading.damaged_at) + u"; nothing was restored";
+      std::string aside;
+      if (!options.dry_run && SetAside(*store, name, aside) == FsError::kNone) {
+        message += u"; it is set aside as '" + Ascii(aside) +
+                   u"', so that --undo goes on to the run before";
+      }
+      reporter.Error(message);
+      return kExitUsage;
+    }
+    if (!reading.journal.batches.empty()) break;
+    if (options.dry_run) {
+      reporter.Error(none_left);
+      return kExitUsage;
+    }
+    store->Remove(name);
   }
 
   ConsoleUndoReporter undo_reporter(reporter, options.dry_run);
@@ -82,12 +128,19 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
   reporter.EndProgress();
   if (tally.folder_error != FsError::kNone) {
     reporter.Error(u"cannot read folder '" + options.folder + u"': " + Reason(tally.folder_error));
+    if (!options.dry_run) EndUndo(*store, name, UndoEnd::kGiveBack);
     return kExitUsage;
   }
+  std::u16string kept;
   if (!options.dry_run) {
-    // Taken back, whatever was left alone: a second --undo goes on to the
-    // run before. A journal with items left alone stays, for the record.
-    if (error = MarkTakenBack(*store, name, tally.not_restored > 0); error != FsError::kNone) {
+    // Taken back for what was restored: items that may be restored later
+    // leave the journal to take back again; items gone for good leave it
+    // for the record, and a second --undo goes on to the run before.
+    const UndoEnd end = tally.may_pass > 0       ? UndoEnd::kGiveBack
+                        : tally.not_restored > 0 ? UndoEnd::kKeepUndone
+                                                 : UndoEnd::kRemove;
+    if (end == UndoEnd::kGiveBack) kept = u"; --undo again tries what was not restored";
+    if (error = EndUndo(*store, name, end); error != FsError::kNone) {
       reporter.Error(u"cannot mark the journal '" + journal_path + u"' as taken back: " +
                      Reason(error));
     }
@@ -96,7 +149,8 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
       Number(tally.restored) + (options.dry_run ? u" to restore, " : u" restored, ") +
       Number(tally.not_restored) +
       (options.dry_run ? u" would not be restored" : u" not restored") +
-      (reading.cut_short ? u"; the journal's last record was cut short and is left out" : u""));
+      (reading.cut_short ? u"; the journal's last record was cut short and is left out" : u"") +
+      kept);
   console.Flush();
   const bool write_failed = !console.OutError().empty();
   if (write_failed) reporter.Error(u"write error: " + std::u16string(console.OutError()));

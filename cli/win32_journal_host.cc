@@ -8,6 +8,27 @@
 namespace hankaku {
 namespace {
 
+// Whether `folder` is a folder, and not a link to one.
+FsError ExistingFolder(const std::u16string& folder) {
+  const DWORD attributes = GetFileAttributesW(AsWide(folder.c_str()));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FsErrorFromWin32(GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FsError::kNotUsersOwn;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FsError::kNone : FsError::kNotAFolder;
+}
+
+// The lock of one folder: a file no other process may open while it is
+// held, gone when its handle is closed, however the process ends.
+class Win32FolderLock final : public FolderLock {
+ public:
+  explicit Win32FolderLock(HANDLE handle) : handle_(handle) {}
+  ~Win32FolderLock() override { CloseHandle(handle_); }
+  Win32FolderLock(const Win32FolderLock&) = delete;
+  Win32FolderLock& operator=(const Win32FolderLock&) = delete;
+
+ private:
+  const HANDLE handle_;
+};
+
 // Makes `folder` and the folders above it that are missing.
 FsError MakeFolders(const std::u16string& folder) {
   // The first separator after the drive or share is the root's.
@@ -19,14 +40,13 @@ FsError MakeFolders(const std::u16string& folder) {
     }
     if (at == std::u16string::npos) break;
   }
-  const DWORD attributes = GetFileAttributesW(AsWide(folder.c_str()));
-  if (attributes == INVALID_FILE_ATTRIBUTES) return FsErrorFromWin32(GetLastError());
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FsError::kNone : FsError::kNotAFolder;
+  return ExistingFolder(folder);
 }
 
 }  // namespace
 
-std::unique_ptr<JournalStore> PlatformJournalHost::OpenStateFolder(std::u16string& where,
+std::unique_ptr<JournalStore> PlatformJournalHost::OpenStateFolder(bool create,
+                                                                   std::u16string& where,
                                                                    FsError& error) {
   wchar_t local[MAX_PATH];
   const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
@@ -38,7 +58,9 @@ std::unique_ptr<JournalStore> PlatformJournalHost::OpenStateFolder(std::u16strin
   where.assign(AsUtf16(local), length);
   while (where.size() > 3 && where.back() == u'\\') where.pop_back();
   where += u"\\hankaku";
-  error = MakeFolders(where);
+  // The folder lies in the user's own profile, which other users may not
+  // change, so its owner is not asked.
+  error = create ? MakeFolders(where) : ExistingFolder(where);
   if (error != FsError::kNone) return nullptr;
   return std::make_unique<FolderJournalStore>(where);
 }
@@ -53,6 +75,44 @@ FsError PlatformJournalHost::Resolve(const std::u16string& folder, std::u16strin
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FsError::kNotAFolder;
   absolute.assign(AsUtf16(full), length);
   return FsError::kNone;
+}
+
+FsError PlatformJournalHost::LockFolder(const std::u16string& state, const std::u16string& folder,
+                                        bool wait, const std::atomic<bool>* stop,
+                                        std::unique_ptr<FolderLock>& lock) {
+  // Named by the folder's volume and file number, which every spelling of
+  // it shares.
+  const HANDLE opened = CreateFileW(AsWide(folder.c_str()), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return FsErrorFromWin32(GetLastError());
+  BY_HANDLE_FILE_INFORMATION identity;
+  const bool known = GetFileInformationByHandle(opened, &identity);
+  const DWORD identity_error = GetLastError();
+  CloseHandle(opened);
+  if (!known) return FsErrorFromWin32(identity_error);
+  wchar_t name[64];
+  wsprintfW(name, L"\\folder-%08lx-%08lx%08lx.lock", identity.dwVolumeSerialNumber,
+            identity.nFileIndexHigh, identity.nFileIndexLow);
+  const std::u16string path = state + AsUtf16(name);
+  for (;;) {
+    // Shared with no one, and removed when closed: the next run finds the
+    // name free, or the file held.
+    const HANDLE handle =
+        CreateFileW(AsWide(path.c_str()), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      lock = std::make_unique<Win32FolderLock>(handle);
+      return FsError::kNone;
+    }
+    const DWORD error = GetLastError();
+    // A file being deleted refuses to be opened until its last handle goes.
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) {
+      return FsErrorFromWin32(error);
+    }
+    if (!wait || (stop != nullptr && stop->load())) return FsError::kBusy;
+    Sleep(50);
+  }
 }
 
 }  // namespace hankaku

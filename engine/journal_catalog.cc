@@ -11,26 +11,36 @@ namespace {
 
 constexpr std::string_view kPrefix = "run-";
 constexpr std::string_view kOpen = ".journal";
+constexpr std::string_view kUndoing = ".undoing";
 constexpr std::string_view kUndone = ".undone";
+constexpr std::string_view kDamaged = ".damaged";
 constexpr size_t kDigits = 20;
 
 struct Listed {
   uint64_t number;
-  bool undone;
+  std::string_view suffix;
   std::string name;
+  // Still to take back: open, or claimed by an undo that did not end.
+  bool open() const { return suffix == kOpen || suffix == kUndoing; }
 };
 
 bool ParseName(const std::string& name, Listed& listed) {
   const std::string_view text(name);
   if (!text.starts_with(kPrefix) || text.size() <= kPrefix.size() + kDigits) return false;
   const std::string_view suffix = text.substr(kPrefix.size() + kDigits);
-  if (suffix != kOpen && suffix != kUndone) return false;
+  const std::string_view digits = text.substr(kPrefix.size(), kDigits);
+  // Numbers below 10^18 alone, so that numbering after the highest never
+  // wraps, whatever names a store holds.
+  if (!digits.starts_with("00")) return false;
   listed.number = 0;
-  for (const char c : text.substr(kPrefix.size(), kDigits)) {
+  for (const char c : digits) {
     if (c < '0' || c > '9') return false;
     listed.number = listed.number * 10 + static_cast<uint64_t>(c - '0');
   }
-  listed.undone = suffix == kUndone;
+  for (const std::string_view known : {kOpen, kUndoing, kUndone, kDamaged}) {
+    if (suffix == known) listed.suffix = known;
+  }
+  if (listed.suffix.empty()) return false;
   listed.name = name;
   return true;
 }
@@ -39,6 +49,11 @@ std::string NameOf(uint64_t number, std::string_view suffix) {
   char digits[kDigits + 1];
   std::snprintf(digits, sizeof digits, "%020llu", static_cast<unsigned long long>(number));
   return std::string(kPrefix) + digits + std::string(suffix);
+}
+
+// The same journal in another state.
+std::string Renamed(const std::string& name, std::string_view suffix) {
+  return name.substr(0, kPrefix.size() + kDigits) + std::string(suffix);
 }
 
 // The store's journals, newest first.
@@ -53,25 +68,39 @@ FsError ListJournals(JournalStore& store, std::vector<Listed>& journals) {
   return FsError::kNone;
 }
 
-// Whether the journal's header names `folder`. A journal whose header
-// cannot be read belongs to no folder. The header of most journals fits
-// in their first page, which a run reads of every journal in the store
-// before it starts: a longer one (a deep folder's path) is read again, up
-// to the most a header can take.
-bool IsOf(JournalStore& store, const std::string& name, std::u16string_view folder) {
+// The folder that the journal's header names, empty when it cannot be
+// read. The header of most journals fits in their first page, which a run
+// reads of every journal in the store before it starts: a longer one (a
+// deep folder's path) is read again, up to the most a header can take.
+FsError RootOf(JournalStore& store, const std::string& name, std::u16string& root) {
   constexpr size_t kFirstRead = 4096;
   std::string head;
+  root.clear();
   for (const size_t limit : {kFirstRead, kHeaderLimit}) {
-    if (store.Read(name, limit, head) != FsError::kNone) return false;
-    const std::u16string root = ReadJournalRoot(head);
+    if (const FsError error = ReadStart(store, name, limit, head); error != FsError::kNone) {
+      return error;
+    }
+    root = ReadJournalRoot(head);
     // A folder is never empty: an empty root is a header cut short or
     // damaged, and only a journal longer than what was read may hold more.
-    if (!root.empty() || head.size() < limit) return root == folder;
+    if (!root.empty() || head.size() < limit) break;
   }
-  return false;
+  return FsError::kNone;
+}
+
+bool IsUntrusted(FsError error) {
+  return error == FsError::kNotRegularFile || error == FsError::kNotUsersOwn;
 }
 
 }  // namespace
+
+FsError ReadStart(JournalStore& store, const std::string& name, size_t limit, std::string& bytes) {
+  bytes.clear();
+  return store.Read(name, [&](std::string_view piece) {
+    bytes.append(piece.substr(0, limit - bytes.size()));
+    return bytes.size() < limit;
+  });
+}
 
 FsError CreateJournal(JournalStore& store, std::string& name, std::unique_ptr<JournalFile>& file) {
   std::vector<Listed> journals;
@@ -88,8 +117,14 @@ FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string&
   name.clear();
   std::vector<Listed> journals;
   if (const FsError error = ListJournals(store, journals); error != FsError::kNone) return error;
+  std::u16string root;
   for (const Listed& journal : journals) {
-    if (!journal.undone && IsOf(store, journal.name, folder)) {
+    if (!journal.open()) continue;
+    if (const FsError error = RootOf(store, journal.name, root); IsUntrusted(error)) {
+      name = journal.name;
+      return error;
+    }
+    if (root == folder) {
       name = journal.name;
       break;
     }
@@ -97,20 +132,52 @@ FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string&
   return FsError::kNone;
 }
 
-std::vector<std::string> JournalsBeyondKept(JournalStore& store, std::u16string_view folder) {
+OldJournals JournalsBeyondKept(JournalStore& store, std::u16string_view folder) {
   std::vector<Listed> journals;
-  std::vector<std::string> beyond;
-  if (ListJournals(store, journals) != FsError::kNone) return beyond;
-  size_t kept = 0;
+  OldJournals old;
+  if (ListJournals(store, journals) != FsError::kNone) return old;
+  size_t of_folder = 0, in_all = 0;
+  std::u16string root;
   for (const Listed& journal : journals) {
-    if (IsOf(store, journal.name, folder) && ++kept > kKeptRuns) beyond.push_back(journal.name);
+    // What is no journal of the user's is never counted, nor removed.
+    if (RootOf(store, journal.name, root) != FsError::kNone) continue;
+    const bool ours = root == folder;
+    of_folder += ours ? 1 : 0;
+    ++in_all;
+    // The new run's journal comes before them all, should it be kept.
+    if ((ours && of_folder > kKeptRuns) || in_all > kKeptJournals) {
+      old.now.push_back(journal.name);
+    } else if ((ours && of_folder == kKeptRuns) || in_all == kKeptJournals) {
+      old.once_journaled.push_back(journal.name);
+    }
   }
-  return beyond;
+  return old;
 }
 
-FsError MarkTakenBack(JournalStore& store, const std::string& name, bool keep) {
-  if (!keep) return store.Remove(name);
-  return store.Rename(name, name.substr(0, name.size() - kOpen.size()) + std::string(kUndone));
+FsError ClaimForUndo(JournalStore& store, std::string& name) {
+  // Claimed already by an undo that was stopped.
+  if (std::string_view(name).ends_with(kUndoing)) return FsError::kNone;
+  const std::string claimed = Renamed(name, kUndoing);
+  if (const FsError error = store.Rename(name, claimed); error != FsError::kNone) return error;
+  name = claimed;
+  return FsError::kNone;
+}
+
+FsError EndUndo(JournalStore& store, const std::string& name, UndoEnd end) {
+  switch (end) {
+    case UndoEnd::kRemove:
+      return store.Remove(name);
+    case UndoEnd::kKeepUndone:
+      return store.Rename(name, Renamed(name, kUndone));
+    case UndoEnd::kGiveBack:
+      break;
+  }
+  return store.Rename(name, Renamed(name, kOpen));
+}
+
+FsError SetAside(JournalStore& store, const std::string& name, std::string& aside) {
+  aside = Renamed(name, kDamaged);
+  return store.Rename(name, aside);
 }
 
 }  // namespace hankaku

@@ -1,9 +1,11 @@
 // The journals in a store: which run each belongs to, which is the newest
 // on a folder, and how many are kept. Each journal is a file
-// "run-NUMBER.journal", numbered in the order the runs started; once its
-// run is taken back it is removed, or kept as "run-NUMBER.undone" when some
-// items could not be restored. Only the newest kKeptRuns journals of each
-// folder are kept.
+// "run-NUMBER.journal", numbered in the order the runs started. An undo
+// first claims it as "run-NUMBER.undoing" (still to take back, should the
+// undo be stopped); once its run is taken back it is removed, or kept as
+// "run-NUMBER.undone" when some items are gone for good. A damaged one is
+// set aside as "run-NUMBER.damaged". Only the newest kKeptRuns journals of
+// each folder, and kKeptJournals in all, are kept.
 #pragma once
 
 #include <memory>
@@ -16,21 +18,37 @@
 namespace hankaku {
 
 inline constexpr size_t kKeptRuns = 20;
+inline constexpr size_t kKeptJournals = 200;
 
 // Makes the journal of a new run, numbered after every journal in the store.
 FsError CreateJournal(JournalStore& store, std::string& name, std::unique_ptr<JournalFile>& file);
 
-// The newest journal of a run on `folder` (absolute) not yet taken back;
-// `name` is empty when there is none.
+// The newest journal of a run on `folder` (absolute) still to take back;
+// `name` is empty when there is none. A file of a journal's name that is no
+// journal of the user's own (kNotRegularFile, kNotUsersOwn) is refused,
+// with its name in `name`: it could be anyone's, about any folder.
 FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string& name);
 
-// The journals of runs on `folder` beyond the newest kKeptRuns: those to
-// remove. Only their headers are read.
-std::vector<std::string> JournalsBeyondKept(JournalStore& store, std::u16string_view folder);
+// The journals a new run on `folder` leaves beyond those kept: `now`, those
+// beyond them whatever the run does, and `once_journaled`, those its own
+// journal pushes out, should it keep one. Only their headers are read.
+struct OldJournals {
+  std::vector<std::string> now;
+  std::vector<std::string> once_journaled;
+};
+OldJournals JournalsBeyondKept(JournalStore& store, std::u16string_view folder);
 
-// After its run was taken back: removes the journal, or with `keep` marks it
-// taken back and keeps it.
-FsError MarkTakenBack(JournalStore& store, const std::string& name, bool keep);
+// Claims the journal `name` for an undo ("run-N.undoing"), which also shows
+// that the store can record what the undo does; `name` becomes the claimed
+// journal's.
+FsError ClaimForUndo(JournalStore& store, std::string& name);
+// After an undo of the claimed journal `name`: removes it (`kUndone` with
+// nothing left), keeps it as taken back with items gone for good, or gives
+// it back to be taken back again, as some items may be restored later.
+enum class UndoEnd { kRemove, kKeepUndone, kGiveBack };
+FsError EndUndo(JournalStore& store, const std::string& name, UndoEnd end);
+// Sets the damaged journal `name` aside; `aside` names it then.
+FsError SetAside(JournalStore& store, const std::string& name, std::string& aside);
 
 // The bytes at the start of a journal that surely hold its header.
 inline constexpr size_t kHeaderLimit = 64 * 1024;

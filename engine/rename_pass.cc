@@ -61,8 +61,18 @@ bool NameFits(const PathSyntax& syntax, std::u16string_view name) {
 
 // Renames `old_path` to `new_name` in its folder, whose path ends at
 // `name_pos`, through `new_path`, which holds the same folder text.
+// Whether the item at `path` is `untouchable` or a folder on the way to it.
+bool OnTheWayTo(std::u16string_view untouchable, std::u16string_view path, char16_t separator) {
+  return untouchable.starts_with(path) &&
+         (untouchable.size() == path.size() || untouchable[path.size()] == separator);
+}
+
 FsError RenameItem(FolderWorker& worker, const char16_t* old_path, char16_t* new_path,
                    size_t name_pos, std::u16string_view new_name) {
+  if (const std::u16string_view untouchable = worker.options().untouchable;
+      !untouchable.empty() && OnTheWayTo(untouchable, old_path, worker.syntax().separator)) {
+    return FsError::kHoldsJournals;
+  }
   // A name that grew past the path limit is never cut to fit: the item keeps
   // its name.
   if (name_pos + new_name.size() >= worker.syntax().capacity) return FsError::kNameTooLong;

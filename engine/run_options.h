@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <string_view>
 
 namespace hankaku {
 
@@ -24,6 +25,10 @@ struct RunOptions {
   // finds the scheduler's lock taken may try it for a while before it
   // sleeps on it: the holder is running, and soon done.
   bool cpus_to_spare = false;
+  // A path, as the run builds them, that the run leaves where it is, with
+  // every folder on the way to it (the folder that holds the journals,
+  // when it lies beneath the chosen folder); empty for none.
+  std::u16string_view untouchable = {};
 };
 
 }  // namespace hankaku

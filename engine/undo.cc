@@ -228,6 +228,7 @@ void ReportBatch(UndoPlan& plan, const JournalBatch& batch, const BatchOutcome& 
     if (tried.error != FsError::kNotFound && tried.error != FsError::kInvalidName &&
         tried.error != FsError::kNameTooLong) {
       plan.stayed.Add(old_path, new_path);
+      if (tried.error != FsError::kAlreadyExists) ++tally.may_pass;
     }
   }
 }

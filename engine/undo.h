@@ -24,6 +24,11 @@ class UndoReporter {
 struct UndoTally {
   uint64_t restored = 0;
   uint64_t not_restored = 0;
+  // Of them, those left for a reason that may pass (a folder that may not
+  // be written now, a link in place of a folder): the item is still there,
+  // under its new name, where an undo may find it later. The others are
+  // gone, blocked by another item, or never the run's.
+  uint64_t may_pass = 0;
   // Why the folder itself could not be worked in; nothing was tried then.
   FsError folder_error = FsError::kNone;
 };

@@ -145,9 +145,9 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
   }
   const CliResult help = RunCli({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(
-      help.out.starts_with("Usage: hankaku-cli [OPTION]... FOLDER\n"
-                           "       hankaku-cli --undo [--dry-run] [--quiet] [-0] [-j N] FOLDER\n"));
+  EXPECT_TRUE(help.out.starts_with(
+      "Usage: hankaku-cli [OPTION]... FOLDER\n"
+      "       hankaku-cli --undo [--dry-run] [--quiet] [-0] [-j N] [--wait] FOLDER\n"));
   for (const char* option : {"--kana", "--nfc"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
   }

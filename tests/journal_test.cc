@@ -844,7 +844,7 @@ TEST(JournalCatalogTest, TheNewestRunOfAFolderComesFirstAndOnlyTwentyAreKept) {
   EXPECT_EQ(newest, names[23]);
 
   const auto prune = [&store](std::u16string_view folder) {
-    for (const std::string& name : JournalsBeyondKept(store, folder)) store.Remove(name);
+    for (const std::string& name : JournalsBeyondKept(store, folder).now) store.Remove(name);
   };
   prune(u"/even");  // 13 runs: all kept
   EXPECT_EQ(store.files.size(), 27u);
@@ -861,16 +861,47 @@ TEST(JournalCatalogTest, TheNewestRunOfAFolderComesFirstAndOnlyTwentyAreKept) {
   EXPECT_TRUE(store.files.contains(names[18]));
   EXPECT_TRUE(store.files.contains(names[1])) << "another folder's runs stay";
   EXPECT_TRUE(store.files.contains("unrelated.txt"));
+  // The twenty kept: the next run's journal pushes out the oldest, should
+  // the run keep one.
+  const OldJournals twenty = JournalsBeyondKept(store, u"/even");
+  EXPECT_TRUE(twenty.now.empty());
+  EXPECT_EQ(twenty.once_journaled, (std::vector<std::string>{names[18]}));
 
-  // Taken back: the run before is next; kept when some items stayed.
-  ASSERT_EQ(MarkTakenBack(store, names.back(), /*keep=*/true), FsError::kNone);
-  ASSERT_EQ(MarkTakenBack(store, names[names.size() - 2], /*keep=*/false), FsError::kNone);
+  // Claimed by an undo, a journal is still the folder's newest until the
+  // undo ends; taken back, the run before is next; kept as undone when some
+  // items are gone for good; given back when some may be restored later.
+  std::string claimed = names.back();
+  ASSERT_EQ(ClaimForUndo(store, claimed), FsError::kNone);
+  EXPECT_TRUE(claimed.ends_with(".undoing"));
+  ASSERT_EQ(FindNewest(store, u"/even", newest), FsError::kNone);
+  EXPECT_EQ(newest, claimed);
+  ASSERT_EQ(EndUndo(store, claimed, UndoEnd::kKeepUndone), FsError::kNone);
+  claimed = names[names.size() - 2];
+  ASSERT_EQ(ClaimForUndo(store, claimed), FsError::kNone);
+  ASSERT_EQ(EndUndo(store, claimed, UndoEnd::kRemove), FsError::kNone);
+  claimed = names[names.size() - 3];
+  ASSERT_EQ(ClaimForUndo(store, claimed), FsError::kNone);
+  ASSERT_EQ(EndUndo(store, claimed, UndoEnd::kGiveBack), FsError::kNone);
   ASSERT_EQ(FindNewest(store, u"/even", newest), FsError::kNone);
   EXPECT_EQ(newest, names[names.size() - 3]);
   EXPECT_FALSE(store.files.contains(names[names.size() - 2]));
   EXPECT_EQ(std::count_if(store.files.begin(), store.files.end(),
                           [](const auto& file) { return file.first.ends_with(".undone"); }),
             1);
+
+  // A damaged journal set aside is no run's to take back; a number past
+  // 10^18 names no journal, so numbering never wraps.
+  std::string aside;
+  ASSERT_EQ(SetAside(store, newest, aside), FsError::kNone);
+  EXPECT_TRUE(aside.ends_with(".damaged"));
+  ASSERT_EQ(FindNewest(store, u"/even", newest), FsError::kNone);
+  EXPECT_EQ(newest, names[names.size() - 4]);
+  store.files["run-18446744073709551615.journal"] = store.files[newest];
+  std::string next;
+  std::unique_ptr<JournalFile> file;
+  ASSERT_EQ(CreateJournal(store, next, file), FsError::kNone);
+  EXPECT_GT(next, names.back());
+  EXPECT_LT(next, "run-0001");
 }
 
 }  // namespace

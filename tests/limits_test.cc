@@ -323,9 +323,10 @@ TEST(NameTextTest, RawToPipesEscapedOnTerminalsAndInMessages) {
 // Few descriptors: the chain of open folders fits the limit, and gives
 // some back when the process runs out all the same (a parent left more
 // descriptors open than the budget allows for), so a deep tree converts
-// completely. The journal holds one descriptor of its own: where only
-// what the chain can live with is free (the standard streams and three
-// folders), the run goes without one; with one more free, with one.
+// completely. The journal and the lock of the folder hold a descriptor
+// each: where only what the chain can live with is free (the standard
+// streams and three folders), the run goes without a journal; with two
+// more free, with one.
 TEST(DescriptorTest, DeepTreesConvertCompletelyWithFewDescriptors) {
   const struct {
     rlim_t limit;
@@ -334,9 +335,9 @@ TEST(DescriptorTest, DeepTreesConvertCompletelyWithFewDescriptors) {
     bool journal;
   } cases[] = {{16, 0, 300, true},
                {6, 0, 120, false},
-               {7, 0, 120, true},
+               {8, 0, 120, true},
                {16, 10, 200, false},
-               {17, 10, 200, true}};
+               {18, 10, 200, true}};
   for (const auto& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers check types through a pipe of their own, which a

@@ -413,9 +413,6 @@ TEST(JournalPlaceTest, AStateFolderThatCannotBeKeptStopsTheRunBeforeAnyRename) {
       {"not writable",
        {{"XDG_STATE_HOME", place.Path("locked")}},
        "cannot keep a journal in '" + place.Path("locked/hankaku") + "': permission denied"},
-      {"no home",
-       {{"XDG_STATE_HOME", std::nullopt}, {"HOME", std::nullopt}},
-       "cannot keep a journal in '$HOME/.local/state/hankaku': no such file or folder"},
   };
   // Nobody but root may write in "locked", and these runs are not root.
   ASSERT_EQ(chmod(place.root().c_str(), 0755), 0);
@@ -513,11 +510,18 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
   const CliResult refused = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.out, "");
+  // Set aside, so that it blocks no run before it.
+  const std::string aside =
+      path.substr(path.rfind('/') + 1, path.rfind('.') - path.rfind('/')) + "damaged";
   EXPECT_TRUE(refused.err.ends_with("is damaged at byte " +
                                     std::to_string(bytes.find("\nbatch\t1\t0\t\t") + 1) +
-                                    "; nothing was restored\n"))
+                                    "; nothing was restored; it is set aside as '" + aside +
+                                    "', so that --undo goes on to the run before\n"))
       << refused.err;
   EXPECT_EQ(tree.Items(), converted);
+  EXPECT_EQ(JournalFiles(place.Path("hankaku")), Lines{aside});
+  EXPECT_EQ(RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment)).err,
+            "hankaku-cli: no run on 'R' is left to take back\n");
 
   // Cut inside its last record, the root's batch: Ｄ's batch before it is
   // whole and read, but the record of Ｄ's own rename is lost, so ｆ is not

@@ -49,7 +49,19 @@ TEST(UndoConfinementTest, FoldersSwappedForLinksSinceTheRunLeadNowhereOutside) {
     EXPECT_EQ(outside.TakeCensus(), outside_before);
     EXPECT_EQ(undo.status, 1) << undo.err;
     EXPECT_EQ(undo.out, "");
-    EXPECT_EQ(LastLine(undo.err), "hankaku-cli: 0 restored, 10 not restored");
+    EXPECT_EQ(LastLine(undo.err),
+              "hankaku-cli: 0 restored, 10 not restored; --undo again tries what was not "
+              "restored");
+    // The journal is kept for what may still be restored: once the folders
+    // are back, the next undo restores them.
+    for (const std::string& folder : swapped) {
+      fs::remove(tree.Path(folder));
+      fs::rename(tree.Path(folder + ".away"), tree.Path(folder));
+    }
+    const CliResult again = RunCliOn(tree, {"--undo", "--quiet", "--jobs", jobs});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(LastLine(again.err), "hankaku-cli: 10 restored, 0 not restored");
+    EXPECT_EQ(outside.TakeCensus(), outside_before);
   }
 }
 
