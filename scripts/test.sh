@@ -12,7 +12,10 @@ source scripts/lib/mounts.sh
 # Everything the run makes in a temporary folder (the tests' folders, their
 # FUSE mounts, the Wine session, the release checks) goes beneath a folder
 # of its own, where what a test left behind can be found and nothing else.
+# Searchable by all, as /tmp is: the tests that run hankaku-cli as another
+# user reach their folders through it.
 HANKAKU_RUN_TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/hankaku-tests.XXXXXX")
+chmod 755 "$HANKAKU_RUN_TMPDIR"
 export TMPDIR=$HANKAKU_RUN_TMPDIR
 
 corpora=
