@@ -7,12 +7,28 @@ cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
 source scripts/lib/wine.sh
 source scripts/lib/release_check.sh
+source scripts/lib/mounts.sh
+
+# Everything the run makes in a temporary folder (the tests' folders, their
+# FUSE mounts, the Wine session, the release checks) goes beneath a folder
+# of its own, where what a test left behind can be found and nothing else.
+# Searchable by all, as /tmp is: the tests that run hankaku-cli as another
+# user reach their folders through it.
+HANKAKU_RUN_TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/hankaku-tests.XXXXXX")
+chmod 755 "$HANKAKU_RUN_TMPDIR"
+export TMPDIR=$HANKAKU_RUN_TMPDIR
 
 corpora=
 finish() {
   local status=$?
   [ -z "$corpora" ] || rm -rf "$corpora"
   hankaku_wine_stop
+  # The FUSE mounts left there are unmounted, saying so; a mount that stays
+  # fails the run, and --one-file-system keeps rm out of it.
+  local left=0
+  hankaku_unmount_fuse_beneath "$HANKAKU_RUN_TMPDIR" || left=1
+  rm -rf --one-file-system "$HANKAKU_RUN_TMPDIR" || left=1
+  [ "$left" -eq 0 ] || [ "$status" -ne 0 ] || status=1
   if [ "$status" -eq 0 ]; then
     echo "PASS: every suite: native, sanitizers (address, undefined, thread), fuzz, Windows under Wine, the release"
   else

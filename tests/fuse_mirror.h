@@ -3,16 +3,28 @@
 // refuse RENAME_NOREPLACE, and with direct I/O refuse shared mappings.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 #include "tests/temp_tree.h"
 
 namespace hankaku {
 
+// Whether `path` is where a file system is mounted: its device is not its
+// parent folder's. Asked without waiting on a FUSE daemon, so a daemon that
+// hangs cannot hang the question.
+bool IsMountPoint(const std::string& path);
+
 class FuseMirror {
  public:
-  // `options` go to bindfs as they are ("-o direct_io", say).
-  explicit FuseMirror(const std::string& options = "");
+  // `options` go to bindfs as they are ({"-o", "direct_io"}, say). Make it
+  // on a thread that outlives it: bindfs is told to end when the thread
+  // that started it ends.
+  explicit FuseMirror(const std::vector<std::string>& options = {});
+  // Unmounts and ends bindfs; a mount that is still there after fails the
+  // test.
   ~FuseMirror();
   FuseMirror(const FuseMirror&) = delete;
   FuseMirror& operator=(const FuseMirror&) = delete;
@@ -30,6 +42,7 @@ class FuseMirror {
  private:
   TempTree data_;
   TempTree mount_point_;
+  pid_t bindfs_ = -1;
   bool mounted_ = false;
 };
 

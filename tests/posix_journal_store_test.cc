@@ -90,7 +90,7 @@ TEST(PosixJournalStoreTest, RecordsAreInTheFileAsSoonAsAppendedAndTheClosedFileI
 }
 
 TEST(PosixJournalStoreTest, WhereFilesCannotBeMappedTheyAreWrittenAndReadTheSame) {
-  FuseMirror share("-o direct_io");
+  FuseMirror share({"-o", "direct_io"});
   if (!share.mounted()) GTEST_SKIP() << "bindfs cannot mount a FUSE file system here";
   if (MapsShared(share.mount())) GTEST_SKIP() << "this FUSE maps files shared with direct I/O";
   ExpectEachRecordSeenAtOnceAndTheClosedFileExact(share.mount());

@@ -24,8 +24,11 @@ hankaku_install_packages() {
     echo "error: the packages above are missing; install them as root" >&2
     return 1
   fi
-  apt-get update -qq >&2
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  # A service that a package's install starts is the system's, not a process
+  # that .ci/run should find its run left behind.
+  env -u HANKAKU_CI_RUN apt-get update -qq >&2
+  env -u HANKAKU_CI_RUN DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
 # Configures and builds the named preset into build/NAME.
