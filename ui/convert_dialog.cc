@@ -17,9 +17,13 @@ bool converting = false;
 
 void OnConvert(HWND dialog) {
   if (converting) return;
-  // A longer text is cut to MAX_PATH - 1 units; an empty one runs nothing.
+  const HWND edit = GetDlgItem(dialog, IDC_FOLDER_EDIT);
+  // A longer text would be cut to MAX_PATH - 1 units, which name another
+  // folder than the one typed: it runs nothing, as a folder that is not
+  // there. An empty one runs nothing either.
+  if (GetWindowTextLengthW(edit) >= MAX_PATH) return;
   wchar_t folder[MAX_PATH] = {};
-  GetWindowTextW(GetDlgItem(dialog, IDC_FOLDER_EDIT), folder, MAX_PATH);
+  GetWindowTextW(edit, folder, MAX_PATH);
   hankaku::Win32FileSystem fs;
   DialogReporter reporter;
   converting = true;

@@ -111,21 +111,37 @@ TEST(DialogTest, AFailedFolderRenameShowsABoxAndTheRunGoesOnAfterOk) {
   EXPECT_EQ(tree.Items(), (Lines{"D\\", "z", "Ｄ\\", "Ｄ\\x"}));
 }
 
-// The box holds 259 units and more; the run gets the first 259, the path of
-// a folder so deep that nothing in it fits MAX_PATH. Its item is skipped,
-// and the box for an item that was not renamed names it. (Wine lists such a
-// folder; Windows, which limits the pattern "folder\*.*" to MAX_PATH too,
-// would give an empty run and no box.)
-TEST(DialogTest, ATextLongerThan259UnitsIsCutTo259) {
+// The box holds 259 units and more; the run gets at most 259. A text of 259
+// is the path of a folder so deep that nothing in it fits MAX_PATH: its item
+// is skipped, and the box for an item that was not renamed names it. (Wine
+// lists such a folder; Windows, which limits the pattern "folder\*.*" to
+// MAX_PATH too, would give an empty run and no box.) A longer text, whose
+// first 259 units name that folder, names another one: it converts nothing
+// and shows nothing, as a folder that is not there.
+TEST(DialogTest, ATextLongerThan259UnitsConvertsNothing) {
   Win32TempTree tree;
   const std::string deep = tree.FolderOfLength(259);
   tree.File(deep + "\\ｆ");
   const std::string folder = tree.Path(deep);
+  const std::vector<std::string> items = tree.Items();
+  struct Case {
+    std::string text;
+    std::vector<Box> boxes;
+  };
+  const Case cases[] = {
+      {folder, {{folder + "\\ｆ", folder + "\\f"}}},
+      {folder + "\\", {}},
+      {folder + "\\ｆ and more", {}},
+      {folder + "\\" + std::string(40, 'x'), {}},
+  };
   DialogSession session;
-  session.SetFolderText(folder + "\\ｆ and more");
-  EXPECT_EQ(session.Convert(), (std::vector<Box>{{folder + "\\ｆ", folder + "\\f"}}));
-  EXPECT_TRUE(session.ResultLines().empty());
-  EXPECT_EQ(tree.Items().back(), deep + "\\ｆ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16(c.text).size());
+    session.SetFolderText(c.text);
+    EXPECT_EQ(session.Convert(), c.boxes);
+    EXPECT_TRUE(session.ResultLines().empty());
+    EXPECT_EQ(tree.Items(), items);
+  }
 }
 
 // The tree that hankaku-cli.exe converts completely: the dialog keeps to
