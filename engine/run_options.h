@@ -1,6 +1,6 @@
 // How a front end asks for a conversion run. A value-initialised RunOptions
-// is the dialog's run: one thread, the full-width ASCII conversion, no
-// journal, no way to stop it halfway.
+// is the dialog's run, but for the stop that its Exit sets: one thread, the
+// full-width ASCII conversion, no journal.
 #pragma once
 
 #include <atomic>

@@ -9,21 +9,37 @@ bool IsForbidden(char16_t c) {
   return c < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos;
 }
 
+// The names Windows keeps for devices: through a plain path each opens the
+// device, CONIN$ and CONOUT$ the console's input and output.
+constexpr std::u16string_view kDeviceNames[] = {u"CON", u"PRN",    u"AUX",
+                                                u"NUL", u"CONIN$", u"CONOUT$"};
+// And COM1 and LPT1 to COM9 and LPT9.
+constexpr std::u16string_view kNumberedDevices[] = {u"COM", u"LPT"};
+
 // The digit of COM1 and LPT1: 1 to 9, or one of the superscripts that
 // Windows also reads as digits there.
 bool IsDeviceDigit(char16_t c) {
   return (c >= u'1' && c <= u'9') || c == u'\u00B9' || c == u'\u00B2' || c == u'\u00B3';
 }
 
-bool IsDeviceStem(std::u16string_view stem) {
-  if (stem.size() != 3 && stem.size() != 4) return false;
-  char16_t upper[3];
-  for (size_t i = 0; i < 3; ++i) upper[i] = AsciiUpper(stem[i]);
-  const std::u16string_view letters(upper, 3);
-  if (stem.size() == 3) {
-    return letters == u"CON" || letters == u"PRN" || letters == u"AUX" || letters == u"NUL";
+// Whether `text` is `upper` but for the case of ASCII letters.
+bool IsAsciiCaseless(std::u16string_view text, std::u16string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (AsciiUpper(text[i]) != upper[i]) return false;
   }
-  return (letters == u"COM" || letters == u"LPT") && IsDeviceDigit(stem[3]);
+  return true;
+}
+
+bool IsDeviceStem(std::u16string_view stem) {
+  for (const std::u16string_view device : kDeviceNames) {
+    if (IsAsciiCaseless(stem, device)) return true;
+  }
+  if (stem.size() != 4 || !IsDeviceDigit(stem[3])) return false;
+  for (const std::u16string_view device : kNumberedDevices) {
+    if (IsAsciiCaseless(stem.substr(0, 3), device)) return true;
+  }
+  return false;
 }
 
 }  // namespace

@@ -11,17 +11,24 @@ namespace {
 bool IsHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// The units at `i` that composition must leave alone, 0 when the unit at `i`
-// may be composed: a CJK compatibility ideograph (one unit, or a pair for
-// U+2F800..U+2FA1F) or an unpaired surrogate, which NormalizeString refuses.
-size_t KeptAt(std::u16string_view text, size_t i) {
+// The character at `i`: its units (two for a surrogate pair, one otherwise)
+// and whether composition must leave it alone: a CJK compatibility
+// ideograph (U+F900..U+FAFF, or a pair for U+2F800..U+2FA1F) or an unpaired
+// surrogate, which NormalizeString refuses. A pair is taken whole, so that a
+// run never ends between its halves.
+struct Character {
+  size_t units;
+  bool kept;
+};
+
+Character CharacterAt(std::u16string_view text, size_t i) {
   const char16_t unit = text[i];
-  if (unit >= 0xF900 && unit <= 0xFAFF) return 1;
+  if (unit >= 0xF900 && unit <= 0xFAFF) return {1, true};
   if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
     const char32_t code_point = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-    return code_point >= 0x2F800 && code_point <= 0x2FA1F ? 2 : 0;
+    return {2, code_point >= 0x2F800 && code_point <= 0x2FA1F};
   }
-  return IsHigh(unit) || IsLow(unit) ? 1 : 0;
+  return {1, IsHigh(unit) || IsLow(unit)};
 }
 
 // Appends the NFC form of `run`, which holds no kept unit, to `out`; false
@@ -64,17 +71,17 @@ class Win32Normalizer final : public Normalizer {
     size_t run_start = 0;
     size_t i = 0;
     while (true) {
-      const size_t kept = i < view.size() ? KeptAt(view, i) : 0;
-      if (i < view.size() && kept == 0) {
-        ++i;
+      const Character character = i < view.size() ? CharacterAt(view, i) : Character{0, true};
+      if (!character.kept) {
+        i += character.units;
         continue;
       }
       if (i > run_start && !AppendComposed(view.substr(run_start, i - run_start), composed)) {
         return false;
       }
       if (i == view.size()) break;
-      composed += view.substr(i, kept);
-      i += kept;
+      composed += view.substr(i, character.units);
+      i += character.units;
       run_start = i;
     }
     if (composed == text) return false;

@@ -102,6 +102,29 @@ TEST_F(NormalizerTest, KeepsCompatibilityIdeographs) {
   for (const Case& c : cases) Check(c);
 }
 
+// Characters above U+FFFF are surrogate pairs in a name: emoji beside
+// decomposed text, and letters and marks of their own that compose or
+// decompose.
+TEST_F(NormalizerTest, ComposesAroundAndWithinCharactersAboveFfff) {
+  const Case cases[] = {
+      {u"か\u3099\U0001F4C4.txt", u"が\U0001F4C4.txt"},
+      {u"e\u0301\U0001F600", u"é\U0001F600"},
+      {u"\U0001F600e\u0301", u"\U0001F600é"},
+      {u"\U0001F4C4か\u3099\U0001F4C4", u"\U0001F4C4が\U0001F4C4"},
+      // A composition exclusion: the half note decomposes, and stays so.
+      {u"\U0001D15E", u"\U0001D157\U0001D165"},
+      // A mark above U+FFFF is put in canonical order, and é composes past it.
+      {u"e\u0301\U0001D165", u"é\U0001D165"},
+      // Kaithi: a letter and a sign above U+FFFF compose into one.
+      {u"\U00011099\U000110BA", u"\U0001109A"},
+      // Beside a kept ideograph and an unpaired surrogate.
+      {u"\U0002F800e\u0301\U0001F600", u"\U0002F800é\U0001F600"},
+      {u"\xD800\U0001F600e\u0301", u"\xD800\U0001F600é"},
+      {u"\U0001F600", u"\U0001F600"},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
 TEST_F(NormalizerTest, NamesInNfcAndUnpairedSurrogatesStay) {
   const Case cases[] = {
       {u"がいど.txt", u"がいど.txt"},

@@ -148,7 +148,8 @@ TEST(Win32CliTest, KanaAndNfcConvertLikeTheLinuxBuild) {
   tree.File("ＲＥＰＯＲＴ\\か\u3099いと\u3099.txt");
   tree.File("ﾌｧｲﾙ ﾘｽﾄ.xlsx");
   tree.File("Cafe\u0301.txt");
-  tree.File("\uFA19\u0301");  // a compatibility ideograph and a mark stay
+  tree.File("e\u0301\U0001F600");  // beside a character above U+FFFF
+  tree.File("\uFA19\u0301");       // a compatibility ideograph and a mark stay
   const auto contents = tree.Contents();
 
   const Result real = RunCli({"--kana", "--nfc", tree.root()});
@@ -158,12 +159,12 @@ TEST(Win32CliTest, KanaAndNfcConvertLikeTheLinuxBuild) {
   std::istringstream out(Shown(real.out, tree.root()));
   for (std::string line; std::getline(out, line);) lines.push_back(line);
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"R\\Café.txt", "R\\REPORT", "R\\ファイル リスト.xlsx",
-                                             "R\\ＲＥＰＯＲＴ\\がいど.txt",
-                                             "R\\ＲＥＰＯＲＴ\\データ.csv"}));
-  std::vector<std::string> expected = {"Café.txt",           "REPORT\\",
-                                       "REPORT\\がいど.txt", "REPORT\\データ.csv",
-                                       "\uFA19\u0301",       "ファイル リスト.xlsx"};
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "R\\Café.txt", "R\\REPORT", "R\\é\U0001F600", "R\\ファイル リスト.xlsx",
+                       "R\\ＲＥＰＯＲＴ\\がいど.txt", "R\\ＲＥＰＯＲＴ\\データ.csv"}));
+  std::vector<std::string> expected = {"Café.txt",           "REPORT\\",     "REPORT\\がいど.txt",
+                                       "REPORT\\データ.csv", "\uFA19\u0301", "ファイル リスト.xlsx",
+                                       "é\U0001F600"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(tree.Items(), expected);
   EXPECT_EQ(tree.Contents(), contents);

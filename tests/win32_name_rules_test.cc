@@ -1,5 +1,5 @@
-// The names Windows refuses, as a rule and as the dialog's rename pass
-// meets it on disk.
+// The names Windows refuses, as a rule and as the dialog's and the command
+// line's rename passes meet it on disk.
 #include "platform/win32_name_rules.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +22,15 @@ TEST(Win32NameRulesTest, RefusedAndAllowedNames) {
   const char* const refused[] = {
       // Devices, in any case, alone or before an extension.
       "CON", "con", "Con.txt", "PRN", "AUX.tar.gz", "NUL", "nul.", "COM1", "com9.log", "LPT1",
-      "lpt9", "COM¹", "COM²", "LPT³.txt", "CON .txt", "NUL  ",
+      "lpt9", "COM¹", "COM²", "LPT³.txt", "CON .txt", "NUL  ", "CONIN$", "conout$", "CONOUT$.txt",
+      "conin$ .log",
       // What Win32 would store under another name, or not at all.
       "memo ", "note.", "..", "q\"q", "a<b", "a>b", "a:b", "a/b", "a\\b", "a|b", "a?b", "a*b",
       "tab\there", "\x01", ""};
-  const char* const allowed[] = {"CONSOLE", "CON1", "NUL_",          "COM10",     "COM0",
-                                 "LPT",     "COM",  "AUXILIARY.txt", "xCON",      "CON-1.txt",
-                                 ".CON",    "a.b",  " lead",         "memo（1）", "COM⁴"};
+  const char* const allowed[] = {"CONSOLE", "CON1",   "NUL_",          "COM10",     "COM0",
+                                 "LPT",     "COM",    "AUXILIARY.txt", "xCON",      "CON-1.txt",
+                                 ".CON",    "a.b",    " lead",         "memo（1）", "COM⁴",
+                                 "CONIN",   "CONOUT", "CONIN$$",       "CON$",      "$CONIN$"};
   for (const char* name : refused) {
     EXPECT_EQ(Win32NameRefusal(Utf16(name)), FsError::kInvalidName) << name;
   }
@@ -37,29 +39,54 @@ TEST(Win32NameRulesTest, RefusedAndAllowedNames) {
   EXPECT_FALSE(IsReservedDeviceName(u"COMA"));
 }
 
-using Win32ReservedNameTest = TreeRunTest<Win32TempTree, Win32FileSystem>;
+// The dialog's file system hands Win32 plain paths, the command line's
+// reaches the folder through "\\?\", where Win32 itself would make a device
+// name without complaint: the same names must be refused by both.
+enum class Program { kDialog, kCommandLine };
 
-// The dialog's run: ＣＯＮ．ｔｘｔ would become CON.txt, the console device.
-TEST_F(Win32ReservedNameTest, TheDialogsRenamePassRefusesDeviceNames) {
-  for (const char* name : {"ＣＯＮ．ｔｘｔ", "ｎｕｌ", "ＣＯＭ¹", "ｌｐｔ９．ｌｏｇ", "ＡＵＸ",
-                           "ＣＯＮＳＯＬＥ", "ＣＯＮ１", "ＮＵＬ＿"}) {
+class Win32ReservedNameTest : public TreeRunTest<Win32TempTree, Win32FileSystem>,
+                              public ::testing::WithParamInterface<Program> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Program::kCommandLine) {
+      fs_.ReachThrough(Utf16(tree_.root()), u"\\\\?\\" + Utf16(tree_.root()));
+    }
+  }
+};
+
+// ＣＯＮ．ｔｘｔ would become CON.txt, the console device; ＣＯＮＩＮ＄ would
+// become CONIN$, the console's input.
+TEST_P(Win32ReservedNameTest, RenamesRefuseDeviceNames) {
+  for (const char* name :
+       {"ＣＯＮ．ｔｘｔ", "ｎｕｌ", "ＣＯＭ¹", "ｌｐｔ９．ｌｏｇ", "ＡＵＸ", "ＣＯＮＩＮ＄",
+        "ｃｏｎｏｕｔ＄．ｔｘｔ", "ＣＯＮＳＯＬＥ", "ＣＯＮ１", "ＮＵＬ＿", "ＣＯＮＩＮ"}) {
     tree_.File(name);
   }
   tree_.Folder("ＰＲＮ");
   tree_.File("ＰＲＮ\\ｉｎｓｉｄｅ");
   const RunSummary summary = Run();
   std::sort(reporter_.lines.begin(), reporter_.lines.end());
-  EXPECT_EQ(reporter_.lines, (Lines{"R\\CON1", "R\\CONSOLE", "R\\NUL_", "R\\ＰＲＮ\\inside",
-                                    "failed R\\ＡＵＸ -> R\\AUX: name not allowed",
-                                    "failed R\\ＣＯＭ¹ -> R\\COM¹: name not allowed",
-                                    "failed R\\ＣＯＮ．ｔｘｔ -> R\\CON.txt: name not allowed",
-                                    "failed R\\ＰＲＮ -> R\\PRN: name not allowed",
-                                    "failed R\\ｌｐｔ９．ｌｏｇ -> R\\lpt9.log: name not allowed",
-                                    "failed R\\ｎｕｌ -> R\\nul: name not allowed"}));
-  EXPECT_EQ(summary.tally.failed, 6u);
-  EXPECT_EQ(tree_.Items(), (Lines{"CON1", "CONSOLE", "NUL_", "ＡＵＸ", "ＣＯＭ¹", "ＣＯＮ．ｔｘｔ",
-                                  "ＰＲＮ\\", "ＰＲＮ\\inside", "ｌｐｔ９．ｌｏｇ", "ｎｕｌ"}));
+  EXPECT_EQ(reporter_.lines,
+            (Lines{"R\\CON1", "R\\CONIN", "R\\CONSOLE", "R\\NUL_", "R\\ＰＲＮ\\inside",
+                   "failed R\\ＡＵＸ -> R\\AUX: name not allowed",
+                   "failed R\\ＣＯＭ¹ -> R\\COM¹: name not allowed",
+                   "failed R\\ＣＯＮ．ｔｘｔ -> R\\CON.txt: name not allowed",
+                   "failed R\\ＣＯＮＩＮ＄ -> R\\CONIN$: name not allowed",
+                   "failed R\\ＰＲＮ -> R\\PRN: name not allowed",
+                   "failed R\\ｃｏｎｏｕｔ＄．ｔｘｔ -> R\\conout$.txt: name not allowed",
+                   "failed R\\ｌｐｔ９．ｌｏｇ -> R\\lpt9.log: name not allowed",
+                   "failed R\\ｎｕｌ -> R\\nul: name not allowed"}));
+  EXPECT_EQ(summary.tally.failed, 8u);
+  EXPECT_EQ(tree_.Items(), (Lines{"CON1", "CONIN", "CONSOLE", "NUL_", "ＡＵＸ", "ＣＯＭ¹",
+                                  "ＣＯＮ．ｔｘｔ", "ＣＯＮＩＮ＄", "ＰＲＮ\\", "ＰＲＮ\\inside",
+                                  "ｃｏｎｏｕｔ＄．ｔｘｔ", "ｌｐｔ９．ｌｏｇ", "ｎｕｌ"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Win32ReservedNameTest,
+                         ::testing::Values(Program::kDialog, Program::kCommandLine),
+                         [](const ::testing::TestParamInfo<Program>& info) {
+                           return info.param == Program::kDialog ? "Dialog" : "CommandLine";
+                         });
 
 }  // namespace
 }  // namespace hankaku

@@ -9,15 +9,11 @@
 #include "res/resource.h"
 #include "ui/app_state.h"
 
-namespace {
-
-// The box: its caption is the old path, its text the new one. It has no
-// owner, so the dialog stays enabled while it is open.
-void ShowNotConverted(const char16_t* old_path, const char16_t* new_path) {
+// The box has no owner, so the dialog stays enabled while it is open.
+void DialogReporter::ShowNotConverted(const char16_t* old_path, const char16_t* new_path) const {
+  if (exiting_.load(std::memory_order_relaxed)) return;
   MessageBoxW(nullptr, hankaku::AsWide(new_path), hankaku::AsWide(old_path), MB_OK);
 }
-
-}  // namespace
 
 void DialogReporter::Converted(const char16_t* new_path) {
   SendMessageW(GetDlgItem(g_hDialog, IDC_RESULT_LIST), LB_ADDSTRING, 0,

@@ -111,21 +111,37 @@ TEST(DialogTest, AFailedFolderRenameShowsABoxAndTheRunGoesOnAfterOk) {
   EXPECT_EQ(tree.Items(), (Lines{"D\\", "z", "Ｄ\\", "Ｄ\\x"}));
 }
 
-// The box holds 259 units and more; the run gets the first 259, the path of
-// a folder so deep that nothing in it fits MAX_PATH. Its item is skipped,
-// and the box for an item that was not renamed names it. (Wine lists such a
-// folder; Windows, which limits the pattern "folder\*.*" to MAX_PATH too,
-// would give an empty run and no box.)
-TEST(DialogTest, ATextLongerThan259UnitsIsCutTo259) {
+// The box holds 259 units and more; the run gets at most 259. A text of 259
+// is the path of a folder so deep that nothing in it fits MAX_PATH: its item
+// is skipped, and the box for an item that was not renamed names it. (Wine
+// lists such a folder; Windows, which limits the pattern "folder\*.*" to
+// MAX_PATH too, would give an empty run and no box.) A longer text, whose
+// first 259 units name that folder, names another one: it converts nothing
+// and shows nothing, as a folder that is not there.
+TEST(DialogTest, ATextLongerThan259UnitsConvertsNothing) {
   Win32TempTree tree;
   const std::string deep = tree.FolderOfLength(259);
   tree.File(deep + "\\ｆ");
   const std::string folder = tree.Path(deep);
+  const std::vector<std::string> items = tree.Items();
+  struct Case {
+    std::string text;
+    std::vector<Box> boxes;
+  };
+  const Case cases[] = {
+      {folder, {{folder + "\\ｆ", folder + "\\f"}}},
+      {folder + "\\", {}},
+      {folder + "\\ｆ and more", {}},
+      {folder + "\\" + std::string(40, 'x'), {}},
+  };
   DialogSession session;
-  session.SetFolderText(folder + "\\ｆ and more");
-  EXPECT_EQ(session.Convert(), (std::vector<Box>{{folder + "\\ｆ", folder + "\\f"}}));
-  EXPECT_TRUE(session.ResultLines().empty());
-  EXPECT_EQ(tree.Items().back(), deep + "\\ｆ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16(c.text).size());
+    session.SetFolderText(c.text);
+    EXPECT_EQ(session.Convert(), c.boxes);
+    EXPECT_TRUE(session.ResultLines().empty());
+    EXPECT_EQ(tree.Items(), items);
+  }
 }
 
 // The tree that hankaku-cli.exe converts completely: the dialog keeps to
@@ -169,26 +185,84 @@ TEST(DialogTest, BrowseOpensTheChooserOnCDriveAndCancelEmptiesTheBox) {
   }
 }
 
+// The two ways out, as a person takes them: Esc on the focused Convert, or
+// a click on Exit.
+struct WayOut {
+  const char* name;
+  void (*press)(const DialogSession&);
+};
+const WayOut kWaysOut[] = {
+    {"Esc",
+     [](const DialogSession& session) {
+       PostMessageW(session.control(IDOK), WM_KEYDOWN, VK_ESCAPE, 0);
+     }},
+    {"Exit",
+     [](const DialogSession& session) { PostMessageW(session.control(IDCANCEL), BM_CLICK, 0, 0); }},
+};
+
 TEST(DialogTest, EscAndExitEndTheProcessWithExitCodeZero) {
-  struct Case {
-    const char* name;
-    void (*press)(const DialogSession&);
-  };
-  const Case cases[] = {
-      {"Esc",
-       [](const DialogSession& session) {
-         PostMessageW(session.control(IDOK), WM_KEYDOWN, VK_ESCAPE, 0);
-       }},
-      {"Exit",
-       [](const DialogSession& session) {
-         PostMessageW(session.control(IDCANCEL), BM_CLICK, 0, 0);
-       }},
-  };
-  for (const Case& way : cases) {
+  for (const WayOut& way : kWaysOut) {
     SCOPED_TRACE(way.name);
     DialogSession session;
     way.press(session);
     EXPECT_EQ(session.WaitForExit(), 0u);
+  }
+}
+
+// A box is open for the first failure, and two more would follow, with a
+// rename after them. Exit, and Alt+F4, which the dialog takes as Exit, end
+// the process at once, the box with it: nothing more is renamed and no
+// other box is shown. Esc does not reach the dialog while the box's message
+// loop runs (only the box's own keys are read as a dialog's), so the run
+// goes on as if it had not been pressed, the dialog in view.
+TEST(DialogTest, ExitWhileABoxIsOpenEndsTheRunAndTheProcess) {
+  struct Case {
+    const char* name;
+    void (*press)(const DialogSession&);
+    bool ends;
+  };
+  const Case cases[] = {
+      {"Exit", kWaysOut[1].press, true},
+      {"Alt+F4",
+       [](const DialogSession& session) {
+         PostMessageW(session.control(IDOK), WM_SYSKEYDOWN, VK_F4, LPARAM{1} << 29);
+       },
+       true},
+      {"Esc", kWaysOut[0].press, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Win32TempTree tree;
+    tree.Folder("Ｄ");
+    tree.File("Ｄ\\ｘ");
+    tree.Folder("D");
+    for (const char* name : {"ｐ", "p", "ｑ", "q", "ｚ"}) tree.File(name);
+    DialogSession session;
+    session.SetFolderText(tree.root());
+    const std::string r = tree.root() + "\\";
+    bool pressed = false;
+    std::vector<Box> boxes = session.Convert([&](const Box&) {
+      if (pressed) return;
+      pressed = true;
+      c.press(session);
+      if (c.ends) {
+        EXPECT_EQ(session.WaitForExit(), 0u) << "the process goes on";
+      }
+    });
+    std::vector<Box> expected = {{r + "Ｄ", r + "D"}};
+    Lines items = {"D\\", "p", "q", "Ｄ\\", "Ｄ\\x", "ｐ", "ｑ", "ｚ"};
+    if (!c.ends) {
+      EXPECT_TRUE(IsWindowVisible(session.dialog()));
+      // The files' boxes come in the order Wine lists them.
+      expected.push_back({r + "ｐ", r + "p"});
+      expected.push_back({r + "ｑ", r + "q"});
+      std::sort(boxes.begin() + 1, boxes.end(),
+                [](const Box& a, const Box& b) { return a.caption < b.caption; });
+      items.back() = "z";
+      std::sort(items.begin(), items.end());
+    }
+    EXPECT_EQ(boxes, expected);
+    EXPECT_EQ(tree.Items(), items);
   }
 }
 
