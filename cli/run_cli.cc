@@ -14,6 +14,7 @@
 #include "engine/journal_writer.h"
 #include "engine/name_conversion.h"
 #include "engine/run_conversion.h"
+#include "engine/utf8_names.h"
 #include "version.h"
 
 namespace hankaku {
@@ -21,7 +22,12 @@ namespace {
 
 constexpr char16_t kVersion[] = u"hankaku-cli " HANKAKU_VERSION "\n";
 
-std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+// The help, the usage line and journal names are UTF-8 in the source.
+std::u16string FromUtf8(std::string_view text) {
+  std::u16string decoded;
+  DecodeName(text, decoded);
+  return decoded;
+}
 
 // Reports, once, that standard output could not be written.
 bool ReportedWriteError(Console& console, CliReporter& reporter) {
@@ -190,7 +196,7 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
   }
   if (summary.status == RunStatus::kJournalFailed) {
     std::u16string message = u"cannot write the journal '" + journal.where + fs.syntax().separator +
-                             Ascii(journal.name) + u"': ";
+                             FromUtf8(journal.name) + u"': ";
     AppendReason(summary.folder_error, message);
     reporter.Error(message + u"; stopped before renaming what it does not record");
   }
@@ -218,13 +224,13 @@ int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& c
   if (!parsed.error.empty()) {
     std::u16string message = u"hankaku-cli: ";
     AppendShown(parsed.error, console.surrogates(), message);  // it may quote an argument
-    console.Err(message + u"\n" + Ascii(kUsageLine) + u"Try 'hankaku-cli --help' for more.\n");
+    console.Err(message + u"\n" + FromUtf8(kUsageLine) + u"Try 'hankaku-cli --help' for more.\n");
     status = kExitUsage;
   } else if (parsed.options.nfc && normalizer == nullptr) {
     console.Err(u"hankaku-cli: --nfc: this system offers no Unicode normalisation\n");
     status = kExitUsage;
   } else if (parsed.options.help) {
-    console.Out(Ascii(kUsageLine) + Ascii(kHelp));
+    console.Out(FromUtf8(kUsageLine) + FromUtf8(kHelp));
   } else if (parsed.options.version) {
     console.Out(kVersion);
   } else {

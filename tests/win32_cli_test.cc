@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_options.h"
 #include "tests/test_text.h"
 #include "tests/win32_long_path_tree.h"
 #include "tests/win32_temp_tree.h"
@@ -288,9 +289,18 @@ TEST(Win32CliTest, AFolderThatCannotBeConvertedIsAUsageError) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "hankaku-cli: " + c.message + "\n");
   }
-  const Result help = RunCli({"/?"});
-  EXPECT_EQ(help.status, 0u);
-  EXPECT_TRUE(help.out.starts_with("Usage: hankaku-cli ")) << help.out;
+}
+
+// --help (and "/?") prints its source as it is, the characters beyond ASCII
+// among it, to a file as UTF-8.
+TEST(Win32CliTest, HelpPrintsItsSourceExactly) {
+  for (const char* asked : {"--help", "/?"}) {
+    SCOPED_TRACE(asked);
+    const Result help = RunCli({asked});
+    EXPECT_EQ(help.status, 0u);
+    EXPECT_EQ(help.out, std::string(kUsageLine) + kHelp);
+    EXPECT_EQ(help.err, "");
+  }
 }
 
 // Every item is reached through "\\?\", and printed as the user gave it.
