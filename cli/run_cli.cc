@@ -8,6 +8,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_reporter.h"
+#include "cli/pastable_command.h"
 #include "cli/undo_cli.h"
 #include "engine/dry_run_file_system.h"
 #include "engine/journal_catalog.h"
@@ -37,37 +38,36 @@ bool ReportedWriteError(Console& console, CliReporter& reporter) {
   return true;
 }
 
-// `folder` quoted for the platform's shell, so that the undo hint can be
-// pasted as it is: single quotes for a POSIX shell, double quotes for cmd.
-// Built by appending: GCC 12 at -O3 warns of an overlapping copy, which
-// cannot happen, in a literal + string + literal.
-std::u16string ShellQuoted(std::u16string_view folder, char16_t separator) {
-  const char16_t quote = separator == u'\\' ? u'"' : u'\'';
-  std::u16string quoted;
-  quoted.reserve(folder.size() + 2);
-  quoted.push_back(quote);
-  for (const char16_t unit : folder) {
-    if (unit == u'\'' && quote == u'\'') {
-      quoted.append(u"'\\''");
-    } else {
-      quoted.push_back(unit);
-    }
-  }
-  quoted.push_back(quote);
-  return quoted;
+// The options of a run as words of the command that finishes it, all but
+// --dry-run: the run that finishes converts, reports and keeps its journal
+// as this one did.
+std::u16string RunOptionWords(const CliOptions& options) {
+  std::u16string words;
+  const auto add = [&words](bool given, std::u16string_view word) {
+    if (!given) return;
+    if (!words.empty()) words.push_back(u' ');
+    words.append(word);
+  };
+  add(options.quiet, u"--quiet");
+  add(options.null_ends, u"-0");
+  add(options.one_file_system, u"-x");
+  add(options.kana, u"--kana");
+  add(options.nfc, u"--nfc");
+  add(options.no_journal, u"--no-journal");
+  add(options.jobs != 0, u"-j " + Number(options.jobs));
+  return words;
 }
 
 // What an interrupted run says before its summary: how to finish, or how
-// to take back what was done.
-std::u16string InterruptedAdvice(const CliOptions& options, bool journaled) {
+// to take back what was done, as commands that can be pasted.
+std::u16string InterruptedAdvice(const CliOptions& options, std::u16string_view absolute_folder,
+                                 char16_t separator, bool journaled) {
   if (options.dry_run) return u"interrupted; nothing was changed";
-  // The run that finishes must convert as this one did.
-  const std::u16string conversion =
-      std::u16string(options.kana ? u"--kana " : u"") + (options.nfc ? u"--nfc " : u"");
-  std::u16string advice =
-      u"interrupted; to finish, run 'hankaku-cli " + conversion + options.folder + u"' again";
+  std::u16string advice = u"interrupted; to finish, run again: " +
+                          PastableCommand(RunOptionWords(options), absolute_folder, separator);
   if (journaled) {
-    advice += u"; to take the renames back, run 'hankaku-cli --undo " + options.folder + u"'";
+    advice +=
+        u"; to take the renames back: " + PastableCommand(u"--undo", absolute_folder, separator);
   }
   return advice;
 }
@@ -168,9 +168,9 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
   const bool journaled = journal.writer && summary.tally.renamed > 0;
   if (journal.writer && !journaled) journal.store->Remove(journal.name);
   const std::u16string undo_hint =
-      journaled ? u"; undo: hankaku-cli --undo " +
-                      ShellQuoted(journal.absolute_folder, fs.syntax().separator)
-                : u"";
+      journaled
+          ? u"; undo: " + PastableCommand(u"--undo", journal.absolute_folder, fs.syntax().separator)
+          : u"";
 
   switch (summary.status) {
     case RunStatus::kCompleted:
@@ -202,7 +202,15 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
   }
   const RunTally& tally = summary.tally;
   const bool interrupted = summary.status == RunStatus::kInterrupted;
-  if (interrupted) reporter.Error(InterruptedAdvice(options, journaled));
+  if (interrupted) {
+    // Printed commands name the folder absolutely, as the current folder
+    // of the shell they are pasted into may be another.
+    std::u16string absolute_folder = journal.absolute_folder;
+    if (absolute_folder.empty() && host.Resolve(folder, absolute_folder) != FsError::kNone) {
+      absolute_folder = folder;
+    }
+    reporter.Error(InterruptedAdvice(options, absolute_folder, fs.syntax().separator, journaled));
+  }
   reporter.Error(Number(tally.renamed) + (options.dry_run ? u" to rename, " : u" renamed, ") +
                  Number(tally.failed) + (options.dry_run ? u" would fail, " : u" failed, ") +
                  Number(tally.skipped) + u" skipped" + (interrupted ? u" (interrupted)" : u"") +

@@ -131,7 +131,7 @@ TEST(StopSignalTest, EveryRenameMadeIsPrintedAndTheSummarySaysSo) {
       EXPECT_EQ(printed, made);
       EXPECT_EQ(tree.TakeCensus(), census);
       const std::string err = run.Err();
-      EXPECT_NE(err.find("interrupted; to finish, run 'hankaku-cli " + tree.root() + "' again"),
+      EXPECT_NE(err.find("interrupted; to finish, run again: hankaku-cli '" + tree.root() + "'"),
                 std::string::npos)
           << err;
       // A run that renamed something says how to take it back.
