@@ -40,10 +40,22 @@ void AppendEscapedBytes(std::u16string_view units, std::u16string& out) {
   }
 }
 
-// Whether cmd (%) or PowerShell ($, `, and the double quotes it also takes
-// for ") would read `folder` in double quotes as other text.
-bool ExpandedByAShell(std::u16string_view folder) {
-  return folder.find_first_of(u"%$`\u201C\u201D\u201E") != std::u16string_view::npos;
+// Whether PowerShell would read `folder` in double quotes as other text: $
+// and ` are special there, and it takes typographic double quotes for ".
+bool ExpandedByPowerShell(std::u16string_view folder) {
+  return folder.find_first_of(u"$`\u201C\u201D\u201E") != std::u16string_view::npos;
+}
+
+// `folder` in double quotes, the backslashes before the closing one doubled
+// for the C runtime's splitting ("S:\\" is S:\, where "S:\" would be S:).
+// Windows names hold no double quote, so only those at the end come before
+// one.
+std::u16string DoubleQuoted(std::u16string_view folder) {
+  std::u16string word = u"\"";
+  word.append(folder);
+  for (size_t at = folder.size(); at > 0 && folder[at - 1] == u'\\'; --at) word.push_back(u'\\');
+  word.push_back(u'"');
+  return word;
 }
 
 }  // namespace
@@ -77,12 +89,25 @@ std::u16string PosixShellWord(std::u16string_view folder) {
 }
 
 std::u16string CmdWord(std::u16string_view folder) {
+  // cmd expands %NAME% even in quotes, but no variable's name holds a
+  // quote: each % stands between quotes closed and opened again, which the
+  // C runtime joins into one word.
   std::u16string word = u"\"";
-  word.append(folder);
-  // Windows names hold no double quote, so only the backslashes at the end
-  // come before one.
-  for (size_t at = folder.size(); at > 0 && folder[at - 1] == u'\\'; --at) word.push_back(u'\\');
-  word.push_back(u'"');
+  size_t backslashes = 0;  // at the end of `word`, to double before a quote
+  const auto close_quote = [&word, &backslashes] {
+    word.append(backslashes, u'\\');
+    word.push_back(u'"');
+  };
+  for (const char16_t unit : folder) {
+    if (unit == u'%') {
+      close_quote();
+      word += u"%\"";
+    } else {
+      word.push_back(unit);
+    }
+    backslashes = unit == u'\\' ? backslashes + 1 : 0;
+  }
+  close_quote();
   return word;
 }
 
@@ -103,9 +128,11 @@ std::u16string PastableCommand(std::u16string_view options, std::u16string_view 
   std::u16string command = u"hankaku-cli ";
   if (!options.empty()) command.append(options).push_back(u' ');
   if (separator != u'\\') return command + PosixShellWord(folder);
-  if (!ExpandedByAShell(folder)) return command + CmdWord(folder);
-  return command + CmdWord(folder) + u" (cmd), " + command + PowerShellWord(folder) +
-         u" (PowerShell)";
+  const std::u16string for_cmd = command + CmdWord(folder);
+  const std::u16string for_powershell =
+      command + (ExpandedByPowerShell(folder) ? PowerShellWord(folder) : DoubleQuoted(folder));
+  if (for_cmd == for_powershell) return for_cmd;
+  return for_cmd + u" (cmd), " + for_powershell + u" (PowerShell)";
 }
 
 }  // namespace hankaku

@@ -17,7 +17,8 @@ std::u16string PosixShellWord(std::u16string_view folder);
 
 // `folder` as one word for cmd.exe, read back by the C runtime's argument
 // splitting: in double quotes, the backslashes before the closing quote
-// doubled ("S:\\" is S:\, where "S:\" would be S:").
+// doubled ("S:\\" is S:\, where "S:\" would be S:), and each % outside them
+// ("100"%"x"), as cmd expands %NAME% even in quotes.
 std::u16string CmdWord(std::u16string_view folder);
 
 // `folder` as one word for PowerShell: in single quotes, inside which only
@@ -28,7 +29,7 @@ std::u16string PowerShellWord(std::u16string_view folder);
 // use `separator`, the options (ASCII words, space separated, possibly none)
 // as they are: for a POSIX shell; or, on Windows, one command that cmd and
 // PowerShell read alike, or when the folder holds what one of them would
-// expand (%, $, `, typographic double quotes), the command for each, named.
+// expand (%; $, `, typographic double quotes), the command for each, named.
 std::u16string PastableCommand(std::u16string_view options, std::u16string_view folder,
                                char16_t separator);
 

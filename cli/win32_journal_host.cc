@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "cli/cli_options.h"
 #include "cli/platform_journal_host.h"
 #include "platform/folder_journal_store.h"
 #include "platform/wide_text.h"
@@ -51,7 +52,9 @@ FsError PlatformJournalHost::Resolve(const std::u16string& folder, std::u16strin
   const DWORD attributes = GetFileAttributesW(full);
   if (attributes == INVALID_FILE_ATTRIBUTES) return FsErrorFromWin32(GetLastError());
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FsError::kNotAFolder;
-  absolute.assign(AsUtf16(full), length);
+  // Wine gives a drive's current folder ("C:") with a trailing separator;
+  // without it, the folder is written one way whichever way it was typed.
+  absolute = TrimTrailingSeparators(std::u16string(AsUtf16(full), length), u'\\');
   return FsError::kNone;
 }
 

@@ -38,10 +38,14 @@ TEST(PastableCommandTest, WindowsCommandsSurviveCmdAndPowerShell) {
       {u"S:\\", "hankaku-cli --undo \"S:\\\\\""},
       {u"C:\\f\\cdonly\\", "hankaku-cli --undo \"C:\\f\\cdonly\\\\\""},
       {u"C:\\a b & c ^ (d)", "hankaku-cli --undo \"C:\\a b & c ^ (d)\""},
-      // What cmd or PowerShell would expand inside double quotes: one
-      // command for each.
-      {u"C:\\100%",
-       "hankaku-cli --undo \"C:\\100%\" (cmd), hankaku-cli --undo 'C:\\100%' (PowerShell)"},
+      // cmd expands %NAME% even in quotes, and no name holds a quote.
+      {u"C:\\100%PATH%",
+       "hankaku-cli --undo \"C:\\100\"%\"PATH\"%\"\" (cmd), "
+       "hankaku-cli --undo \"C:\\100%PATH%\" (PowerShell)"},
+      {u"X:\\%a\\",
+       "hankaku-cli --undo \"X:\\\\\"%\"a\\\\\" (cmd), "
+       "hankaku-cli --undo \"X:\\%a\\\\\" (PowerShell)"},
+      // PowerShell expands $ and ` in double quotes: single quotes for it.
       {u"C:\\$Recycle.Bin\\it's",
        "hankaku-cli --undo \"C:\\$Recycle.Bin\\it's\" (cmd), "
        "hankaku-cli --undo 'C:\\$Recycle.Bin\\it''s' (PowerShell)"},

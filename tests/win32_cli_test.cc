@@ -67,18 +67,15 @@ std::wstring Quoted(const std::wstring& argument) {
   return quoted + L"\"";
 }
 
-// Runs hankaku-cli.exe with `arguments` (UTF-8), its standard output opened
-// with `out_access` (GENERIC_READ alone: every write to it fails), in
+// Runs the command line `command`, its standard output opened with
+// `out_access` (GENERIC_READ alone: every write to it fails), in
 // `current_folder` when one is given.
-Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENERIC_WRITE,
-              const std::string& current_folder = {}) {
+Result RunCommandLine(std::wstring command, DWORD out_access, const std::string& current_folder) {
   Win32TempTree capture;
   const std::wstring out_path = Wide(capture.Path("out"));
   const std::wstring err_path = Wide(capture.Path("err"));
   HANDLE out = Inheritable(out_path, out_access);
   HANDLE err = Inheritable(err_path);
-  std::wstring command = L"\"" + CliPath() + L"\"";
-  for (const std::string& argument : arguments) command += L" " + Quoted(Wide(argument));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -99,6 +96,28 @@ Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENE
   CloseHandle(err);
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
+  return result;
+}
+
+// Runs hankaku-cli.exe with `arguments` (UTF-8), as RunCommandLine does.
+Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENERIC_WRITE,
+              const std::string& current_folder = {}) {
+  std::wstring command = L"\"" + CliPath() + L"\"";
+  for (const std::string& argument : arguments) command += L" " + Quoted(Wide(argument));
+  return RunCommandLine(command, out_access, current_folder);
+}
+
+// Runs `command` (UTF-8) as typed at the command prompt: through cmd /c, in
+// C:\, with hankaku-cli.exe found by its name.
+Result RunInCmd(const std::string& command) {
+  wchar_t path[32768];
+  const DWORD length = GetEnvironmentVariableW(L"PATH", path, std::size(path));
+  const std::wstring old_path(path, length);
+  std::wstring cli_folder = CliPath();
+  cli_folder.resize(cli_folder.rfind(L'\\'));
+  SetEnvironmentVariableW(L"PATH", (cli_folder + L";" + old_path).c_str());
+  Result result = RunCommandLine(L"cmd.exe /c " + Wide(command), GENERIC_WRITE, "C:\\");
+  SetEnvironmentVariableW(L"PATH", old_path.c_str());
   return result;
 }
 
@@ -559,6 +578,54 @@ TEST_F(Win32UndoTest, AStateFolderThatCannotBeMadeStopsTheRunUnlessNoJournal) {
   EXPECT_EQ(tree_.Items(), std::vector<std::string>{"ａ"});
   EXPECT_EQ(Run({"--no-journal"}).status, 0u);
   EXPECT_EQ(tree_.Items(), std::vector<std::string>{"a"});
+}
+
+// The undo hint pasted into cmd runs on the folder of the run, whatever its
+// name holds: what cmd or the C runtime would read otherwise (%, ^, &, a
+// trailing backslash), what PowerShell would (for which a second command is
+// printed), and a drive's current folder typed as "C:", printed absolute.
+// Wine's PowerShell is a stub that runs nothing, so the PowerShell forms are
+// tested as text (PastableCommandTest).
+TEST_F(Win32UndoTest, TheUndoHintPastedIntoCmdTakesBackTheRunOnItsFolder) {
+  Win32TempTree x_drive("X:\\");
+  tree_.Folder("cur");
+  struct Case {
+    std::string what;
+    const Win32TempTree& tree;
+    std::string folder;  // relative to `tree`, "" for its root
+    std::string typed;
+    std::string current_folder;
+  };
+  const Case cases[] = {
+      {"spaces and cmd's specials", tree_, "a b & c ^ (d)", tree_.Path("a b & c ^ (d)"), ""},
+      {"a quote", tree_, "it's", tree_.Path("it's"), ""},
+      {"a variable cmd would expand", tree_, "100%PATH%x%", tree_.Path("100%PATH%x%"), ""},
+      {"what PowerShell would expand", tree_, "$HOME `x`", tree_.Path("$HOME `x`"), ""},
+      {"a drive's root", x_drive, "", "X:\\", ""},
+      {"a drive's current folder", tree_, "cur", "C:", tree_.Path("cur")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = c.folder.empty() ? "ｆ" : c.folder + "\\ｆ";
+    const std::string converted = c.folder.empty() ? "f" : c.folder + "\\f";
+    if (!c.folder.empty()) c.tree.Folder(c.folder);
+    c.tree.File(file);
+    const Result run = RunCli({"--quiet", "--", c.typed}, GENERIC_WRITE, c.current_folder);
+    ASSERT_EQ(run.status, 0u) << run.err;
+    const std::string summary = Lines(run.err).back();
+    const size_t at = summary.find("; undo: ");
+    ASSERT_NE(at, std::string::npos) << summary;
+    std::string hint = summary.substr(at + 8);
+    hint = hint.substr(0, hint.find(" (cmd), "));
+    const std::vector<std::string> items = c.tree.Items();
+    ASSERT_NE(std::find(items.begin(), items.end(), converted), items.end()) << summary;
+
+    const Result undo = RunInCmd(hint);
+    EXPECT_EQ(undo.status, 0u) << hint << "\n" << undo.err;
+    EXPECT_EQ(undo.err, "hankaku-cli: 1 restored, 0 not restored\n") << hint;
+    const std::vector<std::string> restored = c.tree.Items();
+    EXPECT_NE(std::find(restored.begin(), restored.end(), file), restored.end()) << hint;
+  }
 }
 
 }  // namespace
