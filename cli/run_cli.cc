@@ -16,12 +16,9 @@
 #include "engine/name_conversion.h"
 #include "engine/run_conversion.h"
 #include "engine/utf8_names.h"
-#include "version.h"
 
 namespace hankaku {
 namespace {
-
-constexpr char16_t kVersion[] = u"hankaku-cli " HANKAKU_VERSION "\n";
 
 // The help, the usage line and journal names are UTF-8 in the source.
 std::u16string FromUtf8(std::string_view text) {
@@ -240,7 +237,7 @@ int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& c
   } else if (parsed.options.help) {
     console.Out(FromUtf8(kUsageLine) + FromUtf8(kHelp));
   } else if (parsed.options.version) {
-    console.Out(kVersion);
+    console.Out(FromUtf8(kVersion));
   } else {
     CliOptions options = parsed.options;
     if (resolver != nullptr) {

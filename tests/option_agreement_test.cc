@@ -184,6 +184,8 @@ TEST(HelpTextTest, HelpPrintsItsSourceExactly) {
   EXPECT_EQ(help.err, "");
   // The source holds such characters, so the comparison shows their bytes.
   EXPECT_NE(std::string_view(kHelp).find("ｶﾞｲﾄﾞ"), std::string_view::npos);
+  // A POSIX system stops a run on signals.
+  EXPECT_NE(help.out.find("SIGINT (Ctrl+C), SIGTERM and SIGHUP stop the run"), std::string::npos);
 }
 
 TEST(CompletionTest, OffersOptionsThenFoldersAndOnlyFoldersAfterTheEndOfOptions) {

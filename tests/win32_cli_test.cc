@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "tests/expected_version.h"
 #include "tests/test_text.h"
 #include "tests/win32_long_path_tree.h"
 #include "tests/win32_temp_tree.h"
@@ -218,8 +219,7 @@ TEST(Win32CliTest, UsageErrorsAndMissingFoldersExitWithTwo) {
   EXPECT_NE(missing.err.find("cannot read folder '" + tree.Path("missing") + "'"),
             std::string::npos)
       << missing.err;
-  // The version of project() in CMakeLists.txt.
-  EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli " HANKAKU_PROJECT_VERSION "\n");
+  EXPECT_EQ(RunCli({"--version"}).out, kExpectedVersion);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -319,6 +319,10 @@ TEST(Win32CliTest, HelpPrintsItsSourceExactly) {
     EXPECT_EQ(help.status, 0u);
     EXPECT_EQ(help.out, std::string(kUsageLine) + kHelp);
     EXPECT_EQ(help.err, "");
+    // Windows stops a run on its console's keys, not on signals.
+    EXPECT_NE(help.out.find("Ctrl+C and Ctrl+Break stop the run"), std::string::npos);
+    EXPECT_EQ(help.out.find("SIGTERM"), std::string::npos);
+    EXPECT_EQ(help.out.find("SIGHUP"), std::string::npos);
   }
 }
 
