@@ -227,7 +227,8 @@ TEST(CliUsageTest, BundledShortOptionsMeanWhatTheyMeanApart) {
   }
 }
 
-// Progress shows only on a terminal, and is cleared before the summary.
+// Progress shows only on a terminal, and is cleared before the summary. It
+// counts the items of the tree, not a listing's "." and "..".
 TEST(CliProgressTest, ShownOnATerminalOnly) {
   TempTree tree;
   tree.File("ａ");
@@ -246,7 +247,8 @@ TEST(CliProgressTest, ShownOnATerminalOnly) {
   waitpid(child, &status, 0);
   close(terminal);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_NE(seen.find("items scanned"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\x1b[K1 items scanned"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("\x1b[K3 items scanned"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\r\x1b[K1 renamed, 0 failed"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\r\x1b[Khankaku-cli: 1 renamed"), std::string::npos) << seen;
 
