@@ -1,7 +1,10 @@
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "cli/platform_journal_host.h"
 #include "engine/utf8_names.h"
@@ -10,6 +13,9 @@
 
 namespace hankaku {
 namespace {
+
+// An entry of the password database longer than this is no entry to trust.
+constexpr size_t kMostPasswordEntry = 1 << 20;
 
 // Makes `folder` and the folders above it that are missing, each readable
 // by its owner alone.
@@ -24,7 +30,31 @@ FsError MakeFolders(const std::string& folder) {
   return S_ISDIR(status.st_mode) ? FsError::kNone : FsError::kNotAFolder;
 }
 
+// The user's home as the password database has it, where HOME is unset (a
+// service, `env -i`): what the shells and the XDG rules fall back to. Empty
+// when the user has no entry or no absolute home there.
+std::string PasswordDatabaseHome() {
+  const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+  passwd entry;
+  passwd* found = nullptr;
+  int error;
+  while ((error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < kMostPasswordEntry) {
+    buffer.resize(2 * buffer.size());
+  }
+  if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') {
+    return {};
+  }
+  return found->pw_dir;
+}
+
 }  // namespace
+
+std::u16string_view PlatformJournalHost::NoStateFolder() const {
+  return u"set XDG_STATE_HOME or HOME: neither is an absolute path, and the password database "
+         u"gives no home for this user";
+}
 
 std::unique_ptr<JournalStore> PlatformJournalHost::OpenStateFolder(std::u16string& where,
                                                                    FsError& error) {
@@ -35,8 +65,10 @@ std::unique_ptr<JournalStore> PlatformJournalHost::OpenStateFolder(std::u16strin
     folder = state;
   } else if (home != nullptr && home[0] == '/') {
     folder = std::string(home) + "/.local/state";
+  } else if (const std::string user_home = PasswordDatabaseHome(); !user_home.empty()) {
+    folder = user_home + "/.local/state";
   } else {
-    where = u"$HOME/.local/state/hankaku";
+    where.clear();
     error = FsError::kNotFound;
     return nullptr;
   }

@@ -101,8 +101,13 @@ bool OpenJournal(const CliOptions& options, const std::u16string& folder, const 
     if (error != FsError::kNone) journal.store->Remove(journal.name);
   }
   if (error != FsError::kNone) {
-    std::u16string message = u"cannot keep a journal in '" + journal.where + u"': ";
-    AppendReason(error, message);
+    std::u16string message = u"cannot keep a journal";
+    if (journal.where.empty()) {
+      message.append(u": ").append(host.NoStateFolder());
+    } else {
+      message += u" in '" + journal.where + u"': ";
+      AppendReason(error, message);
+    }
     reporter.Error(message + u"; nothing was renamed (--no-journal renames without one)");
     return false;
   }

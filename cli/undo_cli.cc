@@ -55,7 +55,9 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
   std::string name;
   if (store != nullptr) error = FindNewest(*store, absolute, name);
   if (error != FsError::kNone) {
-    reporter.Error(u"cannot read the journals in '" + where + u"': " + Reason(error));
+    reporter.Error(where.empty()
+                       ? u"cannot read the journals: " + std::u16string(host.NoStateFolder())
+                       : u"cannot read the journals in '" + where + u"': " + Reason(error));
     return kExitUsage;
   }
   if (name.empty()) {

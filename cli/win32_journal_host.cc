@@ -27,12 +27,16 @@ FsError MakeFolders(const std::u16string& folder) {
 
 }  // namespace
 
+std::u16string_view PlatformJournalHost::NoStateFolder() const {
+  return u"set LOCALAPPDATA to a folder: it is unset, or longer than a path may be";
+}
+
 std::unique_ptr<JournalStore> PlatformJournalHost::OpenStateFolder(std::u16string& where,
                                                                    FsError& error) {
   wchar_t local[MAX_PATH];
   const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) {
-    where = u"%LOCALAPPDATA%\\hankaku";
+    where.clear();
     error = FsError::kNotFound;
     return nullptr;
   }

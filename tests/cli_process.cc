@@ -82,8 +82,9 @@ pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, R
       const rlimit limit{value, value};
       if (setrlimit(resource, &limit) != 0) _exit(125);
     }
+    const Identity identity = setup.identity.value_or(kNobody);
     if (DropsPrivileges(as) &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody.gid) != 0 || setuid(kNobody.uid) != 0)) {
+        (setgroups(0, nullptr) != 0 || setgid(identity.gid) != 0 || setuid(identity.uid) != 0)) {
       _exit(126);
     }
     execv(argv[0], argv.data());

@@ -65,6 +65,8 @@ struct ChildSetup {
   Environment environment;
   // The folder it starts in, when not the test's own.
   std::string current_folder;
+  // Whom an unprivileged run runs as, when not the user nobody.
+  std::optional<Identity> identity;
 };
 
 CliResult RunCli(const std::vector<std::string>& arguments, RunAs as = RunAs::kCaller,
