@@ -63,6 +63,10 @@ pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, R
       }
     }
     if (!setup.current_folder.empty() && chdir(setup.current_folder.c_str()) != 0) _exit(125);
+    // The stop signals as a shell's foreground job gets them, whatever the
+    // test's own runner ignores; then those the test ignores.
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) signal(signal_number, SIG_DFL);
+    for (const int signal_number : setup.ignored_signals) signal(signal_number, SIG_IGN);
     if (setup.nonblocking_out &&
         fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK) != 0) {
       _exit(125);

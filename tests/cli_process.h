@@ -67,6 +67,8 @@ struct ChildSetup {
   std::string current_folder;
   // Whom an unprivileged run runs as, when not the user nobody.
   std::optional<Identity> identity;
+  // Signals it starts with ignored, as nohup or trap '' leaves them.
+  std::vector<int> ignored_signals;
 };
 
 CliResult RunCli(const std::vector<std::string>& arguments, RunAs as = RunAs::kCaller,
