@@ -190,11 +190,30 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
       return kExitUsage;
     }
     case RunStatus::kOutOfMemory:
-      reporter.Error(summary.tally.renamed == 0
-                         ? u"out of memory while reading the folder tree; nothing was renamed"
-                         : u"out of memory after " + Number(summary.tally.renamed) +
-                               u" renames; run again to finish" + undo_hint);
-      return kExitFailures;
+      // Only the scan allocates, so this is where memory runs out, unless
+      // the reporting of the renames does.
+      if (summary.tally.renamed == 0 && summary.tally.failed == 0) {
+        reporter.Error(u"out of memory while reading the folder tree; nothing was renamed");
+        return kExitFailures;
+      }
+      break;
+  }
+  const RunTally& tally = summary.tally;
+  // Printed commands name the folder absolutely, as the current folder of
+  // the shell they are pasted into may be another.
+  const auto absolute_folder = [&] {
+    std::u16string absolute = journal.absolute_folder;
+    if (absolute.empty() && host.Resolve(folder, absolute) != FsError::kNone) absolute = folder;
+    return absolute;
+  };
+  if (summary.status == RunStatus::kOutOfMemory) {
+    reporter.Error(options.dry_run
+                       ? u"out of memory after planning " + Number(tally.renamed) +
+                             u" renames; nothing was renamed, and the rest is not planned"
+                       : u"out of memory after " + Number(tally.renamed) +
+                             u" renames; to finish, run again: " +
+                             PastableCommand(RunOptionWords(options), absolute_folder(),
+                                             fs.syntax().separator));
   }
   if (summary.status == RunStatus::kJournalFailed) {
     std::u16string message = u"cannot write the journal '" + journal.where + fs.syntax().separator +
@@ -202,21 +221,17 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
     AppendReason(summary.folder_error, message);
     reporter.Error(message + u"; stopped before renaming what it does not record");
   }
-  const RunTally& tally = summary.tally;
   const bool interrupted = summary.status == RunStatus::kInterrupted;
   if (interrupted) {
-    // Printed commands name the folder absolutely, as the current folder
-    // of the shell they are pasted into may be another.
-    std::u16string absolute_folder = journal.absolute_folder;
-    if (absolute_folder.empty() && host.Resolve(folder, absolute_folder) != FsError::kNone) {
-      absolute_folder = folder;
-    }
-    reporter.Error(InterruptedAdvice(options, absolute_folder, fs.syntax().separator, journaled));
+    reporter.Error(InterruptedAdvice(options, absolute_folder(), fs.syntax().separator, journaled));
   }
+  const std::u16string_view ended = interrupted ? u" (interrupted)"
+                                    : summary.status == RunStatus::kOutOfMemory
+                                        ? u" (out of memory)"
+                                        : u"";
   reporter.Error(Number(tally.renamed) + (options.dry_run ? u" to rename, " : u" renamed, ") +
                  Number(tally.failed) + (options.dry_run ? u" would fail, " : u" failed, ") +
-                 Number(tally.skipped) + u" skipped" + (interrupted ? u" (interrupted)" : u"") +
-                 undo_hint);
+                 Number(tally.skipped) + u" skipped" + std::u16string(ended) + undo_hint);
   if (interrupted) return stop->exit_status.load();
   return tally.failed == 0 && tally.skipped == 0 && !write_failed &&
                  summary.status == RunStatus::kCompleted
