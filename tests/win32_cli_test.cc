@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_options.h"
@@ -70,12 +71,14 @@ std::wstring Quoted(const std::wstring& argument) {
 
 // Runs the command line `command`, its standard output opened with
 // `out_access` (GENERIC_READ alone: every write to it fails), in
-// `current_folder` when one is given.
-Result RunCommandLine(std::wstring command, DWORD out_access, const std::string& current_folder) {
+// `current_folder` when one is given; or, when `out_pipe` is given, its
+// standard output that inheritable pipe, left open.
+Result RunCommandLine(std::wstring command, DWORD out_access, const std::string& current_folder,
+                      HANDLE out_pipe = nullptr) {
   Win32TempTree capture;
   const std::wstring out_path = Wide(capture.Path("out"));
   const std::wstring err_path = Wide(capture.Path("err"));
-  HANDLE out = Inheritable(out_path, out_access);
+  HANDLE out = out_pipe != nullptr ? out_pipe : Inheritable(out_path, out_access);
   HANDLE err = Inheritable(err_path);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -93,7 +96,7 @@ Result RunCommandLine(std::wstring command, DWORD out_access, const std::string&
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
-  CloseHandle(out);
+  if (out_pipe == nullptr) CloseHandle(out);
   CloseHandle(err);
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
@@ -208,6 +211,36 @@ TEST(Win32CliTest, AFailedWriteIsReportedOnceAndEveryRenameIsMade) {
   EXPECT_EQ(lines[1], "hankaku-cli: 2 renamed, 0 failed, 0 skipped; undo: hankaku-cli --undo \"" +
                           tree.root() + "\"");
   EXPECT_EQ(tree.Items(), (std::vector<std::string>{"a", "b"}));
+}
+
+// A reader that leaves early (`| head -1`, `| more` quit) is no failure, as
+// on Linux: the renames all finish, nothing more is printed, and the exit
+// status is the renames'. The output is larger than the pipe's buffer, so
+// writes are made after the reader left.
+TEST(Win32CliTest, AReaderThatLeavesEarlyDoesNotCutTheRunShort) {
+  Win32TempTree tree;
+  for (int i = 0; i < 3000; ++i) tree.File("ｆｉｌｅ" + std::to_string(i));
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_end;
+  HANDLE write_end;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inherit, 0));
+  ASSERT_TRUE(SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0));
+  std::string first_bytes;
+  std::thread reader([&] {
+    char buffer[64];
+    DWORD got = 0;
+    if (::ReadFile(read_end, buffer, sizeof buffer, &got, nullptr)) first_bytes.assign(buffer, got);
+    CloseHandle(read_end);  // the reader has seen all it wanted
+  });
+  const Result result =
+      RunCommandLine(L"\"" + CliPath() + L"\" --no-journal " + Quoted(Wide(tree.root())),
+                     GENERIC_WRITE, {}, write_end);
+  CloseHandle(write_end);
+  reader.join();
+  EXPECT_FALSE(first_bytes.empty());
+  EXPECT_EQ(result.status, 0u) << result.err;
+  EXPECT_EQ(result.err, "hankaku-cli: 3000 renamed, 0 failed, 0 skipped\n");
+  for (const std::string& item : tree.Items()) ASSERT_TRUE(item.starts_with("file")) << item;
 }
 
 TEST(Win32CliTest, UsageErrorsAndMissingFoldersExitWithTwo) {
