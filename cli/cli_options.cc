@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "version.h"
+
 namespace hankaku {
 
 const char kUsageLine[] =
@@ -20,12 +22,14 @@ const char kHelp[] =
     "Prints each new path on standard output, in renaming order; failures and a\n"
     "summary go to standard error. On a terminal, control characters in names\n"
     "are shown escaped (\\n, \\t, \\r, \\xHH, \\u00HH; bytes that are not UTF-8 as\n"
-    "\\xHH), as they always are in messages; to a pipe or a file the names are\n"
-    "written as the bytes they are.\n"
+    "\\xHH), and so are invisible characters that reorder or hide text (U+202E\n"
+    "and the like, as \\uHHHH), as they always are in messages; to a pipe or a\n"
+    "file the names are written as the bytes they are. Commands printed for\n"
+    "you to run next can be pasted into a shell as they are.\n"
     "\n"
     "  --dry-run              change nothing; print what a real run would print\n"
     "                         and report the renames that would fail\n"
-    "  --quiet                do not print the new paths\n"
+    "  -q, --quiet            do not print the new paths\n"
     "  -0, --null             end each printed path with NUL, not a line end\n"
     "  -x, --one-file-system  rename folders on other file systems than FOLDER,\n"
     "                         but do not enter them\n"
@@ -48,35 +52,60 @@ const char kHelp[] =
     "  --no-journal           rename without keeping a journal (no --undo)\n"
     "  --wait                 when another run or undo is working on FOLDER,\n"
     "                         wait for it to end instead of stopping\n"
-    "  --help                 show this help\n"
-    "  --version              show the version\n"
+    "  -h, --help             show this help\n"
+    "  -V, --version          show the version\n"
+    "  --                     end the options: what follows is FOLDER, even if\n"
+    "                         it begins with a hyphen\n"
+    "Short options may be bundled: -0x is -0 -x, -qj4 is -q -j 4. The options\n"
+    "that choose what is renamed (-x, --kana, --nfc, --no-journal) are usage\n"
+    "errors with --undo.\n"
     "\n"
+#ifdef _WIN32
+    "Ctrl+C and Ctrl+Break stop the run after the rename in hand; every rename\n"
+    "made is printed. A second one ends it at once.\n"
+#else
     "SIGINT (Ctrl+C), SIGTERM and SIGHUP stop the run after the rename in hand;\n"
-    "every rename made is printed. A second one ends it at once.\n"
+    "every rename made is printed. A second one ends it at once. A signal that\n"
+    "was ignored when hankaku-cli started (nohup, trap '' HUP) stays ignored.\n"
+#endif
     "\n"
     "Each run that renames something keeps a journal of its renames, written\n"
     "before they are made, in $XDG_STATE_HOME/hankaku (~/.local/state/hankaku\n"
     "when XDG_STATE_HOME is unset; %LOCALAPPDATA%\\hankaku on Windows). A\n"
-    "journal is removed once its run is taken back, or kept as run-N.undone\n"
-    "when some items could not be restored; only the newest 20 journals of\n"
-    "each FOLDER, and 200 in all, are kept. A run refuses to start when the\n"
-    "journal cannot be kept, unless --no-journal is given. The state folder\n"
-    "and each journal are trusted only when the user owns them and nobody\n"
-    "else may change them or a folder above them; the state folder and the\n"
-    "folders on the way to it are never renamed. A damaged journal is set\n"
-    "aside as run-N.damaged, so that the next --undo goes on to the run before.\n"
+    "journal is removed once its run is taken back; when some items could not\n"
+    "be restored it is kept, to be taken back again by the next --undo, or as\n"
+    "run-N.undone when what is left is gone or its old name taken. A damaged\n"
+    "journal is set aside as run-N.damaged, and the next --undo goes on to the\n"
+    "run before. Only the newest 20 journals of each FOLDER, and 200 in all,\n"
+    "are kept. A run refuses to start when the journal cannot be kept, unless\n"
+    "--no-journal is given. The state folder and each journal are trusted only\n"
+    "when the user owns them and nobody else may change them or a folder above\n"
+    "them; the state folder and the folders on the way to it are never renamed.\n"
     "\n"
-    "Runs and undos on one FOLDER, however it is spelled, never work at the\n"
-    "same time: the second stops (exit status 2, nothing renamed) unless\n"
-    "--wait is given. A run that was killed holds nothing.\n"
+    "A run and an undo on one FOLDER, however it is spelled, never work at the\n"
+    "same time: the second stops, renaming nothing, unless --wait is given. A\n"
+    "run that was killed holds nothing. A run with --no-journal keeps nothing\n"
+    "in the state folder and takes no part in this.\n"
     "\n"
     "Exit status: 0 when every rename succeeded (or there was nothing to do),\n"
     "1 when a rename failed, an item was skipped or the output could not be\n"
     "written (for --undo: an item was not restored), 2 for a usage error, a\n"
     "FOLDER that cannot be read, a journal that cannot be kept or read or is\n"
-    "not the user's own, another run working on FOLDER, or --undo with no run\n"
-    "left to take back, 128 + the signal when a signal\n"
+    "not the user's own, another run or undo working on FOLDER, or\n"
+#ifdef _WIN32
+    "--undo with no run left to take back, 130 when Ctrl+C stopped the run,\n"
+    "149 when Ctrl+Break did.\n";
+#else
+    "--undo with no run left to take back, 128 + the signal when a signal\n"
     "stopped the run (130 for Ctrl+C).\n";
+#endif
+
+const char kVersion[] = "hankaku-cli " HANKAKU_VERSION
+                        "\n"
+                        "Copyright (C) 2026 The hankaku developers.\n"
+                        "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                        "This is free software: you are free to change and redistribute it.\n"
+                        "There is NO WARRANTY, to the extent permitted by law.\n";
 
 namespace {
 
@@ -93,84 +122,138 @@ bool ParseJobs(std::u16string_view text, unsigned& jobs) {
   return true;
 }
 
+// The options that take no value, by their long and short names; a short
+// name of 0 for those that have none.
+struct Flag {
+  std::u16string_view long_name;
+  char16_t short_name;
+  bool CliOptions::*field;
+  bool for_undo;  // whether it applies to --undo
+};
+
+constexpr Flag kFlags[] = {
+    {u"--dry-run", 0, &CliOptions::dry_run, true},
+    {u"--quiet", u'q', &CliOptions::quiet, true},
+    {u"--null", u'0', &CliOptions::null_ends, true},
+    {u"--one-file-system", u'x', &CliOptions::one_file_system, false},
+    {u"--kana", 0, &CliOptions::kana, false},
+    {u"--nfc", 0, &CliOptions::nfc, false},
+    {u"--undo", 0, &CliOptions::undo, true},
+    {u"--no-journal", 0, &CliOptions::no_journal, false},
+    {u"--wait", 0, &CliOptions::wait, true},
+    {u"--help", u'h', &CliOptions::help, true},
+    {u"--version", u'V', &CliOptions::version, true},
+};
+
+class ArgumentParser {
+ public:
+  explicit ArgumentParser(std::span<const std::u16string> arguments) : arguments_(arguments) {}
+
+  ParsedArguments Parse() {
+    for (next_ = 0; next_ < arguments_.size() && parsed_.error.empty();) {
+      const std::u16string& argument = arguments_[next_++];
+      if (!options_ended_ && argument.starts_with(u"--")) {
+        Long(argument);
+      } else if (!options_ended_ && argument.starts_with(u"-") && argument != u"-") {
+        Shorts(argument);
+      } else if (folder_given_) {
+        parsed_.error = u"more than one FOLDER";
+      } else {
+        parsed_.options.folder = argument;
+        folder_given_ = true;
+      }
+    }
+    if (!parsed_.error.empty() || parsed_.options.help || parsed_.options.version) return parsed_;
+    if (!folder_given_) {
+      parsed_.error = u"no FOLDER given";
+    } else if (parsed_.options.folder.empty()) {
+      parsed_.error = u"FOLDER is empty";
+    } else if (parsed_.options.undo && !not_for_undo_.empty()) {
+      parsed_.error = not_for_undo_ + u" is for a run, not for --undo";
+    }
+    return parsed_;
+  }
+
+ private:
+  // --dry-run, --jobs N, --jobs=N, "--" alone.
+  void Long(const std::u16string& argument) {
+    if (argument == u"--") {
+      options_ended_ = true;
+    } else if (argument == u"--jobs") {
+      Jobs(argument);
+    } else if (argument.starts_with(u"--jobs=")) {
+      JobsFrom(std::u16string_view(argument).substr(7));
+    } else if (const Flag* flag = Find(argument, 0)) {
+      Set(*flag, argument);
+    } else {
+      parsed_.error = u"unknown option '" + argument + u"'";
+    }
+  }
+
+  // -0, -x, -q, -h, -V and -j N bundled as GNU tools bundle them: "-0x",
+  // "-qj4", "-j4", "-qj 4".
+  void Shorts(const std::u16string& argument) {
+    for (size_t at = 1; at < argument.size() && parsed_.error.empty(); ++at) {
+      const char16_t name = argument[at];
+      const std::u16string spelled = std::u16string(u"-") + name;
+      if (name == u'j') {
+        if (at + 1 < argument.size()) {
+          JobsFrom(std::u16string_view(argument).substr(at + 1));
+        } else {
+          Jobs(spelled);
+        }
+        return;
+      }
+      if (const Flag* flag = Find({}, name)) {
+        Set(*flag, spelled);
+      } else {
+        parsed_.error = u"unknown option '" + spelled + u"'";
+      }
+    }
+  }
+
+  static const Flag* Find(std::u16string_view long_name, char16_t short_name) {
+    for (const Flag& flag : kFlags) {
+      if (long_name.empty() ? flag.short_name == short_name : flag.long_name == long_name) {
+        return &flag;
+      }
+    }
+    return nullptr;
+  }
+
+  void Set(const Flag& flag, const std::u16string& spelled) {
+    parsed_.options.*flag.field = true;
+    if (!flag.for_undo && not_for_undo_.empty()) not_for_undo_ = spelled;
+  }
+
+  // The number of threads is the next argument.
+  void Jobs(const std::u16string& spelled) {
+    if (next_ == arguments_.size()) {
+      parsed_.error = u"option '" + spelled + u"' needs a number";
+    } else {
+      JobsFrom(arguments_[next_++]);
+    }
+  }
+
+  void JobsFrom(std::u16string_view text) {
+    if (ParseJobs(text, parsed_.options.jobs)) return;
+    const std::string most = std::to_string(kMaxJobs);
+    parsed_.error = u"invalid number of jobs '" + std::u16string(text) +
+                    u"': give a whole number from 1 to " + std::u16string(most.begin(), most.end());
+  }
+
+  const std::span<const std::u16string> arguments_;
+  size_t next_ = 0;
+  ParsedArguments parsed_;
+  bool folder_given_ = false;
+  bool options_ended_ = false;
+  std::u16string not_for_undo_;  // the first option given that does not apply to --undo
+};
+
 }  // namespace
 
 ParsedArguments ParseArguments(std::span<const std::u16string> arguments) {
-  ParsedArguments parsed;
-  bool folder_given = false;
-  bool options_ended = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::u16string& argument = arguments[i];
-    if (!options_ended && argument.starts_with(u"-") && argument != u"-") {
-      // --jobs N, --jobs=N, -j N, -jN
-      std::u16string_view jobs_text;
-      bool jobs_option = true;
-      if (argument == u"--jobs" || argument == u"-j") {
-        if (i + 1 == arguments.size()) {
-          parsed.error = u"option '" + argument + u"' needs a number";
-          return parsed;
-        }
-        jobs_text = arguments[++i];
-      } else if (argument.starts_with(u"--jobs=")) {
-        jobs_text = std::u16string_view(argument).substr(7);
-      } else if (argument.starts_with(u"-j") && !argument.starts_with(u"--")) {
-        jobs_text = std::u16string_view(argument).substr(2);
-      } else {
-        jobs_option = false;
-      }
-      if (jobs_option) {
-        if (!ParseJobs(jobs_text, parsed.options.jobs)) {
-          const std::string most = std::to_string(kMaxJobs);
-          parsed.error = u"invalid number of jobs '" + std::u16string(jobs_text) +
-                         u"': give a whole number from 1 to " +
-                         std::u16string(most.begin(), most.end());
-          return parsed;
-        }
-      } else if (argument == u"--") {
-        options_ended = true;
-      } else if (argument == u"--dry-run") {
-        parsed.options.dry_run = true;
-      } else if (argument == u"--quiet") {
-        parsed.options.quiet = true;
-      } else if (argument == u"--undo") {
-        parsed.options.undo = true;
-      } else if (argument == u"--no-journal") {
-        parsed.options.no_journal = true;
-      } else if (argument == u"--wait") {
-        parsed.options.wait = true;
-      } else if (argument == u"-0" || argument == u"--null") {
-        parsed.options.null_ends = true;
-      } else if (argument == u"-x" || argument == u"--one-file-system") {
-        parsed.options.one_file_system = true;
-      } else if (argument == u"--kana") {
-        parsed.options.kana = true;
-      } else if (argument == u"--nfc") {
-        parsed.options.nfc = true;
-      } else if (argument == u"--help") {
-        parsed.options.help = true;
-      } else if (argument == u"--version") {
-        parsed.options.version = true;
-      } else {
-        parsed.error = u"unknown option '" + argument + u"'";
-        return parsed;
-      }
-    } else if (folder_given) {
-      parsed.error = u"more than one FOLDER";
-      return parsed;
-    } else {
-      parsed.options.folder = argument;
-      folder_given = true;
-    }
-  }
-  if (parsed.options.help || parsed.options.version) return parsed;
-  if (!folder_given) {
-    parsed.error = u"no FOLDER given";
-  } else if (parsed.options.folder.empty()) {
-    parsed.error = u"FOLDER is empty";
-  } else if (parsed.options.undo && parsed.options.no_journal) {
-    parsed.error = u"--no-journal is for a run, not for --undo";
-  }
-  return parsed;
+  return ArgumentParser(arguments).Parse();
 }
 
 std::u16string TrimTrailingSeparators(std::u16string folder, char16_t separator) {

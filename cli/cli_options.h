@@ -42,5 +42,8 @@ inline constexpr unsigned kMaxJobs = 1024;
 extern const char kUsageLine[];
 // What --help shows after the usage line.
 extern const char kHelp[];
+// What --version shows: the version, then copyright and licence as GNU
+// tools give them.
+extern const char kVersion[];
 
 }  // namespace hankaku

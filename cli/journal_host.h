@@ -24,9 +24,13 @@ class JournalHost {
   // The state folder, with `create` made (owner only) with any missing
   // folders above it; without, kNotFound where it does not exist. Refused
   // (kNotUsersOwn) unless the user owns it and nobody else may change it
-  // or a folder above it. Null on failure; `where` names it either way.
+  // or a folder above it. Null on failure; `where` names it either way, or
+  // is empty when the environment gives no place for it (see
+  // NoStateFolder).
   virtual std::unique_ptr<JournalStore> OpenStateFolder(bool create, std::u16string& where,
                                                         FsError& error) = 0;
+  // What the user is to set when the environment gives no state folder.
+  virtual std::u16string_view NoStateFolder() const = 0;
   // The absolute path of the existing folder `folder`, as the platform
   // resolves it.
   virtual FsError Resolve(const std::u16string& folder, std::u16string& absolute) = 0;

@@ -17,6 +17,9 @@
 namespace hankaku {
 namespace {
 
+// An entry of the password database longer than this is no entry to trust.
+constexpr size_t kMostPasswordEntry = 1 << 20;
+
 // Makes `folder` and the folders above it that are missing, each readable
 // by its owner alone.
 FsError MakeFolders(const std::string& folder) {
@@ -59,18 +62,23 @@ FsError CheckOwnFolder(const std::string& folder) {
   }
 }
 
-// The user's home: $HOME, or else the password database's, as the XDG
-// rules have it; empty when neither gives an absolute path.
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
-  std::vector<char> buffer(16 * 1024);
+// The user's home as the password database has it, where HOME is unset (a
+// service, `env -i`): what the shells and the XDG rules fall back to. Empty
+// when the user has no entry or no absolute home there.
+std::string PasswordDatabaseHome() {
+  const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
   passwd entry;
   passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-    return found->pw_dir;
+  int error;
+  while ((error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < kMostPasswordEntry) {
+    buffer.resize(2 * buffer.size());
   }
-  return {};
+  if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') {
+    return {};
+  }
+  return found->pw_dir;
 }
 
 // The lock of one folder: a file whose lock dies with the descriptor, and
@@ -92,17 +100,25 @@ class PosixFolderLock final : public FolderLock {
 
 }  // namespace
 
+std::u16string_view PlatformJournalHost::NoStateFolder() const {
+  return u"set XDG_STATE_HOME or HOME: neither is an absolute path, and the password database "
+         u"gives no home for this user";
+}
+
 std::unique_ptr<JournalStore> PlatformJournalHost::OpenStateFolder(bool create,
                                                                    std::u16string& where,
                                                                    FsError& error) {
   const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
   std::string folder;
   if (state != nullptr && state[0] == '/') {
     folder = state;
-  } else if (const std::string home = HomeFolder(); !home.empty()) {
-    folder = home + "/.local/state";
+  } else if (home != nullptr && home[0] == '/') {
+    folder = std::string(home) + "/.local/state";
+  } else if (const std::string user_home = PasswordDatabaseHome(); !user_home.empty()) {
+    folder = user_home + "/.local/state";
   } else {
-    where = u"$HOME/.local/state/hankaku";
+    where.clear();
     error = FsError::kNotFound;
     return nullptr;
   }

@@ -42,7 +42,15 @@ void HandleSignals() {
   stop.sa_flags = SA_RESTART;
   sigemptyset(&stop.sa_mask);
   for (const int signal_number : kStopSignals) sigaddset(&stop.sa_mask, signal_number);
-  for (const int signal_number : kStopSignals) sigaction(signal_number, &stop, nullptr);
+  for (const int signal_number : kStopSignals) {
+    // One the caller ignored stays ignored (nohup, trap '' HUP, SIGINT in
+    // a background job), as the shells' conventions expect.
+    struct sigaction inherited = {};
+    if (sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sigaction(signal_number, &stop, nullptr);
+  }
 
   // A reader that stops early (`| head`) must not end the run halfway
   // through the renames, nor must a full file or a file size limit: writes

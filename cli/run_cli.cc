@@ -9,20 +9,24 @@
 #include "cli/cli_options.h"
 #include "cli/cli_reporter.h"
 #include "cli/folder_lock_cli.h"
+#include "cli/pastable_command.h"
 #include "cli/undo_cli.h"
 #include "engine/dry_run_file_system.h"
 #include "engine/journal_catalog.h"
 #include "engine/journal_writer.h"
 #include "engine/name_conversion.h"
 #include "engine/run_conversion.h"
-#include "version.h"
+#include "engine/utf8_names.h"
 
 namespace hankaku {
 namespace {
 
-constexpr char16_t kVersion[] = u"hankaku-cli " HANKAKU_VERSION "\n";
-
-std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+// The help, the usage line and journal names are UTF-8 in the source.
+std::u16string FromUtf8(std::string_view text) {
+  std::u16string decoded;
+  DecodeName(text, decoded);
+  return decoded;
+}
 
 // Reports, once, that standard output could not be written.
 bool ReportedWriteError(Console& console, CliReporter& reporter) {
@@ -32,37 +36,36 @@ bool ReportedWriteError(Console& console, CliReporter& reporter) {
   return true;
 }
 
-// `folder` quoted for the platform's shell, so that the undo hint can be
-// pasted as it is: single quotes for a POSIX shell, double quotes for cmd.
-// Built by appending: GCC 12 at -O3 warns of an overlapping copy, which
-// cannot happen, in a literal + string + literal.
-std::u16string ShellQuoted(std::u16string_view folder, char16_t separator) {
-  const char16_t quote = separator == u'\\' ? u'"' : u'\'';
-  std::u16string quoted;
-  quoted.reserve(folder.size() + 2);
-  quoted.push_back(quote);
-  for (const char16_t unit : folder) {
-    if (unit == u'\'' && quote == u'\'') {
-      quoted.append(u"'\\''");
-    } else {
-      quoted.push_back(unit);
-    }
-  }
-  quoted.push_back(quote);
-  return quoted;
+// The options of a run as words of the command that finishes it, all but
+// --dry-run: the run that finishes converts, reports and keeps its journal
+// as this one did.
+std::u16string RunOptionWords(const CliOptions& options) {
+  std::u16string words;
+  const auto add = [&words](bool given, std::u16string_view word) {
+    if (!given) return;
+    if (!words.empty()) words.push_back(u' ');
+    words.append(word);
+  };
+  add(options.quiet, u"--quiet");
+  add(options.null_ends, u"-0");
+  add(options.one_file_system, u"-x");
+  add(options.kana, u"--kana");
+  add(options.nfc, u"--nfc");
+  add(options.no_journal, u"--no-journal");
+  add(options.jobs != 0, u"-j " + Number(options.jobs));
+  return words;
 }
 
 // What an interrupted run says before its summary: how to finish, or how
-// to take back what was done.
-std::u16string InterruptedAdvice(const CliOptions& options, bool journaled) {
+// to take back what was done, as commands that can be pasted.
+std::u16string InterruptedAdvice(const CliOptions& options, std::u16string_view absolute_folder,
+                                 char16_t separator, bool journaled) {
   if (options.dry_run) return u"interrupted; nothing was changed";
-  // The run that finishes must convert as this one did.
-  const std::u16string conversion =
-      std::u16string(options.kana ? u"--kana " : u"") + (options.nfc ? u"--nfc " : u"");
-  std::u16string advice =
-      u"interrupted; to finish, run 'hankaku-cli " + conversion + options.folder + u"' again";
+  std::u16string advice = u"interrupted; to finish, run again: " +
+                          PastableCommand(RunOptionWords(options), absolute_folder, separator);
   if (journaled) {
-    advice += u"; to take the renames back, run 'hankaku-cli --undo " + options.folder + u"'";
+    advice +=
+        u"; to take the renames back: " + PastableCommand(u"--undo", absolute_folder, separator);
   }
   return advice;
 }
@@ -144,8 +147,13 @@ int PrepareRun(const CliOptions& options, const std::u16string& folder, const Pa
     if (error != FsError::kNone) journal.store->Remove(journal.name);
   }
   if (error != FsError::kNone) {
-    std::u16string message = u"cannot keep a journal in '" + journal.where + u"': ";
-    AppendReason(error, message);
+    std::u16string message = u"cannot keep a journal";
+    if (journal.where.empty()) {
+      message.append(u": ").append(host.NoStateFolder());
+    } else {
+      message += u" in '" + journal.where + u"': ";
+      AppendReason(error, message);
+    }
     reporter.Error(message + u"; nothing was renamed (--no-journal renames without one)");
     return kExitUsage;
   }
@@ -221,9 +229,9 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
     for (const std::string& name : journal.old_journals.once_journaled) journal.store->Remove(name);
   }
   const std::u16string undo_hint =
-      journaled ? u"; undo: hankaku-cli --undo " +
-                      ShellQuoted(journal.absolute_folder, fs.syntax().separator)
-                : u"";
+      journaled
+          ? u"; undo: " + PastableCommand(u"--undo", journal.absolute_folder, fs.syntax().separator)
+          : u"";
 
   switch (summary.status) {
     case RunStatus::kCompleted:
@@ -241,25 +249,48 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
       return kExitUsage;
     }
     case RunStatus::kOutOfMemory:
-      reporter.Error(summary.tally.renamed == 0
-                         ? u"out of memory while reading the folder tree; nothing was renamed"
-                         : u"out of memory after " + Number(summary.tally.renamed) +
-                               u" renames; run again to finish" + undo_hint);
-      return kExitFailures;
+      // Only the scan allocates, so this is where memory runs out, unless
+      // the reporting of the renames does.
+      if (summary.tally.renamed == 0 && summary.tally.failed == 0) {
+        reporter.Error(u"out of memory while reading the folder tree; nothing was renamed");
+        return kExitFailures;
+      }
+      break;
+  }
+  const RunTally& tally = summary.tally;
+  // Printed commands name the folder absolutely, as the current folder of
+  // the shell they are pasted into may be another.
+  const auto absolute_folder = [&] {
+    std::u16string absolute = journal.absolute_folder;
+    if (absolute.empty() && host.Resolve(folder, absolute) != FsError::kNone) absolute = folder;
+    return absolute;
+  };
+  if (summary.status == RunStatus::kOutOfMemory) {
+    reporter.Error(options.dry_run
+                       ? u"out of memory after planning " + Number(tally.renamed) +
+                             u" renames; nothing was renamed, and the rest is not planned"
+                       : u"out of memory after " + Number(tally.renamed) +
+                             u" renames; to finish, run again: " +
+                             PastableCommand(RunOptionWords(options), absolute_folder(),
+                                             fs.syntax().separator));
   }
   if (summary.status == RunStatus::kJournalFailed) {
     std::u16string message = u"cannot write the journal '" + journal.where + fs.syntax().separator +
-                             Ascii(journal.name) + u"': ";
+                             FromUtf8(journal.name) + u"': ";
     AppendReason(summary.folder_error, message);
     reporter.Error(message + u"; stopped before renaming what it does not record");
   }
-  const RunTally& tally = summary.tally;
   const bool interrupted = summary.status == RunStatus::kInterrupted;
-  if (interrupted) reporter.Error(InterruptedAdvice(options, journaled));
+  if (interrupted) {
+    reporter.Error(InterruptedAdvice(options, absolute_folder(), fs.syntax().separator, journaled));
+  }
+  const std::u16string_view ended = interrupted ? u" (interrupted)"
+                                    : summary.status == RunStatus::kOutOfMemory
+                                        ? u" (out of memory)"
+                                        : u"";
   reporter.Error(Number(tally.renamed) + (options.dry_run ? u" to rename, " : u" renamed, ") +
                  Number(tally.failed) + (options.dry_run ? u" would fail, " : u" failed, ") +
-                 Number(tally.skipped) + u" skipped" + (interrupted ? u" (interrupted)" : u"") +
-                 undo_hint);
+                 Number(tally.skipped) + u" skipped" + std::u16string(ended) + undo_hint);
   if (interrupted) return stop->exit_status.load();
   return tally.failed == 0 && tally.skipped == 0 && !write_failed &&
                  summary.status == RunStatus::kCompleted
@@ -277,15 +308,15 @@ int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& c
   if (!parsed.error.empty()) {
     std::u16string message = u"hankaku-cli: ";
     AppendShown(parsed.error, console.surrogates(), message);  // it may quote an argument
-    console.Err(message + u"\n" + Ascii(kUsageLine) + u"Try 'hankaku-cli --help' for more.\n");
+    console.Err(message + u"\n" + FromUtf8(kUsageLine) + u"Try 'hankaku-cli --help' for more.\n");
     status = kExitUsage;
   } else if (parsed.options.nfc && normalizer == nullptr) {
     console.Err(u"hankaku-cli: --nfc: this system offers no Unicode normalisation\n");
     status = kExitUsage;
   } else if (parsed.options.help) {
-    console.Out(Ascii(kUsageLine) + Ascii(kHelp));
+    console.Out(FromUtf8(kUsageLine) + FromUtf8(kHelp));
   } else if (parsed.options.version) {
-    console.Out(kVersion);
+    console.Out(FromUtf8(kVersion));
   } else {
     CliOptions options = parsed.options;
     if (resolver != nullptr) {

@@ -16,6 +16,12 @@ bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
+bool IsShownEscaped(char16_t unit) {
+  return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x061C ||
+         (unit >= 0x200B && unit <= 0x200F) || (unit >= 0x2028 && unit <= 0x202E) ||
+         (unit >= 0x2066 && unit <= 0x2069) || unit == 0xFEFF;
+}
+
 void AppendShown(std::u16string_view text, LoneSurrogates surrogates, std::u16string& out) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
@@ -27,7 +33,7 @@ void AppendShown(std::u16string_view text, LoneSurrogates surrogates, std::u16st
       out += u"\\r";
     } else if (unit < 0x20 || unit == 0x7F) {
       AppendHex(u'x', unit, 2, out);
-    } else if (unit >= 0x80 && unit <= 0x9F) {
+    } else if (IsShownEscaped(unit)) {
       AppendHex(u'u', unit, 4, out);
     } else if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
       out.push_back(unit);  // a pair: one character beyond the BMP

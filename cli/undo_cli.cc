@@ -53,6 +53,10 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
   FsError error = FsError::kNone;
   // An undo that finds nothing makes nothing.
   const std::unique_ptr<JournalStore> store = host.OpenStateFolder(false, where, error);
+  if (where.empty()) {
+    reporter.Error(u"cannot read the journals: " + std::u16string(host.NoStateFolder()));
+    return kExitUsage;
+  }
   if (error == FsError::kNotFound) {
     reporter.Error(none_left);
     return kExitUsage;

@@ -62,8 +62,9 @@ void Win32Console::Err(std::u16string_view text) { err_.pending.append(text); }
 void Win32Console::Flush() {
   if (const unsigned long error = Send(out_); error != 0) {
     out_.closed = true;
-    // A reader that stops early has seen all it wanted.
-    if (error != ERROR_NO_DATA && error != ERROR_BROKEN_PIPE) {
+    // A reader that stops early has seen all it wanted: Windows says the
+    // pipe is being closed or broken, Wine that it is not connected.
+    if (error != ERROR_NO_DATA && error != ERROR_BROKEN_PIPE && error != ERROR_PIPE_NOT_CONNECTED) {
       char buffer[512];
       const std::string_view reason = SystemErrorText(static_cast<int>(error), buffer);
       out_error_.assign(reason.begin(), reason.end());

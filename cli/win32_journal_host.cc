@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "cli/cli_options.h"
 #include "cli/platform_journal_host.h"
 #include "platform/folder_journal_store.h"
 #include "platform/wide_text.h"
@@ -45,13 +46,17 @@ FsError MakeFolders(const std::u16string& folder) {
 
 }  // namespace
 
+std::u16string_view PlatformJournalHost::NoStateFolder() const {
+  return u"set LOCALAPPDATA to a folder: it is unset, or longer than a path may be";
+}
+
 std::unique_ptr<JournalStore> PlatformJournalHost::OpenStateFolder(bool create,
                                                                    std::u16string& where,
                                                                    FsError& error) {
   wchar_t local[MAX_PATH];
   const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) {
-    where = u"%LOCALAPPDATA%\\hankaku";
+    where.clear();
     error = FsError::kNotFound;
     return nullptr;
   }
@@ -73,7 +78,9 @@ FsError PlatformJournalHost::Resolve(const std::u16string& folder, std::u16strin
   const DWORD attributes = GetFileAttributesW(full);
   if (attributes == INVALID_FILE_ATTRIBUTES) return FsErrorFromWin32(GetLastError());
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FsError::kNotAFolder;
-  absolute.assign(AsUtf16(full), length);
+  // Wine gives a drive's current folder ("C:") with a trailing separator;
+  // without it, the folder is written one way whichever way it was typed.
+  absolute = TrimTrailingSeparators(std::u16string(AsUtf16(full), length), u'\\');
   return FsError::kNone;
 }
 

@@ -48,8 +48,6 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
     list.listed.store(true, std::memory_order_release);
     return error;
   }
-  worker.CountScanned(listing.items().size());
-
   const size_t name_pos = worker.AppendSeparator(path, length);
   // Room for a name and its terminator; a longer name is never cut.
   const size_t room = worker.syntax().capacity - name_pos;
@@ -58,8 +56,10 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
   // in the list is left out: a listing may repeat an item that changed while
   // it was read, and a folder wins over a file of the same name.
   list.Reserve(list.count + listing.items().size());
+  size_t dot_names = 0;  // "." and "..", which a POSIX listing holds: no items
   for (const Listing::Item& item : listing.items()) {
     const std::u16string_view name = item.view();
+    if (item.is_folder && IsDotName(name)) ++dot_names;
     if (!item.is_folder || IsDotName(name) || list.Find(name) != nullptr) continue;
     if (name.size() >= room) {
       NoteSkipped(list, worker.arena(), name);  // its contents cannot be reached
@@ -82,6 +82,7 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
     }
     list.Append(NewEntry(list, item.name, item.length, /*is_folder=*/false));
   }
+  worker.CountScanned(listing.items().size() - dot_names);
   path[length] = 0;
   list.DropIndex();
   if (list.count > 0) list.kept = fs.KeepListedFolder();

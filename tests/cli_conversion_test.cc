@@ -149,15 +149,20 @@ TEST(CliConversionTest, UndecodableBytesAreKept) {
   EXPECT_EQ(tree.Items(), Lines{sjis + "ガé" + sjis + "\u0301f"});
 }
 
-// A run stopped halfway is finished by a run that converts as it did: the
-// advice names --kana and --nfc. The signal comes once the renames have
-// begun. On one thread each rename waits for the line before it to be
-// written, so the pipe, read no further, holds the run until then; threads
-// may get ahead of the output by more than this tree.
-TEST(CliConversionTest, AnInterruptedRunSaysToFinishWithTheSameOptions) {
+// A run stopped halfway is finished by the command it prints, pasted into
+// bash: one that converts as it did, on the same folder however it is named
+// and wherever the shell is. The signal comes once the renames have begun.
+// On one thread each rename waits for the line before it to be written, so
+// the pipe, read no further, holds the run until then; threads may get
+// ahead of the output by more than this tree.
+TEST(CliConversionTest, AnInterruptedRunPrintsTheCommandThatFinishesIt) {
   TempTree tree;
-  for (int i = 0; i < 20'000; ++i) tree.File("ﾌｧｲﾙ" + std::to_string(i));
-  CliProcess run({"--jobs", "1", "--kana", "--nfc", tree.root()});
+  const std::string folder = "it's\n\x95\n";
+  tree.Folder(folder);
+  for (int i = 0; i < 20'000; ++i) tree.File(folder + "/ﾌｧｲﾙ" + std::to_string(i));
+  ChildSetup setup;
+  setup.current_folder = tree.root();
+  CliProcess run({"--jobs", "1", "--kana", "--nfc", folder}, setup);
   const std::string early = run.Read(1000);
   run.Signal(SIGINT);
   const size_t printed = SplitLines(early + run.ReadToEnd()).size();
@@ -165,14 +170,24 @@ TEST(CliConversionTest, AnInterruptedRunSaysToFinishWithTheSameOptions) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
   EXPECT_LT(printed, 20'000u);
-  EXPECT_NE(run.Err().find("to finish, run 'hankaku-cli --kana --nfc " + tree.root() + "' again"),
-            std::string::npos)
-      << run.Err();
+  const std::string err = run.Err();
+  const std::string marker = "interrupted; to finish, run again: ";
+  const size_t start = err.find(marker);
+  ASSERT_NE(start, std::string::npos) << err;
+  const size_t end = err.find("; to take the renames back: ", start);
+  ASSERT_NE(end, std::string::npos) << err;
+  const std::string finish_command = err.substr(start + marker.size(), end - start - marker.size());
+  EXPECT_TRUE(finish_command.starts_with("hankaku-cli --kana --nfc -j 1 ")) << finish_command;
 
-  const CliResult finish = RunCliOn(tree, {"--quiet", "--kana", "--nfc"});
-  EXPECT_EQ(finish.status, 0) << finish.err;
-  EXPECT_EQ(tree.Items().size(), 20'000u);
-  for (const std::string& item : tree.Items()) ASSERT_TRUE(item.starts_with("ファイル")) << item;
+  const CliResult finish = RunPasted(finish_command);
+  EXPECT_EQ(finish.status, 0) << finish_command << "\n" << finish.err;
+  const std::vector<std::string> items = tree.Items();
+  EXPECT_EQ(items.size(), 20'001u);
+  for (const std::string& item : items) {
+    if (item != folder + "/") {
+      ASSERT_TRUE(item.starts_with(folder + "/ファイル")) << item;
+    }
+  }
 }
 
 }  // namespace

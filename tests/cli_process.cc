@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,12 +39,13 @@ const std::string& UnprivilegedCli() {
   return copy;
 }
 
-// Starts hankaku-cli with `arguments`, its standard output and error on the
-// descriptors given (which the child then owns copies of).
+// Starts `program` (hankaku-cli unless given) with `arguments`, its standard
+// output and error on the descriptors given (which the child then owns
+// copies of).
 pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, RunAs as,
-            const ChildSetup& setup) {
+            const ChildSetup& setup, std::string program = {}) {
   const std::string& state_home = StateHome(as);
-  const std::string program = DropsPrivileges(as) ? UnprivilegedCli() : HANKAKU_CLI;
+  if (program.empty()) program = DropsPrivileges(as) ? UnprivilegedCli() : HANKAKU_CLI;
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -60,6 +62,11 @@ pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, R
         unsetenv(name.c_str());
       }
     }
+    if (!setup.current_folder.empty() && chdir(setup.current_folder.c_str()) != 0) _exit(125);
+    // The stop signals as a shell's foreground job gets them, whatever the
+    // test's own runner ignores; then those the test ignores.
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) signal(signal_number, SIG_DFL);
+    for (const int signal_number : setup.ignored_signals) signal(signal_number, SIG_IGN);
     if (setup.nonblocking_out &&
         fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK) != 0) {
       _exit(125);
@@ -79,8 +86,9 @@ pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, R
       const rlimit limit{value, value};
       if (setrlimit(resource, &limit) != 0) _exit(125);
     }
+    const Identity identity = setup.identity.value_or(kNobody);
     if (DropsPrivileges(as) &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody.gid) != 0 || setuid(kNobody.uid) != 0)) {
+        (setgroups(0, nullptr) != 0 || setgid(identity.gid) != 0 || setuid(identity.uid) != 0)) {
       _exit(126);
     }
     execv(argv[0], argv.data());
@@ -124,18 +132,38 @@ Identity UnprivilegedIdentity() {
   return geteuid() == 0 ? kNobody : Identity{geteuid(), getegid()};
 }
 
-CliResult RunCli(const std::vector<std::string>& arguments, RunAs as, const ChildSetup& setup) {
+namespace {
+
+// Runs `program` to its end, its output captured.
+CliResult Run(const std::vector<std::string>& arguments, RunAs as, const ChildSetup& setup,
+              const std::string& program = {}) {
   TempTree capture;
   const std::string out = setup.out_path.empty() ? capture.Path("out") : setup.out_path;
   const std::string err = capture.Path("err");
   const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const pid_t child = Start(arguments, out_fd, err_fd, as, setup);
+  const pid_t child = Start(arguments, out_fd, err_fd, as, setup, program);
   close(out_fd);
   close(err_fd);
   const int status = Wait(child);
   return CliResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
                    setup.out_path.empty() ? ReadFile(out) : std::string(), ReadFile(err)};
+}
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& arguments, RunAs as, const ChildSetup& setup) {
+  return Run(arguments, as, setup);
+}
+
+CliResult RunPasted(const std::string& command, const ChildSetup& setup) {
+  // The folder of the built hankaku-cli first in PATH, and a current folder
+  // far from the tree, where a relative FOLDER would name something else.
+  const std::string cli = HANKAKU_CLI;
+  const char* path = std::getenv("PATH");
+  const std::string search = cli.substr(0, cli.rfind('/')) + ":" + (path != nullptr ? path : "");
+  return Run({"-c", "cd / && PATH=\"$0\" && " + command, search}, RunAs::kCaller, setup,
+             "/bin/bash");
 }
 
 CliResult RunCliOn(const TempTree& tree, std::vector<std::string> options, RunAs as,

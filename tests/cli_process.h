@@ -63,10 +63,20 @@ struct ChildSetup {
   std::string out_path;
   // Applied after XDG_STATE_HOME is set to StateHome().
   Environment environment;
+  // The folder it starts in, when not the test's own.
+  std::string current_folder;
+  // Whom an unprivileged run runs as, when not the user nobody.
+  std::optional<Identity> identity;
+  // Signals it starts with ignored, as nohup or trap '' leaves them.
+  std::vector<int> ignored_signals;
 };
 
 CliResult RunCli(const std::vector<std::string>& arguments, RunAs as = RunAs::kCaller,
                  const ChildSetup& setup = {});
+
+// Runs `command` as a person who pasted it into bash would, in the folder
+// "/", with the built hankaku-cli found by its name.
+CliResult RunPasted(const std::string& command, const ChildSetup& setup = {});
 
 // Runs hankaku-cli with `options` on the tree's root, which the output shows
 // as "R".

@@ -73,6 +73,16 @@ TEST(ShownTextTest, ControlCharactersAndUndecodableBytesAreEscaped) {
       {u"\xdcff\xd800", LoneSurrogates::kAreUnits, "\\udcff\\ud800"},
       {u"\xd83d\xde00", LoneSurrogates::kAreBytes, "\xf0\x9f\x98\x80"},  // a pair stays
       {u"C:\\a\\b", LoneSurrogates::kAreUnits, "C:\\a\\b"},
+      // Characters that reorder or hide the text around them, bidirectional
+      // controls first: "ａ<RLO>txt.exe" would show as "ａexe.txt".
+      {u"ａ\u202etxt.exe", LoneSurrogates::kAreBytes, "ａ\\u202etxt.exe"},
+      {u"\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069\u061c", LoneSurrogates::kAreUnits,
+       "\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069\\u061c"},
+      {u"\u200b\u200c\u200d\u200e\u200f\u2028\u2029\ufeff", LoneSurrogates::kAreBytes,
+       "\\u200b\\u200c\\u200d\\u200e\\u200f\\u2028\\u2029\\ufeff"},
+      // Their neighbours are printable and stay.
+      {u"\u200a\u2010\u2027\u202f\u2065\u206a\ufefe", LoneSurrogates::kAreBytes,
+       "\u200a\u2010\u2027\u202f\u2065\u206a\ufefe"},
   };
   for (const auto& c : cases) {
     std::u16string shown;

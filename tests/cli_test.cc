@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/cli_process.h"
+#include "tests/expected_version.h"
 
 namespace hankaku {
 namespace {
@@ -136,6 +137,19 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
       {{"--jobs", "1025", tree.root()},
        "invalid number of jobs '1025': give a whole number from 1 to 1024"},
       {{"-j", "99999999999", tree.root()}, "invalid number of jobs '99999999999'"},
+      // Short options bundled: each letter is one, -j takes the rest.
+      {{"-0z", tree.root()}, "unknown option '-z'"},
+      {{"-qjx", tree.root()}, "invalid number of jobs 'x'"},
+      {{tree.root(), "-qj"}, "option '-j' needs a number"},
+      {{"-", "-q"}, "cannot read folder '-'"},  // "-" alone is a FOLDER
+      // What does not apply to --undo is refused, however it is spelled.
+      {{"--undo", "--kana", tree.root()}, "--kana is for a run, not for --undo"},
+      {{"--nfc", "--undo", tree.root()}, "--nfc is for a run, not for --undo"},
+      {{"--undo", "-x", tree.root()}, "-x is for a run, not for --undo"},
+      {{"--undo", "-q0x", tree.root()}, "-x is for a run, not for --undo"},
+      {{"--undo", "--one-file-system", tree.root()},
+       "--one-file-system is for a run, not for --undo"},
+      {{"--undo", "--no-journal", tree.root()}, "--no-journal is for a run, not for --undo"},
   };
   for (const Case& c : cases) {
     const CliResult result = RunCli(c.arguments);
@@ -151,8 +165,7 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
   for (const char* option : {"--kana", "--nfc"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
   }
-  // The version of project() in CMakeLists.txt.
-  EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli " HANKAKU_PROJECT_VERSION "\n");
+  EXPECT_EQ(RunCli({"--version"}).out, kExpectedVersion);
 }
 
 // Every spelling of --jobs, and the bounds, give the serial run's output.
@@ -184,7 +197,38 @@ TEST_F(CliTest, EveryNumberOfJobsGivesTheSameRun) {
   }
 }
 
-// Progress shows only on a terminal, and is cleared before the summary.
+// Short options bundled as GNU tools bundle them mean what they mean apart.
+TEST(CliUsageTest, BundledShortOptionsMeanWhatTheyMeanApart) {
+  const struct {
+    std::vector<std::string> bundled, apart;
+  } cases[] = {
+      {{"-0x"}, {"--null", "--one-file-system"}},
+      {{"-qj4"}, {"--quiet", "--jobs", "4"}},
+      {{"-0qj", "2"}, {"-0", "--quiet", "-j", "2"}},
+      {{"-x0", "--dry-run"}, {"-x", "-0", "--dry-run"}},
+      {{"-j4"}, {"-j", "4"}},
+      {{"-h"}, {"--help"}},
+      {{"-V"}, {"--version"}},
+  };
+  for (const auto& c : cases) {
+    CliResult results[2];
+    for (int spelling = 0; spelling < 2; ++spelling) {
+      TempTree tree;
+      tree.Folder("ＤＩＲ");
+      tree.File("ＤＩＲ/ｆ");
+      tree.File("ｇ");
+      results[spelling] = RunCliOn(tree, spelling == 0 ? c.bundled : c.apart);
+    }
+    const std::string what = c.bundled.front();
+    EXPECT_EQ(results[0].status, 0) << what << ": " << results[0].err;
+    EXPECT_EQ(results[0].status, results[1].status) << what;
+    EXPECT_EQ(results[0].out, results[1].out) << what;
+    EXPECT_EQ(results[0].err, results[1].err) << what;
+  }
+}
+
+// Progress shows only on a terminal, and is cleared before the summary. It
+// counts the items of the tree, not a listing's "." and "..".
 TEST(CliProgressTest, ShownOnATerminalOnly) {
   TempTree tree;
   tree.File("ａ");
@@ -203,7 +247,8 @@ TEST(CliProgressTest, ShownOnATerminalOnly) {
   waitpid(child, &status, 0);
   close(terminal);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_NE(seen.find("items scanned"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\x1b[K1 items scanned"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("\x1b[K3 items scanned"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\r\x1b[K1 renamed, 0 failed"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\r\x1b[Khankaku-cli: 1 renamed"), std::string::npos) << seen;
 

@@ -131,7 +131,7 @@ TEST(StopSignalTest, EveryRenameMadeIsPrintedAndTheSummarySaysSo) {
       EXPECT_EQ(printed, made);
       EXPECT_EQ(tree.TakeCensus(), census);
       const std::string err = run.Err();
-      EXPECT_NE(err.find("interrupted; to finish, run 'hankaku-cli " + tree.root() + "' again"),
+      EXPECT_NE(err.find("interrupted; to finish, run again: hankaku-cli '" + tree.root() + "'"),
                 std::string::npos)
           << err;
       // A run that renamed something says how to take it back.
@@ -180,6 +180,30 @@ void MakeWideFolder(const TempTree& tree) {
 
 void ExpectAllConverted(const TempTree& tree) {
   for (const std::string& item : tree.Items()) ASSERT_EQ(Converted(item), item);
+}
+
+// A signal the caller ignored (nohup, trap '' HUP, SIGINT in a background
+// job) stays ignored, as the shells' conventions expect: sent while the
+// run works, it changes nothing. On one thread the pipe, read no further,
+// holds the run while the signal comes.
+TEST(StopSignalTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    TempTree tree;
+    MakeWideFolder(tree);
+    ChildSetup setup;
+    setup.ignored_signals = {signal_number};
+    CliProcess run({"--jobs", "1", tree.root()}, setup);
+    const std::string early = run.Read(1000);
+    run.Signal(signal_number);
+    const std::string out = early + run.ReadToEnd();
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << run.Err();
+    EXPECT_EQ(SplitLines(out).size(), 2000u);
+    EXPECT_EQ(run.Err().find("interrupted"), std::string::npos) << run.Err();
+    ExpectAllConverted(tree);
+  }
 }
 
 // Output that cannot be written is a failure, said once with its reason;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cli_options.h"
 #include "tests/cli_process.h"
 #include "tests/temp_tree.h"
 
@@ -172,6 +173,19 @@ TEST(OptionAgreementTest, EveryPlaceNamesTheOptionsOfTheManualPage) {
     EXPECT_EQ(Joined(options), Joined(manual))
         << place << " and docs/hankaku-cli.1 name different options";
   }
+}
+
+// --help prints its source as it is, every character beyond ASCII among it
+// (the katakana and marks of --kana and --nfc), to a pipe as UTF-8.
+TEST(HelpTextTest, HelpPrintsItsSourceExactly) {
+  const CliResult help = RunCli({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, std::string(kUsageLine) + kHelp);
+  EXPECT_EQ(help.err, "");
+  // The source holds such characters, so the comparison shows their bytes.
+  EXPECT_NE(std::string_view(kHelp).find("ｶﾞｲﾄﾞ"), std::string_view::npos);
+  // A POSIX system stops a run on signals.
+  EXPECT_NE(help.out.find("SIGINT (Ctrl+C), SIGTERM and SIGHUP stop the run"), std::string::npos);
 }
 
 TEST(CompletionTest, OffersOptionsThenFoldersAndOnlyFoldersAfterTheEndOfOptions) {

@@ -1,6 +1,7 @@
 // hankaku-cli's journal and --undo end to end: the built binary on
 // temporary folders, its journals in a state folder of the test's own.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +25,12 @@ namespace {
 
 using Lines = std::vector<std::string>;
 namespace fs = std::filesystem;
+
+// A user and group the password database does not know.
+constexpr uid_t kUserWithoutEntry = 54321;
+constexpr char kSetTheHome[] =
+    "set XDG_STATE_HOME or HOME: neither is an absolute path, and the password database gives no "
+    "home for this user";
 
 // Everything an undo must give back: each item's relative path and kind,
 // each file's content, each link's target.
@@ -434,6 +441,55 @@ TEST(JournalPlaceTest, AStateFolderThatCannotBeKeptStopsTheRunBeforeAnyRename) {
     EXPECT_EQ(unjournaled.status, 0) << c.what;
     EXPECT_EQ(unjournaled.err, "hankaku-cli: 1 renamed, 0 failed, 0 skipped\n") << c.what;
     EXPECT_EQ(tree.Items(), Lines{"a"}) << c.what;
+  }
+}
+
+// Without XDG_STATE_HOME and HOME (a service, `env -i`), the home is the
+// user's in the password database, as the XDG rules have it; without one
+// there either, the message says what to set. Run as other users, so that
+// no run writes in the home of the user running the tests.
+TEST(JournalPlaceTest, WithoutHomeThePasswordDatabaseGivesTheHome) {
+  if (geteuid() != 0) GTEST_SKIP() << "runs as other users, which only root can";
+  const Environment no_home{{"XDG_STATE_HOME", std::nullopt}, {"HOME", std::nullopt}};
+  const Identity nobody = UnprivilegedIdentity();
+  const passwd* entry = getpwuid(nobody.uid);
+  ASSERT_NE(entry, nullptr);
+  const std::string home = entry->pw_dir;
+  ASSERT_TRUE(home.starts_with("/")) << home;
+  // Debian's nobody has the home /nonexistent, which nobody may not make.
+  ASSERT_NE(access(home.c_str(), F_OK), 0) << home << " exists";
+  ASSERT_EQ(getpwuid(kUserWithoutEntry), nullptr);
+
+  const struct {
+    const char* what;
+    Identity identity;
+    std::string run_error, undo_error;
+  } cases[] = {
+      // An undo that finds no state folder makes none.
+      {"nobody", nobody, "cannot keep a journal in '" + home + "/.local/state/hankaku': ",
+       "no run on 'R' is left to take back\n"},
+      {"a user with no entry",
+       {kUserWithoutEntry, kUserWithoutEntry},
+       "cannot keep a journal: " + std::string(kSetTheHome) +
+           "; nothing was renamed (--no-journal renames without one)\n",
+       "cannot read the journals: " + std::string(kSetTheHome) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree;
+    tree.File("ａ");
+    tree.GiveTo(c.identity.uid, c.identity.gid);
+    ChildSetup setup = With(no_home);
+    setup.identity = c.identity;
+    const CliResult run = RunCliOn(tree, {}, RunAs::kUnprivileged, setup);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.starts_with("hankaku-cli: " + c.run_error)) << run.err;
+    EXPECT_TRUE(run.err.ends_with("; nothing was renamed (--no-journal renames without one)\n"))
+        << run.err;
+    EXPECT_EQ(tree.Items(), Lines{"ａ"});
+    const CliResult undo = RunCliOn(tree, {"--undo"}, RunAs::kUnprivileged, setup);
+    EXPECT_EQ(undo.status, 2);
+    EXPECT_TRUE(undo.err.starts_with("hankaku-cli: " + c.undo_error)) << undo.err;
   }
 }
 

@@ -9,8 +9,11 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cli/cli_options.h"
+#include "tests/expected_version.h"
 #include "tests/test_text.h"
 #include "tests/win32_long_path_tree.h"
 #include "tests/win32_temp_tree.h"
@@ -66,18 +69,17 @@ std::wstring Quoted(const std::wstring& argument) {
   return quoted + L"\"";
 }
 
-// Runs hankaku-cli.exe with `arguments` (UTF-8), its standard output opened
-// with `out_access` (GENERIC_READ alone: every write to it fails), in
-// `current_folder` when one is given.
-Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENERIC_WRITE,
-              const std::string& current_folder = {}) {
+// Runs the command line `command`, its standard output opened with
+// `out_access` (GENERIC_READ alone: every write to it fails), in
+// `current_folder` when one is given; or, when `out_pipe` is given, its
+// standard output that inheritable pipe, left open.
+Result RunCommandLine(std::wstring command, DWORD out_access, const std::string& current_folder,
+                      HANDLE out_pipe = nullptr) {
   Win32TempTree capture;
   const std::wstring out_path = Wide(capture.Path("out"));
   const std::wstring err_path = Wide(capture.Path("err"));
-  HANDLE out = Inheritable(out_path, out_access);
+  HANDLE out = out_pipe != nullptr ? out_pipe : Inheritable(out_path, out_access);
   HANDLE err = Inheritable(err_path);
-  std::wstring command = L"\"" + CliPath() + L"\"";
-  for (const std::string& argument : arguments) command += L" " + Quoted(Wide(argument));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -94,10 +96,32 @@ Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENE
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
-  CloseHandle(out);
+  if (out_pipe == nullptr) CloseHandle(out);
   CloseHandle(err);
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
+  return result;
+}
+
+// Runs hankaku-cli.exe with `arguments` (UTF-8), as RunCommandLine does.
+Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENERIC_WRITE,
+              const std::string& current_folder = {}) {
+  std::wstring command = L"\"" + CliPath() + L"\"";
+  for (const std::string& argument : arguments) command += L" " + Quoted(Wide(argument));
+  return RunCommandLine(command, out_access, current_folder);
+}
+
+// Runs `command` (UTF-8) as typed at the command prompt: through cmd /c, in
+// C:\, with hankaku-cli.exe found by its name.
+Result RunInCmd(const std::string& command) {
+  wchar_t path[32768];
+  const DWORD length = GetEnvironmentVariableW(L"PATH", path, std::size(path));
+  const std::wstring old_path(path, length);
+  std::wstring cli_folder = CliPath();
+  cli_folder.resize(cli_folder.rfind(L'\\'));
+  SetEnvironmentVariableW(L"PATH", (cli_folder + L";" + old_path).c_str());
+  Result result = RunCommandLine(L"cmd.exe /c " + Wide(command), GENERIC_WRITE, "C:\\");
+  SetEnvironmentVariableW(L"PATH", old_path.c_str());
   return result;
 }
 
@@ -190,6 +214,36 @@ TEST(Win32CliTest, AFailedWriteIsReportedOnceAndEveryRenameIsMade) {
   EXPECT_EQ(tree.Items(), (std::vector<std::string>{"a", "b"}));
 }
 
+// A reader that leaves early (`| head -1`, `| more` quit) is no failure, as
+// on Linux: the renames all finish, nothing more is printed, and the exit
+// status is the renames'. The output is larger than the pipe's buffer, so
+// writes are made after the reader left.
+TEST(Win32CliTest, AReaderThatLeavesEarlyDoesNotCutTheRunShort) {
+  Win32TempTree tree;
+  for (int i = 0; i < 3000; ++i) tree.File("ｆｉｌｅ" + std::to_string(i));
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_end;
+  HANDLE write_end;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inherit, 0));
+  ASSERT_TRUE(SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0));
+  std::string first_bytes;
+  std::thread reader([&] {
+    char buffer[64];
+    DWORD got = 0;
+    if (::ReadFile(read_end, buffer, sizeof buffer, &got, nullptr)) first_bytes.assign(buffer, got);
+    CloseHandle(read_end);  // the reader has seen all it wanted
+  });
+  const Result result =
+      RunCommandLine(L"\"" + CliPath() + L"\" --no-journal " + Quoted(Wide(tree.root())),
+                     GENERIC_WRITE, {}, write_end);
+  CloseHandle(write_end);
+  reader.join();
+  EXPECT_FALSE(first_bytes.empty());
+  EXPECT_EQ(result.status, 0u) << result.err;
+  EXPECT_EQ(result.err, "hankaku-cli: 3000 renamed, 0 failed, 0 skipped\n");
+  for (const std::string& item : tree.Items()) ASSERT_TRUE(item.starts_with("file")) << item;
+}
+
 TEST(Win32CliTest, UsageErrorsAndMissingFoldersExitWithTwo) {
   Win32TempTree tree;
   EXPECT_EQ(RunCli({}).status, 2u);
@@ -199,8 +253,7 @@ TEST(Win32CliTest, UsageErrorsAndMissingFoldersExitWithTwo) {
   EXPECT_NE(missing.err.find("cannot read folder '" + tree.Path("missing") + "'"),
             std::string::npos)
       << missing.err;
-  // The version of project() in CMakeLists.txt.
-  EXPECT_EQ(RunCli({"--version"}).out, "hankaku-cli " HANKAKU_PROJECT_VERSION "\n");
+  EXPECT_EQ(RunCli({"--version"}).out, kExpectedVersion);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -289,9 +342,22 @@ TEST(Win32CliTest, AFolderThatCannotBeConvertedIsAUsageError) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "hankaku-cli: " + c.message + "\n");
   }
-  const Result help = RunCli({"/?"});
-  EXPECT_EQ(help.status, 0u);
-  EXPECT_TRUE(help.out.starts_with("Usage: hankaku-cli ")) << help.out;
+}
+
+// --help (and "/?") prints its source as it is, the characters beyond ASCII
+// among it, to a file as UTF-8.
+TEST(Win32CliTest, HelpPrintsItsSourceExactly) {
+  for (const char* asked : {"--help", "/?"}) {
+    SCOPED_TRACE(asked);
+    const Result help = RunCli({asked});
+    EXPECT_EQ(help.status, 0u);
+    EXPECT_EQ(help.out, std::string(kUsageLine) + kHelp);
+    EXPECT_EQ(help.err, "");
+    // Windows stops a run on its console's keys, not on signals.
+    EXPECT_NE(help.out.find("Ctrl+C and Ctrl+Break stop the run"), std::string::npos);
+    EXPECT_EQ(help.out.find("SIGTERM"), std::string::npos);
+    EXPECT_EQ(help.out.find("SIGHUP"), std::string::npos);
+  }
 }
 
 // Every item is reached through "\\?\", and printed as the user gave it.
@@ -550,6 +616,54 @@ TEST_F(Win32UndoTest, AStateFolderThatCannotBeMadeStopsTheRunUnlessNoJournal) {
   EXPECT_EQ(tree_.Items(), std::vector<std::string>{"ａ"});
   EXPECT_EQ(Run({"--no-journal"}).status, 0u);
   EXPECT_EQ(tree_.Items(), std::vector<std::string>{"a"});
+}
+
+// The undo hint pasted into cmd runs on the folder of the run, whatever its
+// name holds: what cmd or the C runtime would read otherwise (%, ^, &, a
+// trailing backslash), what PowerShell would (for which a second command is
+// printed), and a drive's current folder typed as "C:", printed absolute.
+// Wine's PowerShell is a stub that runs nothing, so the PowerShell forms are
+// tested as text (PastableCommandTest).
+TEST_F(Win32UndoTest, TheUndoHintPastedIntoCmdTakesBackTheRunOnItsFolder) {
+  Win32TempTree x_drive("X:\\");
+  tree_.Folder("cur");
+  struct Case {
+    std::string what;
+    const Win32TempTree& tree;
+    std::string folder;  // relative to `tree`, "" for its root
+    std::string typed;
+    std::string current_folder;
+  };
+  const Case cases[] = {
+      {"spaces and cmd's specials", tree_, "a b & c ^ (d)", tree_.Path("a b & c ^ (d)"), ""},
+      {"a quote", tree_, "it's", tree_.Path("it's"), ""},
+      {"a variable cmd would expand", tree_, "100%PATH%x%", tree_.Path("100%PATH%x%"), ""},
+      {"what PowerShell would expand", tree_, "$HOME `x`", tree_.Path("$HOME `x`"), ""},
+      {"a drive's root", x_drive, "", "X:\\", ""},
+      {"a drive's current folder", tree_, "cur", "C:", tree_.Path("cur")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = c.folder.empty() ? "ｆ" : c.folder + "\\ｆ";
+    const std::string converted = c.folder.empty() ? "f" : c.folder + "\\f";
+    if (!c.folder.empty()) c.tree.Folder(c.folder);
+    c.tree.File(file);
+    const Result run = RunCli({"--quiet", "--", c.typed}, GENERIC_WRITE, c.current_folder);
+    ASSERT_EQ(run.status, 0u) << run.err;
+    const std::string summary = Lines(run.err).back();
+    const size_t at = summary.find("; undo: ");
+    ASSERT_NE(at, std::string::npos) << summary;
+    std::string hint = summary.substr(at + 8);
+    hint = hint.substr(0, hint.find(" (cmd), "));
+    const std::vector<std::string> items = c.tree.Items();
+    ASSERT_NE(std::find(items.begin(), items.end(), converted), items.end()) << summary;
+
+    const Result undo = RunInCmd(hint);
+    EXPECT_EQ(undo.status, 0u) << hint << "\n" << undo.err;
+    EXPECT_EQ(undo.err, "hankaku-cli: 1 restored, 0 not restored\n") << hint;
+    const std::vector<std::string> restored = c.tree.Items();
+    EXPECT_NE(std::find(restored.begin(), restored.end(), file), restored.end()) << hint;
+  }
 }
 
 }  // namespace

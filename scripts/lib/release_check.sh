@@ -52,7 +52,7 @@ for path in sys.argv[1:]:
     assert debug_size == 0, path + " has a debug directory"
 PYTHON
   local shown
-  shown=$(wine "$unpacked/hankaku-cli.exe" --version | tr -d '\r')
+  shown=$(wine "$unpacked/hankaku-cli.exe" --version | tr -d '\r' | sed -n 1p)
   [ "$shown" = "hankaku-cli $version" ] || {
     echo "release: the zipped hankaku-cli.exe --version says '$shown'" >&2
     return 1
@@ -97,7 +97,7 @@ hankaku_check_release_deb() {
     }
   done < <(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
   local shown
-  shown=$("$root/usr/bin/hankaku-cli" --version)
+  shown=$("$root/usr/bin/hankaku-cli" --version | sed -n 1p)
   [ "$shown" = "hankaku-cli $version" ] || {
     echo "release: the packaged hankaku-cli --version says '$shown'" >&2
     return 1
