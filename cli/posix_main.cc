@@ -1,4 +1,7 @@
 // hankaku-cli on Linux and other POSIX systems.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <string>
 #include <vector>
@@ -59,9 +62,24 @@ void HandleSignals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+// Descriptors 0, 1 and 2 are the standard streams, whatever the caller left
+// closed (`>&-`): a file opened later, a journal, would otherwise take one
+// of their numbers and have the output written into it. A closed stream is
+// opened on /dev/null the wrong way round, so that writing to it fails and
+// is reported, as it did; false when that cannot be done.
+bool OpenStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: the descriptors before it are open.
+    if (open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) != fd) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!OpenStandardStreams()) return hankaku::kExitUsage;
   HandleSignals();
   // Arguments are bytes, like names on disk, and decode the same lossless way.
   std::vector<std::u16string> arguments(argc > 1 ? argc - 1 : 0);

@@ -90,8 +90,18 @@ struct RunJournal {
 std::u16string StateFolderBeneath(JournalHost& host, const std::u16string& where,
                                   const std::u16string& folder, const std::u16string& absolute,
                                   const PathSyntax& syntax) {
-  std::u16string state;
-  if (host.Resolve(where, state) != FsError::kNone || !state.starts_with(absolute)) return {};
+  // Resolved as far as it exists: a dry run's state folder may be made
+  // only by the run.
+  std::u16string state, rest;
+  for (std::u16string_view left = where;
+       host.Resolve(std::u16string(left), state) != FsError::kNone;) {
+    const size_t separator = left.rfind(syntax.separator);
+    if (separator == std::u16string_view::npos || separator == 0) return {};
+    rest.insert(0, left.substr(separator));
+    left = left.substr(0, separator);
+  }
+  state += rest;
+  if (!state.starts_with(absolute)) return {};
   const size_t start = syntax.SeparatorAfter(absolute) ? absolute.size() + 1 : absolute.size();
   if (state.size() <= start ||
       (start > absolute.size() && state[absolute.size()] != syntax.separator)) {
@@ -102,17 +112,16 @@ std::u16string StateFolderBeneath(JournalHost& host, const std::u16string& where
   return beneath + state.substr(start);
 }
 
-// The same for a run that keeps no journal: the state folder, if there is
-// one, is neither made nor locked.
+// The same for a run that keeps no journal: the state folder is neither made
+// nor locked.
 std::u16string StateFolderBeneath(JournalHost& host, const std::u16string& folder,
                                   const PathSyntax& syntax) {
   std::u16string absolute, where;
   FsError error;
-  if (host.Resolve(folder, absolute) != FsError::kNone ||
-      host.OpenStateFolder(false, where, error) == nullptr) {
-    return {};
-  }
-  return StateFolderBeneath(host, where, folder, absolute, syntax);
+  if (host.Resolve(folder, absolute) != FsError::kNone) return {};
+  host.OpenStateFolder(false, where, error);
+  return where.empty() ? std::u16string()
+                       : StateFolderBeneath(host, where, folder, absolute, syntax);
 }
 
 // Opens the state folder, takes the lock of the run's folder and opens a

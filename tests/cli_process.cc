@@ -91,6 +91,7 @@ pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, R
         (setgroups(0, nullptr) != 0 || setgid(identity.gid) != 0 || setuid(identity.uid) != 0)) {
       _exit(126);
     }
+    for (const int fd : setup.closed) close(fd);
     execv(argv[0], argv.data());
     _exit(127);
   }

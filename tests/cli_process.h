@@ -61,6 +61,8 @@ struct ChildSetup {
   // A file to open as standard output (/dev/full, say) instead of one whose
   // content the result holds.
   std::string out_path;
+  // Standard streams closed, as `>&-` closes them.
+  std::vector<int> closed;
   // Applied after XDG_STATE_HOME is set to StateHome().
   Environment environment;
   // The folder it starts in, when not the test's own.

@@ -523,6 +523,9 @@ TEST(JournalPlaceTest, TheNewestTwentyRunsOfAFolderAreKept) {
   const Lines journals = JournalFiles(place.Path("hankaku"));
   ASSERT_EQ(journals.size(), 20u);
   EXPECT_EQ(journals.front(), "run-00000000000000000004.journal");
+  // A run that renames nothing leaves no journal, so it pushes none out.
+  ASSERT_EQ(RunCliOn(tree, {"--quiet"}, RunAs::kCaller, With(environment)).status, 0);
+  EXPECT_EQ(JournalFiles(place.Path("hankaku")), journals);
   for (int run = 22; run >= 3; --run) {
     const CliResult undo = RunCliOn(tree, {"--undo"}, RunAs::kCaller, With(environment));
     ASSERT_EQ(undo.out, "R/" + FullWidth(Numbered("f%02d", run)) + "\n");
