@@ -504,7 +504,7 @@ TEST_F(Win32UndoTest, RunThenUndoGivesBackTheTreeAndEachUndoTheRunBefore) {
 
   const Result second = Run({"--undo"});
   EXPECT_EQ(second.status, 0u) << second.err;
-  EXPECT_EQ(second.out, "R\\ＮＥＷ\n");
+  EXPECT_EQ(second.out, "R\\ＮＥＷ\n") << second.err;
   const Result first = Run({"--undo"});
   EXPECT_EQ(first.status, 0u) << first.err;
   EXPECT_EQ(first.err, "hankaku-cli: 4 restored, 0 not restored\n");
