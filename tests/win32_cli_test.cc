@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32_wine.h"
 #include "tests/test_text.h"
+#include "tests/win32_folder_swap.h"
 #include "tests/win32_long_path_tree.h"
 #include "tests/win32_temp_tree.h"
 
@@ -535,6 +537,35 @@ TEST_F(Win32UndoTest, ATakenOldNameIsReportedAndTheRestRestored) {
   EXPECT_EQ(tree_.Items(), (std::vector<std::string>{"f", "ｆ", "ｇ"}));
   EXPECT_EQ(tree_.Contents(),
             (std::map<std::string, int>{{"first", 1}, {"second", 1}, {"taken", 1}}));
+}
+
+// The undo reaches each folder from FOLDER one name at a time: a folder
+// replaced by a link since the run is not entered.
+TEST_F(Win32UndoTest, AFolderReplacedByALinkSinceTheRunIsNotEntered) {
+  if (!RunningUnderWine()) GTEST_SKIP() << "the Linux side is there under Wine only";
+  tree_.Folder("ＳＵＢ");
+  tree_.File("ＳＵＢ\\ｘ");
+  ASSERT_EQ(Run({}).status, 0u);
+  state_.Folder("outside");
+  state_.File("outside\\x");
+  ASSERT_TRUE(SwapForLinuxLink(tree_.Path("SUB"), state_.Path("away"), state_.Path("outside")));
+  const Result undo = Run({"--undo"});
+  EXPECT_EQ(undo.status, 1u);
+  // In whatever order the undo takes them back.
+  std::vector<std::string> lines;
+  std::istringstream err(undo.err);
+  for (std::string line; std::getline(err, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "hankaku-cli: 0 restored, 2 not restored",
+                       "hankaku-cli: cannot restore 'R\\SUB' to 'R\\ＳＵＢ': a link: not renamed "
+                       "under Wine, which would move what it points to",
+                       "hankaku-cli: cannot restore 'R\\SUB\\x' to 'R\\SUB\\ｘ': changed since it "
+                       "was listed"}));
+  EXPECT_EQ(state_.Items(),
+            (std::vector<std::string>{"away\\", "away\\x", "local\\", "local\\hankaku\\",
+                                      "local\\hankaku\\run-00000000000000000001.undone",
+                                      "outside\\", "outside\\x"}));
 }
 
 TEST_F(Win32UndoTest, AStateFolderThatCannotBeMadeStopsTheRunUnlessNoJournal) {
