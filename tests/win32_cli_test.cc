@@ -426,6 +426,35 @@ std::string Printed(const std::string& name) {
 
 // Wine's MoveFileW on a link moves what the link points to, and a name
 // that is not UTF-8 on Linux reaches the program as U+FFFD.
+// Wine cuts a new name to the 255 bytes of UTF-8 that Linux holds, and
+// reports it renamed: --nfc makes such names of shorter ones, as U+0958
+// (3 bytes) composes to U+0915 U+093C (6 bytes).
+TEST(Win32CliTest, UnderWineANewNameLongerThanLinuxHoldsIsLeftAloneAndReported) {
+  if (!UnderWine()) GTEST_SKIP() << "Windows holds names of 255 units whatever their UTF-8";
+  std::string fits, too_long, fits_nfc, too_long_nfc;
+  for (int i = 0; i < 85; ++i) {
+    (i < 42 ? fits : too_long) += "\xE0\xA5\x98";
+    (i < 42 ? fits_nfc : too_long_nfc) += "\xE0\xA4\x95\xE0\xA4\xBC";
+  }
+  too_long += fits;
+  too_long_nfc += fits_nfc;
+  Win32TempTree tree;
+  tree.File(fits);
+  tree.File(too_long);
+  const Result dry = RunCli({"--nfc", "--dry-run", tree.root()});
+  const Result real = RunCli({"--nfc", "--no-journal", tree.root()});
+  EXPECT_EQ(real.status, 1u);
+  EXPECT_EQ(Shown(real.out, tree.root()), "R\\" + fits_nfc + "\n");
+  EXPECT_EQ(Failures(dry, tree.root()), Failures(real, tree.root()));
+  EXPECT_EQ(Failures(real, tree.root()),
+            (std::vector<std::string>{
+                "hankaku-cli: 1 renamed, 1 failed, 0 skipped",
+                "hankaku-cli: failed to rename 'R\\" + too_long + "' to 'R\\" + too_long_nfc +
+                    "': new name longer than 255 bytes of UTF-8: not renamed under Wine, which "
+                    "would cut it"}));
+  EXPECT_EQ(tree.Items(), (std::vector<std::string>{fits_nfc, too_long}));
+}
+
 TEST(Win32CliTest, UnderWineLinksAndUndecodableNamesAreLeftAloneAndReported) {
   if (!UnderWine()) GTEST_SKIP() << "links and undecodable names are made from Linux";
   Win32TempTree tree;
