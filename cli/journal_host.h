@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/journal_catalog.h"
 #include "engine/journal_store.h"
 
 namespace hankaku {
@@ -19,6 +20,18 @@ class JournalHost {
   // The absolute path of the existing folder `folder`, as the platform
   // resolves it.
   virtual FsError Resolve(const std::u16string& folder, std::u16string& absolute) = 0;
+  // Whether the absolute folder `stored`, as a journal names it, is the
+  // folder `folder` that Resolve gave; by default when the texts are equal.
+  virtual bool SameFolder(std::u16string_view stored, std::u16string_view folder) {
+    return stored == folder;
+  }
 };
+
+// The host's test of a journal's folder, for the journal catalog.
+inline SameFolderTest SameFolderOf(JournalHost& host) {
+  return [&host](std::u16string_view stored, std::u16string_view folder) {
+    return host.SameFolder(stored, folder);
+  };
+}
 
 }  // namespace hankaku

@@ -103,7 +103,8 @@ bool OpenJournal(const CliOptions& options, const std::u16string& folder, const 
     reporter.Error(message + u"; nothing was renamed (--no-journal renames without one)");
     return false;
   }
-  journal.old_journals = JournalsBeyondKept(*journal.store, journal.absolute_folder);
+  journal.old_journals =
+      JournalsBeyondKept(*journal.store, journal.absolute_folder, SameFolderOf(host));
   return true;
 }
 

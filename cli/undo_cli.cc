@@ -53,7 +53,9 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
   FsError error = FsError::kNone;
   const std::unique_ptr<JournalStore> store = host.OpenStateFolder(where, error);
   std::string name;
-  if (store != nullptr) error = FindNewest(*store, absolute, name);
+  if (store != nullptr) {
+    error = FindNewest(*store, absolute, name, SameFolderOf(host));
+  }
   if (error != FsError::kNone) {
     reporter.Error(u"cannot read the journals in '" + where + u"': " + Reason(error));
     return kExitUsage;

@@ -58,7 +58,8 @@ FsError ListJournals(JournalStore& store, std::vector<Listed>& journals) {
 // in their first page, which a run reads of every journal in the store
 // before it starts: a longer one (a deep folder's path) is read again, up
 // to the most a header can take.
-bool IsOf(JournalStore& store, const std::string& name, std::u16string_view folder) {
+bool IsOf(JournalStore& store, const std::string& name, std::u16string_view folder,
+          const SameFolderTest& same) {
   constexpr size_t kFirstRead = 4096;
   std::string head;
   for (const size_t limit : {kFirstRead, kHeaderLimit}) {
@@ -66,7 +67,7 @@ bool IsOf(JournalStore& store, const std::string& name, std::u16string_view fold
     const std::u16string root = ReadJournalRoot(head);
     // A folder is never empty: an empty root is a header cut short or
     // damaged, and only a journal longer than what was read may hold more.
-    if (!root.empty() || head.size() < limit) return root == folder;
+    if (!root.empty() || head.size() < limit) return !root.empty() && same(root, folder);
   }
   return false;
 }
@@ -84,12 +85,15 @@ FsError CreateJournal(JournalStore& store, std::string& name, std::unique_ptr<Jo
   }
 }
 
-FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string& name) {
+bool SameText(std::u16string_view stored, std::u16string_view folder) { return stored == folder; }
+
+FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string& name,
+                   const SameFolderTest& same) {
   name.clear();
   std::vector<Listed> journals;
   if (const FsError error = ListJournals(store, journals); error != FsError::kNone) return error;
   for (const Listed& journal : journals) {
-    if (!journal.undone && IsOf(store, journal.name, folder)) {
+    if (!journal.undone && IsOf(store, journal.name, folder, same)) {
       name = journal.name;
       break;
     }
@@ -97,13 +101,16 @@ FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string&
   return FsError::kNone;
 }
 
-std::vector<std::string> JournalsBeyondKept(JournalStore& store, std::u16string_view folder) {
+std::vector<std::string> JournalsBeyondKept(JournalStore& store, std::u16string_view folder,
+                                            const SameFolderTest& same) {
   std::vector<Listed> journals;
   std::vector<std::string> beyond;
   if (ListJournals(store, journals) != FsError::kNone) return beyond;
   size_t kept = 0;
   for (const Listed& journal : journals) {
-    if (IsOf(store, journal.name, folder) && ++kept > kKeptRuns) beyond.push_back(journal.name);
+    if (IsOf(store, journal.name, folder, same) && ++kept > kKeptRuns) {
+      beyond.push_back(journal.name);
+    }
   }
   return beyond;
 }

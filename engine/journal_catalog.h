@@ -6,6 +6,7 @@
 // folder are kept.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,13 +21,21 @@ inline constexpr size_t kKeptRuns = 20;
 // Makes the journal of a new run, numbered after every journal in the store.
 FsError CreateJournal(JournalStore& store, std::string& name, std::unique_ptr<JournalFile>& file);
 
+// Whether the folder a journal names, `stored`, is `folder`: by default
+// when the texts are equal; a platform that spells one folder in several
+// ways (in another case, through another drive) asks the folder itself.
+using SameFolderTest = std::function<bool(std::u16string_view stored, std::u16string_view folder)>;
+bool SameText(std::u16string_view stored, std::u16string_view folder);
+
 // The newest journal of a run on `folder` (absolute) not yet taken back;
 // `name` is empty when there is none.
-FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string& name);
+FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string& name,
+                   const SameFolderTest& same = SameText);
 
 // The journals of runs on `folder` beyond the newest kKeptRuns: those to
 // remove. Only their headers are read.
-std::vector<std::string> JournalsBeyondKept(JournalStore& store, std::u16string_view folder);
+std::vector<std::string> JournalsBeyondKept(JournalStore& store, std::u16string_view folder,
+                                            const SameFolderTest& same = SameText);
 
 // After its run was taken back: removes the journal, or with `keep` marks it
 // taken back and keeps it.

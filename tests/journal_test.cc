@@ -860,6 +860,27 @@ TEST(JournalCatalogTest, TheNewestRunOfAFolderComesFirstAndOnlyTwentyAreKept) {
   EXPECT_TRUE(store.files.contains(names[1])) << "another folder's runs stay";
   EXPECT_TRUE(store.files.contains("unrelated.txt"));
 
+  // A platform that spells one folder in several ways says which journals
+  // are the folder's: here any case of "/even" is.
+  const SameFolderTest any_case = [](std::u16string_view stored, std::u16string_view folder) {
+    return stored.size() == folder.size() &&
+           std::equal(stored.begin(), stored.end(), folder.begin(),
+                      [](char16_t a, char16_t b) { return (a | 0x20) == (b | 0x20); });
+  };
+  ASSERT_EQ(FindNewest(store, u"/EVEN", newest), FsError::kNone);
+  EXPECT_EQ(newest, "");
+  ASSERT_EQ(FindNewest(store, u"/EVEN", newest, any_case), FsError::kNone);
+  EXPECT_EQ(newest, names.back());
+  {
+    std::string name;
+    std::unique_ptr<JournalFile> file;
+    ASSERT_EQ(CreateJournal(store, name, file), FsError::kNone);
+    JournalWriter(*file, u"/x", kPosix).Begin(u"/even");
+    names.push_back(name);
+  }
+  EXPECT_TRUE(JournalsBeyondKept(store, u"/EVEN").empty());
+  EXPECT_EQ(JournalsBeyondKept(store, u"/EVEN", any_case), std::vector<std::string>{names[18]});
+
   // Taken back: the run before is next; kept when some items stayed.
   ASSERT_EQ(MarkTakenBack(store, names.back(), /*keep=*/true), FsError::kNone);
   ASSERT_EQ(MarkTakenBack(store, names[names.size() - 2], /*keep=*/false), FsError::kNone);

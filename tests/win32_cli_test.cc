@@ -568,6 +568,52 @@ TEST_F(Win32UndoTest, ATakenOldNameIsReportedAndTheRestRestored) {
             (std::map<std::string, int>{{"first", 1}, {"second", 1}, {"taken", 1}}));
 }
 
+// A folder is the folder Windows finds, however it is spelled: an undo
+// finds the run whichever spelling either of them was given.
+TEST_F(Win32UndoTest, AnUndoFindsTheRunOnTheFolderHoweverEitherIsSpelled) {
+  const std::string root = tree_.root();
+  std::string upper = root;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  std::string slashes = root;
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');
+  struct Case {
+    std::string run, undo;
+  };
+  const Case cases[] = {
+      {root, upper},          {upper, root}, {"\\\\?\\" + root, root}, {root, "\\\\?\\" + upper},
+      {slashes, root + "\\"},
+  };
+  tree_.File("ａ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run + " then " + c.undo);
+    ASSERT_EQ(RunCli({c.run}).status, 0u);
+    const Result undo = RunCli({"--undo", c.undo});
+    EXPECT_EQ(undo.status, 0u) << undo.err;
+    EXPECT_EQ(undo.err, "hankaku-cli: 1 restored, 0 not restored\n");
+    EXPECT_EQ(tree_.Items(), std::vector<std::string>{"ａ"});
+  }
+  // Another folder is not the same one, though the run's is gone.
+  tree_.Folder("other");
+  tree_.File("other\\ｂ");
+  ASSERT_EQ(RunCli({tree_.Path("other")}).status, 0u);
+  EXPECT_EQ(RunCli({"--undo", root}).status, 2u);
+}
+
+// A FOLDER whose own path passes MAX_PATH keeps a journal, and is taken back.
+TEST_F(Win32UndoTest, AFolderPastMaxPathIsConvertedWithAJournalAndTakenBack) {
+  const std::string deep = tree_.Path(tree_.FolderOfLength(300));
+  ASSERT_GE(Utf16(deep).size(), 300u);
+  tree_.File(deep.substr(tree_.root().size() + 1) + "\\ｆｉｌｅ");
+  const Result run = RunCli({deep});
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_EQ(Shown(run.out, deep), "R\\file\n");
+  const Result undo = RunCli({"--undo", deep});
+  EXPECT_EQ(undo.status, 0u) << undo.err;
+  EXPECT_EQ(Shown(undo.out, deep), "R\\ｆｉｌｅ\n");
+}
+
 // The undo reaches each folder from FOLDER one name at a time: a folder
 // replaced by a link since the run is not entered.
 TEST_F(Win32UndoTest, AFolderReplacedByALinkSinceTheRunIsNotEntered) {
