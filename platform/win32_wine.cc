@@ -27,7 +27,11 @@ std::optional<LinuxItem> LinuxItemAt(const wchar_t* path) {
   constexpr long kLstat64 = 196;
   asm volatile("int $0x80" : "=a"(result) : "0"(kLstat64), "b"(name), "c"(status) : "memory");
   HeapFree(GetProcessHeap(), 0, name);
-  if (result != 0) return LinuxItem{false, false, 0};
+  // Nothing there is an answer; any other failure (a path past Linux's
+  // limit, say) is none.
+  constexpr long kNoEntry = -2, kNotADirectory = -20;
+  if (result == kNoEntry || result == kNotADirectory) return LinuxItem{false, false, 0};
+  if (result != 0) return std::nullopt;
   unsigned mode;
   uint64_t inode;
   memcpy(&mode, status + 16, sizeof mode);
