@@ -35,16 +35,26 @@ bool IsWithin(std::u16string_view folder, std::u16string_view root, std::u16stri
   return folder == root || folder.starts_with(join);
 }
 
+uint64_t FileIndexOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+}
+
 bool IsWithinFolder(std::u16string_view path, std::u16string_view folder) {
   return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == u'\\';
 }
 
+// Under Wine, whether Linux shows the folder whose file ID is `id` at its
+// Win32 `path`, and no link there: Wine follows a Linux link to what it
+// points to, and finds an open folder's items again by its path.
+bool LinuxShowsFolder(const std::u16string& path, uint64_t id) {
+  const std::optional<LinuxItem> item = LinuxItemAt(AsWide(path.c_str()));
+  return !item || (item->found && !item->is_link && item->inode == id);
+}
+
 // Opens the folder `name` of the open folder `parent` and makes sure it is
 // a folder of its own there, and the one listed when `listed_id` is given.
-// Windows opens a link or junction itself, which shows as a reparse point.
-// Wine follows a Linux link to what it points to: Linux, asked what is at
-// the name now, must show the very folder opened, and no link.
-// `path` is the folder's Win32 path.
+// Windows opens a link or junction itself, which shows as a reparse point;
+// under Wine, Linux is asked. `path` is the folder's Win32 path.
 FsError OpenFolderIn(HANDLE parent, std::u16string_view name, const uint64_t* listed_id,
                      ULONG share, const std::u16string& path, HANDLE& folder) {
   if (const DWORD error =
@@ -60,15 +70,12 @@ FsError OpenFolderIn(HANDLE parent, std::u16string_view name, const uint64_t* li
     refusal = FsErrorFromWin32(GetLastError());
   } else if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     refusal = FsError::kChangedSinceListed;
-  } else if (const uint64_t id = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  } else if (const uint64_t id = FileIndexOf(info);
              listed_id != nullptr && *listed_id != 0 && id != *listed_id) {
     // A file system without file IDs gives 0 for every one.
     refusal = FsError::kChangedSinceListed;
-  } else if (RunningUnderWine()) {
-    const std::optional<LinuxItem> item = LinuxItemAt(AsWide(path.c_str()));
-    if (item && (!item->found || item->is_link || item->inode != id)) {
-      refusal = FsError::kChangedSinceListed;
-    }
+  } else if (RunningUnderWine() && !LinuxShowsFolder(path, id)) {
+    refusal = FsError::kChangedSinceListed;
   }
   if (refusal != FsError::kNone) {
     CloseHandle(folder);
@@ -357,9 +364,19 @@ FsError Win32FileSystem::Rename(const char16_t* from, const char16_t* to, size_t
   if (const FsError refusal = CheckRename(from, to, name_pos); refusal != FsError::kNone) {
     return refusal;
   }
+  const std::u16string_view folder_text = FolderOf(from, name_pos);
   HANDLE folder;
-  if (const FsError error = Reach(FolderOf(from, name_pos), folder); error != FsError::kNone) {
-    return error;
+  if (const FsError error = Reach(folder_text, folder); error != FsError::kNone) return error;
+  // Windows keeps a held folder where it is. Wine does not: the Linux side
+  // may have put a link in its place since it was opened, and Wine would
+  // rename what the link leads to. Linux is asked just before. The chosen
+  // folder may be a link itself (under Wine, the profile's Desktop is).
+  if (RunningUnderWine() && folder_text != root_text_) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(folder, &info)) return FsErrorFromWin32(GetLastError());
+    if (!LinuxShowsFolder(Win32PathOf(folder_text), FileIndexOf(info))) {
+      return FsError::kChangedSinceListed;
+    }
   }
   return FsErrorFromWin32(RenameInFolder(folder, from + name_pos, to + name_pos));
 }

@@ -54,6 +54,12 @@ DWORD RunCmd(const std::string& command) {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
+// Whether cmd's "move" of `folder` to `away` left it at `away`.
+bool AnotherProcessMoves(const std::string& folder, const std::string& away) {
+  return RunCmd("move " + Quoted(folder) + " " + Quoted(away)) == 0 &&
+         GetFileAttributesW(AsWide(Utf16(away).c_str())) != INVALID_FILE_ATTRIBUTES;
+}
+
 }  // namespace
 
 bool SwapForLinuxLink(const std::string& folder, const std::string& away,
@@ -67,16 +73,15 @@ bool SwapForLinuxLink(const std::string& folder, const std::string& away,
 
 bool SwapByAnotherProcess(const std::string& folder, const std::string& away,
                           const std::string& other) {
-  return RunCmd("move " + Quoted(folder) + " " + Quoted(away) + " && move " + Quoted(other) + " " +
-                Quoted(folder)) == 0 &&
-         GetFileAttributesW(AsWide(Utf16(away).c_str())) != INVALID_FILE_ATTRIBUTES;
+  // Wine's cmd may say 0 for a move that failed: the folder moved away is
+  // looked for, so that nothing is moved into a folder still there.
+  return AnotherProcessMoves(folder, away) &&
+         RunCmd("move " + Quoted(other) + " " + Quoted(folder)) == 0 &&
+         GetFileAttributesW(AsWide(Utf16(other).c_str())) == INVALID_FILE_ATTRIBUTES;
 }
 
 bool AnotherProcessCanMove(const std::string& folder, const std::string& away) {
-  if (RunCmd("move " + Quoted(folder) + " " + Quoted(away)) != 0 ||
-      GetFileAttributesW(AsWide(Utf16(away).c_str())) == INVALID_FILE_ATTRIBUTES) {
-    return false;
-  }
+  if (!AnotherProcessMoves(folder, away)) return false;
   MoveFileW(AsWide(Utf16(away).c_str()), AsWide(Utf16(folder).c_str()));
   return true;
 }

@@ -24,22 +24,27 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The Win32 file system, which calls `swap` once, just before the folder
-// `when` is listed; one thread, so the moment is the same at every run.
-class SwapBeforeListing final : public FileSystem {
+// When a swap comes: just before the folder is listed, or once it is
+// listed and kept, just before the first rename in it.
+enum class SwapMoment { kBeforeListing, kBeforeRenames };
+
+// The Win32 file system, which calls `swap` once, at `moment` for the
+// folder `when`; one thread, so the moment is the same at every run.
+class SwapDuringRun final : public FileSystem {
  public:
-  SwapBeforeListing(std::u16string when, std::function<bool()> swap)
-      : when_(std::move(when)), swap_(std::move(swap)) {}
+  SwapDuringRun(std::u16string when, SwapMoment moment, std::function<void()> swap)
+      : when_(std::move(when)), moment_(moment), swap_(std::move(swap)) {}
 
   PathSyntax syntax() const override { return real_.syntax(); }
   FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
-    if (path == when_ && !swapped_) {
-      swapped_ = true;
-      EXPECT_TRUE(swap_()) << "the folder could not be swapped";
-    }
+    if (moment_ == SwapMoment::kBeforeListing && path == when_) Swap();
     return real_.ListFolder(path, visitor);
   }
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override {
+    if (moment_ == SwapMoment::kBeforeRenames &&
+        std::u16string_view(from, name_pos) == when_ + u'\\') {
+      Swap();
+    }
     return real_.Rename(from, to, name_pos);
   }
   bool Exists(const char16_t* path) override { return real_.Exists(path); }
@@ -55,9 +60,16 @@ class SwapBeforeListing final : public FileSystem {
   bool swapped() const { return swapped_; }
 
  private:
+  void Swap() {
+    if (swapped_) return;
+    swapped_ = true;
+    swap_();
+  }
+
   Win32FileSystem real_;
   const std::u16string when_;
-  const std::function<bool()> swap_;
+  const SwapMoment moment_;
+  const std::function<void()> swap_;
   bool swapped_ = false;
 };
 
@@ -75,9 +87,10 @@ class Win32FolderSwapTest : public ::testing::Test {
     }
   }
 
-  // Runs on "in", swapping ｓｗａｐ with `swap` before it is listed.
-  RunSummary RunWithSwap(const std::function<bool()>& swap) {
-    SwapBeforeListing fs(Utf16(tree_.Path("in\\ｓｗａｐ")), swap);
+  // Runs on "in", swapping ｓｗａｐ with `swap` at `moment`.
+  RunSummary RunWithSwap(const std::function<void()>& swap,
+                         SwapMoment moment = SwapMoment::kBeforeListing) {
+    SwapDuringRun fs(Utf16(tree_.Path("in\\ｓｗａｐ")), moment, swap);
     const RunSummary summary = RunConversion(Utf16(tree_.Path("in")).c_str(), fs, reporter_);
     EXPECT_TRUE(fs.swapped());
     reporter_.Abbreviate(tree_.Path("in"), "R");
@@ -91,7 +104,8 @@ class Win32FolderSwapTest : public ::testing::Test {
 TEST_F(Win32FolderSwapTest, ALinkPutInPlaceOfAListedFolderIsNotEntered) {
   if (!RunningUnderWine()) GTEST_SKIP() << "the Linux side is there under Wine only";
   const RunSummary summary = RunWithSwap([this] {
-    return SwapForLinuxLink(tree_.Path("in\\ｓｗａｐ"), tree_.Path("away"), tree_.Path("outside"));
+    EXPECT_TRUE(
+        SwapForLinuxLink(tree_.Path("in\\ｓｗａｐ"), tree_.Path("away"), tree_.Path("outside")));
   });
   EXPECT_EQ(summary.status, RunStatus::kCompleted);
   // The link itself is left alone too: under Wine its rename would move
@@ -110,8 +124,8 @@ TEST_F(Win32FolderSwapTest, ALinkPutInPlaceOfAListedFolderIsNotEntered) {
 
 TEST_F(Win32FolderSwapTest, AFolderMovedInPlaceOfAListedOneIsNotEntered) {
   const RunSummary summary = RunWithSwap([this] {
-    return SwapByAnotherProcess(tree_.Path("in\\ｓｗａｐ"), tree_.Path("away"),
-                                tree_.Path("outside"));
+    EXPECT_TRUE(SwapByAnotherProcess(tree_.Path("in\\ｓｗａｐ"), tree_.Path("away"),
+                                     tree_.Path("outside")));
   });
   EXPECT_EQ(summary.status, RunStatus::kCompleted);
   // The folder now named ｓｗａｐ is an item of FOLDER like any other, and
@@ -122,6 +136,47 @@ TEST_F(Win32FolderSwapTest, AFolderMovedInPlaceOfAListedOneIsNotEntered) {
   EXPECT_EQ(tree_.Items(),
             (Lines{"away\\", "away\\ｆ１", "away\\ｆ２", "in\\", "in\\first\\", "in\\first\\f1",
                    "in\\swap\\", "in\\swap\\ｆ１", "in\\swap\\ｆ２"}));
+}
+
+// Once listed, the folder is held: on Windows no other process can move it
+// (below). Under Wine the Linux side still can, and the renames made through
+// the open folder must not reach what is now in its place.
+TEST_F(Win32FolderSwapTest, UnderWineALinkPutInPlaceOfAFolderBeingRenamedInIsNotFollowed) {
+  if (!RunningUnderWine()) GTEST_SKIP() << "the Linux side is there under Wine only";
+  const RunSummary summary = RunWithSwap(
+      [this] {
+        EXPECT_TRUE(SwapForLinuxLink(tree_.Path("in\\ｓｗａｐ"), tree_.Path("away"),
+                                     tree_.Path("outside")));
+      },
+      SwapMoment::kBeforeRenames);
+  EXPECT_EQ(summary.status, RunStatus::kCompleted);
+  std::sort(reporter_.lines.begin(), reporter_.lines.end());
+  EXPECT_EQ(
+      reporter_.lines,
+      (Lines{"R\\first", "R\\ｆｉｒｓｔ\\f1",
+             "failed R\\ｓｗａｐ -> R\\swap: a link: not renamed under Wine, which would move "
+             "what it points to",
+             "failed R\\ｓｗａｐ\\ｆ１ -> R\\ｓｗａｐ\\f1: changed since it was listed",
+             "failed R\\ｓｗａｐ\\ｆ２ -> R\\ｓｗａｐ\\f2: changed since it was listed"}));
+  EXPECT_EQ(tree_.Items(),
+            (Lines{"away\\", "away\\ｆ１", "away\\ｆ２", "in\\", "in\\first\\", "in\\first\\f1",
+                   "in\\ｓｗａｐ", "outside\\", "outside\\ｆ１", "outside\\ｆ２"}));
+}
+
+// On Windows, and under Wine between Windows processes, the held folder
+// stays where it is: the run renames in it as if nothing had been tried.
+TEST_F(Win32FolderSwapTest, AFolderBeingRenamedInCannotBeSwappedByAnotherProcess) {
+  const RunSummary summary = RunWithSwap(
+      [this] {
+        EXPECT_FALSE(SwapByAnotherProcess(tree_.Path("in\\ｓｗａｐ"), tree_.Path("away"),
+                                          tree_.Path("outside")));
+      },
+      SwapMoment::kBeforeRenames);
+  EXPECT_EQ(summary.status, RunStatus::kCompleted);
+  EXPECT_EQ(summary.tally.failed, 0u);
+  EXPECT_EQ(tree_.Items(),
+            (Lines{"in\\", "in\\first\\", "in\\first\\f1", "in\\swap\\", "in\\swap\\f1",
+                   "in\\swap\\f2", "outside\\", "outside\\ｆ１", "outside\\ｆ２"}));
 }
 
 // The folders a run lists are held from their listing until their renames
