@@ -97,29 +97,38 @@ class Win32FolderSwapTest : public ::testing::Test {
     return summary;
   }
 
+  // Runs with ｓｗａｐ replaced at `moment` by a Linux link to "outside",
+  // and checks that nothing there was renamed, the link itself included
+  // (under Wine its rename would move the folder it points to); what the
+  // run says of the folder's contents is `refused`.
+  void SwapForLinkAt(SwapMoment moment, const Lines& refused) {
+    const RunSummary summary = RunWithSwap(
+        [this] {
+          EXPECT_TRUE(SwapForLinuxLink(tree_.Path("in\\ｓｗａｐ"), tree_.Path("away"),
+                                       tree_.Path("outside")));
+        },
+        moment);
+    EXPECT_EQ(summary.status, RunStatus::kCompleted);
+    Lines expected = {"R\\first", "R\\ｆｉｒｓｔ\\f1",
+                      "failed R\\ｓｗａｐ -> R\\swap: a link: not renamed under Wine, which would "
+                      "move what it points to"};
+    expected.insert(expected.end(), refused.begin(), refused.end());
+    std::sort(expected.begin(), expected.end());
+    std::sort(reporter_.lines.begin(), reporter_.lines.end());
+    EXPECT_EQ(reporter_.lines, expected);
+    EXPECT_EQ(tree_.Items(),
+              (Lines{"away\\", "away\\ｆ１", "away\\ｆ２", "in\\", "in\\first\\", "in\\first\\f1",
+                     "in\\ｓｗａｐ", "outside\\", "outside\\ｆ１", "outside\\ｆ２"}));
+  }
+
   Win32TempTree tree_;
   RecordingReporter reporter_;
 };
 
 TEST_F(Win32FolderSwapTest, ALinkPutInPlaceOfAListedFolderIsNotEntered) {
   if (!RunningUnderWine()) GTEST_SKIP() << "the Linux side is there under Wine only";
-  const RunSummary summary = RunWithSwap([this] {
-    EXPECT_TRUE(
-        SwapForLinuxLink(tree_.Path("in\\ｓｗａｐ"), tree_.Path("away"), tree_.Path("outside")));
-  });
-  EXPECT_EQ(summary.status, RunStatus::kCompleted);
-  // The link itself is left alone too: under Wine its rename would move
-  // the folder it points to.
-  std::sort(reporter_.lines.begin(), reporter_.lines.end());
-  EXPECT_EQ(
-      reporter_.lines,
-      (Lines{"R\\first", "R\\ｆｉｒｓｔ\\f1",
-             "failed R\\ｓｗａｐ -> R\\swap: a link: not renamed under Wine, which would move "
-             "what it points to",
-             "unreadable R\\ｓｗａｐ: changed since it was listed"}));
-  EXPECT_EQ(tree_.Items(),
-            (Lines{"away\\", "away\\ｆ１", "away\\ｆ２", "in\\", "in\\first\\", "in\\first\\f1",
-                   "in\\ｓｗａｐ", "outside\\", "outside\\ｆ１", "outside\\ｆ２"}));
+  SwapForLinkAt(SwapMoment::kBeforeListing,
+                {"unreadable R\\ｓｗａｐ: changed since it was listed"});
 }
 
 TEST_F(Win32FolderSwapTest, AFolderMovedInPlaceOfAListedOneIsNotEntered) {
@@ -143,24 +152,9 @@ TEST_F(Win32FolderSwapTest, AFolderMovedInPlaceOfAListedOneIsNotEntered) {
 // the open folder must not reach what is now in its place.
 TEST_F(Win32FolderSwapTest, UnderWineALinkPutInPlaceOfAFolderBeingRenamedInIsNotFollowed) {
   if (!RunningUnderWine()) GTEST_SKIP() << "the Linux side is there under Wine only";
-  const RunSummary summary = RunWithSwap(
-      [this] {
-        EXPECT_TRUE(SwapForLinuxLink(tree_.Path("in\\ｓｗａｐ"), tree_.Path("away"),
-                                     tree_.Path("outside")));
-      },
-      SwapMoment::kBeforeRenames);
-  EXPECT_EQ(summary.status, RunStatus::kCompleted);
-  std::sort(reporter_.lines.begin(), reporter_.lines.end());
-  EXPECT_EQ(
-      reporter_.lines,
-      (Lines{"R\\first", "R\\ｆｉｒｓｔ\\f1",
-             "failed R\\ｓｗａｐ -> R\\swap: a link: not renamed under Wine, which would move "
-             "what it points to",
-             "failed R\\ｓｗａｐ\\ｆ１ -> R\\ｓｗａｐ\\f1: changed since it was listed",
-             "failed R\\ｓｗａｐ\\ｆ２ -> R\\ｓｗａｐ\\f2: changed since it was listed"}));
-  EXPECT_EQ(tree_.Items(),
-            (Lines{"away\\", "away\\ｆ１", "away\\ｆ２", "in\\", "in\\first\\", "in\\first\\f1",
-                   "in\\ｓｗａｐ", "outside\\", "outside\\ｆ１", "outside\\ｆ２"}));
+  SwapForLinkAt(SwapMoment::kBeforeRenames,
+                {"failed R\\ｓｗａｐ\\ｆ１ -> R\\ｓｗａｐ\\f1: changed since it was listed",
+                 "failed R\\ｓｗａｐ\\ｆ２ -> R\\ｓｗａｐ\\f2: changed since it was listed"});
 }
 
 // On Windows, and under Wine between Windows processes, the held folder
