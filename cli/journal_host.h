@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/journal_catalog.h"
 #include "engine/journal_store.h"
 
 namespace hankaku {
@@ -34,11 +35,23 @@ class JournalHost {
   // The absolute path of the existing folder `folder`, as the platform
   // resolves it.
   virtual FsError Resolve(const std::u16string& folder, std::u16string& absolute) = 0;
+  // Whether the absolute folder `stored`, as a journal names it, is the
+  // folder `folder` that Resolve gave; by default when the texts are equal.
+  virtual bool SameFolder(std::u16string_view stored, std::u16string_view folder) {
+    return stored == folder;
+  }
   // Takes the lock of the existing folder `folder`, the same however the
   // folder is spelled, kept in the state folder `state`. kBusy while another
   // holds it, or with `wait` once `stop` reads true before it is free.
   virtual FsError LockFolder(const std::u16string& state, const std::u16string& folder, bool wait,
                              const std::atomic<bool>* stop, std::unique_ptr<FolderLock>& lock) = 0;
 };
+
+// The host's test of a journal's folder, for the journal catalog.
+inline SameFolderTest SameFolderOf(JournalHost& host) {
+  return [&host](std::u16string_view stored, std::u16string_view folder) {
+    return host.SameFolder(stored, folder);
+  };
+}
 
 }  // namespace hankaku

@@ -147,7 +147,8 @@ int PrepareRun(const CliOptions& options, const std::u16string& folder, const Pa
     }
     journal.untouchable =
         StateFolderBeneath(host, journal.where, folder, journal.absolute_folder, syntax);
-    journal.old_journals = JournalsBeyondKept(*journal.store, journal.absolute_folder);
+    journal.old_journals =
+        JournalsBeyondKept(*journal.store, journal.absolute_folder, SameFolderOf(host));
     error = CreateJournal(*journal.store, journal.name, journal.file);
   }
   if (error == FsError::kNone) {

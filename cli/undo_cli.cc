@@ -81,7 +81,7 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
   std::u16string journal_path;
   JournalReading reading;
   for (;;) {
-    if (error = FindNewest(*store, absolute, name); error != FsError::kNone) {
+    if (error = FindNewest(*store, absolute, name, SameFolderOf(host)); error != FsError::kNone) {
       const std::u16string about =
           name.empty() ? u"the journals in '" + where + u"'"
                        : u"the journal '" + where + syntax.separator + Ascii(name) + u"'";

@@ -5,6 +5,7 @@
 #include "platform/folder_journal_store.h"
 #include "platform/wide_text.h"
 #include "platform/win32_errors.h"
+#include "platform/win32_folder_path.h"
 
 namespace hankaku {
 namespace {
@@ -71,25 +72,74 @@ std::unique_ptr<JournalStore> PlatformJournalHost::OpenStateFolder(bool create,
 }
 
 FsError PlatformJournalHost::Resolve(const std::u16string& folder, std::u16string& absolute) {
-  wchar_t full[MAX_PATH];
-  const DWORD length = GetFullPathNameW(AsWide(folder.c_str()), MAX_PATH, full, nullptr);
-  if (length == 0) return FsErrorFromWin32(GetLastError());
-  if (length >= MAX_PATH) return FsError::kNameTooLong;
-  const DWORD attributes = GetFileAttributesW(full);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return FsErrorFromWin32(GetLastError());
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FsError::kNotAFolder;
+  // The folder is looked at through its extended form, as the run reaches
+  // it, so that a path of any length up to 32,767 units is kept.
+  Win32Folder resolved;
+  if (!ResolveWin32Folder(folder, resolved)) return FsError::kInvalidName;
+  if (const FsError error = CheckWin32Folder(resolved); error != FsError::kNone) return error;
+  if (!FullWin32Path(folder, absolute)) return FsErrorFromWin32(GetLastError());
   // Wine gives a drive's current folder ("C:") with a trailing separator;
   // without it, the folder is written one way whichever way it was typed.
-  absolute = TrimTrailingSeparators(std::u16string(AsUtf16(full), length), u'\\');
+  absolute = TrimTrailingSeparators(std::move(absolute), u'\\');
   return FsError::kNone;
+}
+
+PlatformJournalHost::Identity PlatformJournalHost::IdentityOf(std::u16string_view absolute) {
+  Identity identity;
+  Win32Folder resolved;
+  if (!ResolveWin32Folder(absolute, resolved)) return identity;
+  const HANDLE folder = CreateFileW(AsWide(resolved.extended.c_str()), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return identity;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(folder, &info)) {
+    identity.known = true;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  }
+  std::u16string final_path(MAX_PATH, u'\0');
+  for (;;) {
+    const DWORD length =
+        GetFinalPathNameByHandleW(folder, reinterpret_cast<wchar_t*>(final_path.data()),
+                                  static_cast<DWORD>(final_path.size()), 0);
+    // Too small a buffer gives the size needed, terminator included.
+    const bool fits = length < final_path.size();
+    final_path.resize(length);
+    if (fits) break;
+  }
+  identity.final_path = std::move(final_path);
+  identity.known = identity.known || !identity.final_path.empty();
+  CloseHandle(folder);
+  return identity;
+}
+
+bool PlatformJournalHost::SameFolder(std::u16string_view stored, std::u16string_view folder) {
+  if (stored == folder) return true;
+  if (folder != folder_) {
+    folder_.assign(folder);
+    folder_identity_ = IdentityOf(folder);
+  }
+  const Identity& own = folder_identity_;
+  const Identity other = IdentityOf(stored);
+  if (!own.known || !other.known) return false;
+  // A file system without file IDs gives 0 for every one.
+  if (own.index != 0 && own.volume == other.volume && own.index == other.index) return true;
+  return !own.final_path.empty() &&
+         CompareStringOrdinal(AsWide(own.final_path.data()),
+                              static_cast<int>(own.final_path.size()),
+                              AsWide(other.final_path.data()),
+                              static_cast<int>(other.final_path.size()), TRUE) == CSTR_EQUAL;
 }
 
 FsError PlatformJournalHost::LockFolder(const std::u16string& state, const std::u16string& folder,
                                         bool wait, const std::atomic<bool>* stop,
                                         std::unique_ptr<FolderLock>& lock) {
   // Named by the folder's volume and file number, which every spelling of
-  // it shares.
-  const HANDLE opened = CreateFileW(AsWide(folder.c_str()), FILE_READ_ATTRIBUTES,
+  // it shares; reached by its extended form, at any length.
+  Win32Folder resolved;
+  if (!ResolveWin32Folder(folder, resolved)) return FsError::kInvalidName;
+  const HANDLE opened = CreateFileW(AsWide(resolved.extended.c_str()), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return FsErrorFromWin32(GetLastError());

@@ -34,6 +34,7 @@ class DryRunFileSystem final : public FileSystem {
   FsError Confine(const char16_t* root) override { return real_.Confine(root); }
   void StayOnOneFileSystem() override { real_.StayOnOneFileSystem(); }
   KeptFolder KeepListedFolder() override { return real_.KeepListedFolder(); }
+  void DropListedFolder() override { real_.DropListedFolder(); }
   void WorkIn(std::u16string_view folder, KeptFolder kept) override { real_.WorkIn(folder, kept); }
   void ReleaseFolder(KeptFolder kept) override { real_.ReleaseFolder(kept); }
   void FoldCase(std::u16string& path) const override { real_.FoldCase(path); }

@@ -114,6 +114,10 @@ class FileSystem {
   // this file system and its copies for threads; kNotKept where the platform
   // keeps none, or has no room for more.
   virtual KeptFolder KeepListedFolder() { return kNotKept; }
+  // The folder that the last ListFolder call listed is not to be kept: what
+  // the listing holds open is closed now, where holding it would keep
+  // others, such as the thread that renames the folder, from it.
+  virtual void DropListedFolder() {}
   // The calls that follow, until the next call of this, name items of
   // `folder` (its path), which is kept as `kept`: renames in it, or the
   // listing of a folder in it; kNotKept ends that. One thread at a time

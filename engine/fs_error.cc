@@ -32,6 +32,10 @@ std::string_view Describe(FsError error) {
       return "a link: not renamed under Wine, which would move what it points to";
     case FsError::kUndecodableName:
       return "name not UTF-8 on the host: not renamed under Wine, which would lose its bytes";
+    case FsError::kNameTooLongForHost:
+      return "new name longer than 255 bytes of UTF-8: not renamed under Wine, which would cut it";
+    case FsError::kChangedSinceListed:
+      return "changed since it was listed";
     case FsError::kNotRegularFile:
       return "not a regular file";
     case FsError::kNotUsersOwn:

@@ -22,10 +22,15 @@ class FsError {
     kIoError,
     kOutOfMemory,
     // Refusals of a platform layer that would otherwise damage data: a link
-    // whose rename would move what it points to, and a name whose bytes the
-    // host could not decode, so that a rename would lose them.
+    // whose rename would move what it points to, a name whose bytes the
+    // host could not decode, so that a rename would lose them, and a new
+    // name longer than the host stores, which it would cut.
     kUnsafeLink,
     kUndecodableName,
+    kNameTooLongForHost,
+    // A folder that is no longer the one listed (or a link now): renaming
+    // in it could reach items outside the chosen folder.
+    kChangedSinceListed,
     // What the journals are kept in and read from is refused unless it is
     // a regular file (a folder, for the state folder) that the user owns and
     // nobody else may change.

@@ -113,7 +113,10 @@ FsError CreateJournal(JournalStore& store, std::string& name, std::unique_ptr<Jo
   }
 }
 
-FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string& name) {
+bool SameText(std::u16string_view stored, std::u16string_view folder) { return stored == folder; }
+
+FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string& name,
+                   const SameFolderTest& same) {
   name.clear();
   std::vector<Listed> journals;
   if (const FsError error = ListJournals(store, journals); error != FsError::kNone) return error;
@@ -124,7 +127,7 @@ FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string&
       name = journal.name;
       return error;
     }
-    if (root == folder) {
+    if (!root.empty() && same(root, folder)) {
       name = journal.name;
       break;
     }
@@ -132,7 +135,8 @@ FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string&
   return FsError::kNone;
 }
 
-OldJournals JournalsBeyondKept(JournalStore& store, std::u16string_view folder) {
+OldJournals JournalsBeyondKept(JournalStore& store, std::u16string_view folder,
+                               const SameFolderTest& same) {
   std::vector<Listed> journals;
   OldJournals old;
   if (ListJournals(store, journals) != FsError::kNone) return old;
@@ -141,7 +145,7 @@ OldJournals JournalsBeyondKept(JournalStore& store, std::u16string_view folder) 
   for (const Listed& journal : journals) {
     // What is no journal of the user's is never counted, nor removed.
     if (RootOf(store, journal.name, root) != FsError::kNone) continue;
-    const bool ours = root == folder;
+    const bool ours = !root.empty() && same(root, folder);
     of_folder += ours ? 1 : 0;
     ++in_all;
     // The new run's journal comes before them all, should it be kept.

@@ -8,6 +8,7 @@
 // each folder, and kKeptJournals in all, are kept.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,11 +24,18 @@ inline constexpr size_t kKeptJournals = 200;
 // Makes the journal of a new run, numbered after every journal in the store.
 FsError CreateJournal(JournalStore& store, std::string& name, std::unique_ptr<JournalFile>& file);
 
+// Whether the folder a journal names, `stored`, is `folder`: by default
+// when the texts are equal; a platform that spells one folder in several
+// ways (in another case, through another drive) asks the folder itself.
+using SameFolderTest = std::function<bool(std::u16string_view stored, std::u16string_view folder)>;
+bool SameText(std::u16string_view stored, std::u16string_view folder);
+
 // The newest journal of a run on `folder` (absolute) still to take back;
 // `name` is empty when there is none. A file of a journal's name that is no
 // journal of the user's own (kNotRegularFile, kNotUsersOwn) is refused,
 // with its name in `name`: it could be anyone's, about any folder.
-FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string& name);
+FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string& name,
+                   const SameFolderTest& same = SameText);
 
 // The journals a new run on `folder` leaves beyond those kept: `now`, those
 // beyond them whatever the run does, and `once_journaled`, those its own
@@ -36,7 +44,8 @@ struct OldJournals {
   std::vector<std::string> now;
   std::vector<std::string> once_journaled;
 };
-OldJournals JournalsBeyondKept(JournalStore& store, std::u16string_view folder);
+OldJournals JournalsBeyondKept(JournalStore& store, std::u16string_view folder,
+                               const SameFolderTest& same = SameText);
 
 // Claims the journal `name` for an undo ("run-N.undoing"), which also shows
 // that the store can record what the undo does; `name` becomes the claimed

@@ -85,7 +85,11 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
   worker.CountScanned(listing.items().size() - dot_names);
   path[length] = 0;
   list.DropIndex();
-  if (list.count > 0) list.kept = fs.KeepListedFolder();
+  if (list.count > 0) {
+    list.kept = fs.KeepListedFolder();
+  } else {
+    fs.DropListedFolder();
+  }
   list.listed.store(true, std::memory_order_release);
   return FsError::kNone;
 }

@@ -7,37 +7,83 @@
 // folder as the user typed it, and every call reaches Win32 through the
 // folder's extended-length form ("\\?\C:\...", "\\?\UNC\server\share\..."),
 // so that paths of up to 32,767 units are listed and renamed.
+//
+// Only the chosen folder is opened by its path. Every folder beneath it is
+// opened by one name relative to the open folder above it, never through a
+// link or junction (a folder that has become one is refused as changed), and
+// a folder opened from its parent's listing must be the one listed (its
+// file ID). Items are renamed relative to the open folder that holds them.
+// A folder is kept open from its listing until its renames are done,
+// without sharing deletion, so that no other process renames or replaces it
+// meanwhile.
 #pragma once
 
+#include <windows.h>
+
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/file_system.h"
+#include "platform/win32_kept_folders.h"
 
 namespace hankaku {
 
 class Win32FileSystem final : public FileSystem {
  public:
+  Win32FileSystem();
+  ~Win32FileSystem() override;
+  Win32FileSystem(const Win32FileSystem&) = delete;
+  Win32FileSystem& operator=(const Win32FileSystem&) = delete;
+
   // `shown` is the text the engine's paths begin with; `extended` is the
   // same folder as Win32 is to be given it, an absolute "\\?\" path.
   void ReachThrough(std::u16string shown, std::u16string extended);
 
   PathSyntax syntax() const override;
   FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override;
-  // MoveFileW, which never replaces an existing item, after CheckRename.
+  // Relative to the open folder, never replacing an existing item, after
+  // CheckRename.
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   bool Exists(const char16_t* path) override;
   // A new name Windows refuses, and under Wine what it would damage.
   FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   void FoldCase(std::u16string& path) const override;
-  // The same folder mapping, with buffers of its own.
+  KeptFolder KeepListedFolder() override;
+  // Closes the listing's folder, which is held without sharing deletion.
+  void DropListedFolder() override;
+  void WorkIn(std::u16string_view folder, KeptFolder kept) override;
+  void ReleaseFolder(KeptFolder kept) override;
+  // The same folder mapping and kept folders, with a chain and buffers of
+  // its own.
   std::unique_ptr<FileSystem> ForWorker(unsigned workers) override;
 
   // The path Win32 is given for the engine's `path`; `buffer` may hold it.
   const wchar_t* Win32Path(const char16_t* path, std::u16string& buffer) const;
 
  private:
+  // The chosen folder, opened once by its path, and the kept folders: shared
+  // by a file system and its copies.
+  struct Shared;
+  explicit Win32FileSystem(std::shared_ptr<Shared> shared);
+
+  // The open folder whose engine text is `folder`, beneath the chosen one.
+  FsError Reach(std::u16string_view folder, HANDLE& handle);
+  // The open chosen folder, with its text and the text its names follow;
+  // for the dialog, a folder outside the one chosen so far is chosen anew.
+  FsError Root(std::u16string_view folder, HANDLE& handle, std::u16string& text,
+               std::u16string& join);
+  // The folder of the item whose name begins at `name_pos` in `path`.
+  std::u16string_view FolderOf(const char16_t* path, size_t name_pos);
+  // Win32Path of `path`, under Wine; empty on Windows, which needs none.
+  std::u16string Win32PathOf(std::u16string_view path) const;
+  void CloseChain();
+  void CloseOwnListing();
+
+  std::shared_ptr<Shared> shared_;
+
   // Empty for the dialog. Otherwise each with the separator that a name
   // follows, so the one replaces the other at the start of a path.
   std::u16string shown_join_;
@@ -45,10 +91,28 @@ class Win32FileSystem final : public FileSystem {
   std::u16string shown_;
   std::u16string extended_;
 
+  // Folders opened on the way down from the chosen folder, each beneath the
+  // one before, ending at the one last reached: the engine moves between
+  // neighbouring folders, so the next one is mostly a single name away.
+  struct ChainFolder {
+    std::u16string path;
+    HANDLE handle;
+  };
+  std::vector<ChainFolder> chain_;
+  HANDLE chain_root_ = INVALID_HANDLE_VALUE;
+
+  // The last listing's folder and the IDs of its folders, until kept or
+  // the next listing; the kept folder worked in.
+  HANDLE listed_ = INVALID_HANDLE_VALUE;
+  ListedFolderIds listed_ids_;
+  std::u16string work_in_;
+  const Win32KeptFolder* work_in_folder_ = nullptr;
+
   // Reused for every call.
-  std::u16string pattern_;
   std::u16string from_;
-  std::u16string to_;
+  std::u16string root_text_;
+  std::u16string root_join_;
+  std::vector<unsigned char> listing_;
 };
 
 }  // namespace hankaku

@@ -94,15 +94,22 @@ bool ResolveWin32Folder(std::u16string_view typed, Win32Folder& folder) {
     return !folder.extended.empty();
   }
   if (HoldsForbidden(folder.shown)) return false;
-  const DWORD size = GetFullPathNameW(AsWide(folder.shown.c_str()), 0, nullptr, nullptr);
+  std::u16string full;
+  if (!FullWin32Path(folder.shown, full)) return false;
+  folder.extended = Extended(full);
+  return !folder.extended.empty();
+}
+
+bool FullWin32Path(const std::u16string& path, std::u16string& full) {
+  // GetFullPathNameW works on the text alone, at any length.
+  const DWORD size = GetFullPathNameW(AsWide(path.c_str()), 0, nullptr, nullptr);
   if (size == 0) return false;
-  std::u16string full(size, u'\0');
-  const DWORD length = GetFullPathNameW(AsWide(folder.shown.c_str()), size,
+  full.assign(size, u'\0');
+  const DWORD length = GetFullPathNameW(AsWide(path.c_str()), size,
                                         reinterpret_cast<wchar_t*>(full.data()), nullptr);
   if (length == 0 || length >= size) return false;
   full.resize(length);
-  folder.extended = Extended(full);
-  return !folder.extended.empty();
+  return true;
 }
 
 FsError CheckWin32Folder(const Win32Folder& folder) {

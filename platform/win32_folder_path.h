@@ -26,6 +26,10 @@ struct Win32Folder {
 // the text names no folder that could exist.
 bool ResolveWin32Folder(std::u16string_view typed, Win32Folder& folder);
 
+// The absolute path of `path` as GetFullPathNameW gives it, of any length;
+// false when it gives none.
+bool FullWin32Path(const std::u16string& path, std::u16string& full);
+
 // kNone when the resolved folder is a folder; kNotFound or kNotAFolder
 // otherwise, or another reason Win32 gives.
 FsError CheckWin32Folder(const Win32Folder& folder);

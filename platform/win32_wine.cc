@@ -6,14 +6,13 @@
 #include <optional>
 
 namespace hankaku {
-namespace {
 
-// Whether the Linux item behind `path` is a symbolic link. Wine marks only
-// links to folders as reparse points and shows a link to a file as the file
-// itself, so this asks Linux, the one place that knows: Wine gives the Linux
-// name, and the process, a Linux process, calls lstat64 through the i386
-// system-call gate. Empty when either step fails.
-std::optional<bool> IsLinuxLink(const wchar_t* path) {
+// The Linux item behind `path`, looked at without following a link. Wine
+// marks only links to folders as reparse points and shows a link to a file
+// as the file itself, so this asks Linux, the one place that knows: Wine
+// gives the Linux name, and the process, a Linux process, calls lstat64
+// through the i386 system-call gate. Empty when Linux cannot be asked.
+std::optional<LinuxItem> LinuxItemAt(const wchar_t* path) {
 #if defined(__i386__)
   using UnixName = char*(__cdecl*)(const wchar_t*);
   static const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
@@ -21,24 +20,29 @@ std::optional<bool> IsLinuxLink(const wchar_t* path) {
   if (unix_name == nullptr) return std::nullopt;
   char* name = unix_name(path);
   if (name == nullptr) return std::nullopt;
-  // struct stat64 of the i386 Linux ABI: 96 bytes, st_mode at offset 16.
+  // struct stat64 of the i386 Linux ABI: 96 bytes, st_mode at offset 16,
+  // the 64-bit st_ino at 88.
   alignas(8) unsigned char status[96] = {};
   long result;
   constexpr long kLstat64 = 196;
   asm volatile("int $0x80" : "=a"(result) : "0"(kLstat64), "b"(name), "c"(status) : "memory");
   HeapFree(GetProcessHeap(), 0, name);
-  unsigned mode;
-  memcpy(&mode, status + 16, sizeof mode);
-  constexpr unsigned kTypeMask = 0170000, kLink = 0120000;
+  // Nothing there is an answer; any other failure (a path past Linux's
+  // limit, say) is none.
+  constexpr long kNoEntry = -2, kNotADirectory = -20;
+  if (result == kNoEntry || result == kNotADirectory) return LinuxItem{false, false, 0};
   if (result != 0) return std::nullopt;
-  return (mode & kTypeMask) == kLink;
+  unsigned mode;
+  uint64_t inode;
+  memcpy(&mode, status + 16, sizeof mode);
+  memcpy(&inode, status + 88, sizeof inode);
+  constexpr unsigned kTypeMask = 0170000, kLink = 0120000;
+  return LinuxItem{true, (mode & kTypeMask) == kLink, inode};
 #else
   (void)path;
   return std::nullopt;
 #endif
 }
-
-}  // namespace
 
 bool RunningUnderWine() {
   static const bool under_wine = [] {
@@ -48,13 +52,31 @@ bool RunningUnderWine() {
   return under_wine;
 }
 
-FsError WineRenameRefusal(const wchar_t* path, std::u16string_view name) {
+bool FitsLinuxName(std::u16string_view name) {
+  constexpr size_t kLinuxNameBytes = 255;
+  size_t bytes = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t unit = name[i];
+    const bool pair = unit >= 0xD800 && unit < 0xDC00 && i + 1 < name.size() &&
+                      name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000;
+    // A lone surrogate reaches Linux as U+FFFD, three bytes.
+    bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : pair ? 4 : 3;
+    if (pair) ++i;
+  }
+  return bytes <= kLinuxNameBytes;
+}
+
+FsError WineRenameRefusal(const wchar_t* path, std::u16string_view name,
+                          std::u16string_view new_name) {
   if (!RunningUnderWine()) return FsError::kNone;
   if (name.find(u'\uFFFD') != std::u16string_view::npos) return FsError::kUndecodableName;
+  if (!FitsLinuxName(new_name)) return FsError::kNameTooLongForHost;
   // Linux's answer covers links to files and folders alike; Wine's reparse
   // points only when Linux cannot be asked.
-  std::optional<bool> link = IsLinuxLink(path);
-  if (!link) {
+  std::optional<bool> link;
+  if (const std::optional<LinuxItem> item = LinuxItemAt(path); item && item->found) {
+    link = item->is_link;
+  } else {
     const DWORD attributes = GetFileAttributesW(path);
     link =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

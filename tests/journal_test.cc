@@ -867,6 +867,27 @@ TEST(JournalCatalogTest, TheNewestRunOfAFolderComesFirstAndOnlyTwentyAreKept) {
   EXPECT_TRUE(twenty.now.empty());
   EXPECT_EQ(twenty.once_journaled, (std::vector<std::string>{names[18]}));
 
+  // A platform that spells one folder in several ways says which journals
+  // are the folder's: here any case of "/even" is.
+  const SameFolderTest any_case = [](std::u16string_view stored, std::u16string_view folder) {
+    return stored.size() == folder.size() &&
+           std::equal(stored.begin(), stored.end(), folder.begin(),
+                      [](char16_t a, char16_t b) { return (a | 0x20) == (b | 0x20); });
+  };
+  ASSERT_EQ(FindNewest(store, u"/EVEN", newest), FsError::kNone);
+  EXPECT_EQ(newest, "");
+  ASSERT_EQ(FindNewest(store, u"/EVEN", newest, any_case), FsError::kNone);
+  EXPECT_EQ(newest, names.back());
+  {
+    std::string name;
+    std::unique_ptr<JournalFile> file;
+    ASSERT_EQ(CreateJournal(store, name, file), FsError::kNone);
+    JournalWriter(*file, u"/x", kPosix).Begin(u"/even");
+    names.push_back(name);
+  }
+  EXPECT_TRUE(JournalsBeyondKept(store, u"/EVEN").now.empty());
+  EXPECT_EQ(JournalsBeyondKept(store, u"/EVEN", any_case).now, std::vector<std::string>{names[18]});
+
   // Claimed by an undo, a journal is still the folder's newest until the
   // undo ends; taken back, the run before is next; kept as undone when some
   // items are gone for good; given back when some may be restored later.

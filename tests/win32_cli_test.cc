@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "platform/win32_wine.h"
 #include "tests/expected_version.h"
 #include "tests/test_text.h"
+#include "tests/win32_folder_swap.h"
 #include "tests/win32_long_path_tree.h"
 #include "tests/win32_temp_tree.h"
 
@@ -491,6 +493,35 @@ std::string Printed(const std::string& name) {
 
 // Wine's MoveFileW on a link moves what the link points to, and a name
 // that is not UTF-8 on Linux reaches the program as U+FFFD.
+// Wine cuts a new name to the 255 bytes of UTF-8 that Linux holds, and
+// reports it renamed: --nfc makes such names of shorter ones, as U+0958
+// (3 bytes) composes to U+0915 U+093C (6 bytes).
+TEST(Win32CliTest, UnderWineANewNameLongerThanLinuxHoldsIsLeftAloneAndReported) {
+  if (!UnderWine()) GTEST_SKIP() << "Windows holds names of 255 units whatever their UTF-8";
+  std::string fits, too_long, fits_nfc, too_long_nfc;
+  for (int i = 0; i < 85; ++i) {
+    (i < 42 ? fits : too_long) += "\xE0\xA5\x98";
+    (i < 42 ? fits_nfc : too_long_nfc) += "\xE0\xA4\x95\xE0\xA4\xBC";
+  }
+  too_long += fits;
+  too_long_nfc += fits_nfc;
+  Win32TempTree tree;
+  tree.File(fits);
+  tree.File(too_long);
+  const Result dry = RunCli({"--nfc", "--dry-run", tree.root()});
+  const Result real = RunCli({"--nfc", "--no-journal", tree.root()});
+  EXPECT_EQ(real.status, 1u);
+  EXPECT_EQ(Shown(real.out, tree.root()), "R\\" + fits_nfc + "\n");
+  EXPECT_EQ(Failures(dry, tree.root()), Failures(real, tree.root()));
+  EXPECT_EQ(Failures(real, tree.root()),
+            (std::vector<std::string>{
+                "hankaku-cli: 1 renamed, 1 failed, 0 skipped",
+                "hankaku-cli: failed to rename 'R\\" + too_long + "' to 'R\\" + too_long_nfc +
+                    "': new name longer than 255 bytes of UTF-8: not renamed under Wine, which "
+                    "would cut it"}));
+  EXPECT_EQ(tree.Items(), (std::vector<std::string>{fits_nfc, too_long}));
+}
+
 TEST(Win32CliTest, UnderWineLinksAndUndecodableNamesAreLeftAloneAndReported) {
   if (!UnderWine()) GTEST_SKIP() << "links and undecodable names are made from Linux";
   Win32TempTree tree;
@@ -571,7 +602,7 @@ TEST_F(Win32UndoTest, RunThenUndoGivesBackTheTreeAndEachUndoTheRunBefore) {
 
   const Result second = Run({"--undo"});
   EXPECT_EQ(second.status, 0u) << second.err;
-  EXPECT_EQ(second.out, "R\\ＮＥＷ\n");
+  EXPECT_EQ(second.out, "R\\ＮＥＷ\n") << second.err;
   const Result first = Run({"--undo"});
   EXPECT_EQ(first.status, 0u) << first.err;
   EXPECT_EQ(first.err, "hankaku-cli: 4 restored, 0 not restored\n");
@@ -602,6 +633,81 @@ TEST_F(Win32UndoTest, ATakenOldNameIsReportedAndTheRestRestored) {
   EXPECT_EQ(tree_.Items(), (std::vector<std::string>{"f", "ｆ", "ｇ"}));
   EXPECT_EQ(tree_.Contents(),
             (std::map<std::string, int>{{"first", 1}, {"second", 1}, {"taken", 1}}));
+}
+
+// A folder is the folder Windows finds, however it is spelled: an undo
+// finds the run whichever spelling either of them was given.
+TEST_F(Win32UndoTest, AnUndoFindsTheRunOnTheFolderHoweverEitherIsSpelled) {
+  const std::string root = tree_.root();
+  std::string upper = root;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  std::string slashes = root;
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');
+  struct Case {
+    std::string run, undo;
+  };
+  const Case cases[] = {
+      {root, upper},          {upper, root}, {"\\\\?\\" + root, root}, {root, "\\\\?\\" + upper},
+      {slashes, root + "\\"},
+  };
+  tree_.File("ａ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run + " then " + c.undo);
+    ASSERT_EQ(RunCli({c.run}).status, 0u);
+    const Result undo = RunCli({"--undo", c.undo});
+    EXPECT_EQ(undo.status, 0u) << undo.err;
+    EXPECT_EQ(undo.err, "hankaku-cli: 1 restored, 0 not restored\n");
+    EXPECT_EQ(tree_.Items(), std::vector<std::string>{"ａ"});
+  }
+  // Another folder is not the same one, though the run's is gone.
+  tree_.Folder("other");
+  tree_.File("other\\ｂ");
+  ASSERT_EQ(RunCli({tree_.Path("other")}).status, 0u);
+  EXPECT_EQ(RunCli({"--undo", root}).status, 2u);
+}
+
+// A FOLDER whose own path passes MAX_PATH keeps a journal, and is taken back.
+TEST_F(Win32UndoTest, AFolderPastMaxPathIsConvertedWithAJournalAndTakenBack) {
+  const std::string deep = tree_.Path(tree_.FolderOfLength(300));
+  ASSERT_GE(Utf16(deep).size(), 300u);
+  tree_.File(deep.substr(tree_.root().size() + 1) + "\\ｆｉｌｅ");
+  const Result run = RunCli({deep});
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_EQ(Shown(run.out, deep), "R\\file\n");
+  const Result undo = RunCli({"--undo", deep});
+  EXPECT_EQ(undo.status, 0u) << undo.err;
+  EXPECT_EQ(Shown(undo.out, deep), "R\\ｆｉｌｅ\n");
+}
+
+// The undo reaches each folder from FOLDER one name at a time: a folder
+// replaced by a link since the run is not entered.
+TEST_F(Win32UndoTest, AFolderReplacedByALinkSinceTheRunIsNotEntered) {
+  if (!RunningUnderWine()) GTEST_SKIP() << "the Linux side is there under Wine only";
+  tree_.Folder("ＳＵＢ");
+  tree_.File("ＳＵＢ\\ｘ");
+  ASSERT_EQ(Run({}).status, 0u);
+  state_.Folder("outside");
+  state_.File("outside\\x");
+  ASSERT_TRUE(SwapForLinuxLink(tree_.Path("SUB"), state_.Path("away"), state_.Path("outside")));
+  const Result undo = Run({"--undo"});
+  EXPECT_EQ(undo.status, 1u);
+  // In whatever order the undo takes them back.
+  std::vector<std::string> lines;
+  std::istringstream err(undo.err);
+  for (std::string line; std::getline(err, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "hankaku-cli: 0 restored, 2 not restored",
+                       "hankaku-cli: cannot restore 'R\\SUB' to 'R\\ＳＵＢ': a link: not renamed "
+                       "under Wine, which would move what it points to",
+                       "hankaku-cli: cannot restore 'R\\SUB\\x' to 'R\\SUB\\ｘ': changed since it "
+                       "was listed"}));
+  EXPECT_EQ(state_.Items(),
+            (std::vector<std::string>{"away\\", "away\\x", "local\\", "local\\hankaku\\",
+                                      "local\\hankaku\\run-00000000000000000001.undone",
+                                      "outside\\", "outside\\x"}));
 }
 
 TEST_F(Win32UndoTest, AStateFolderThatCannotBeMadeStopsTheRunUnlessNoJournal) {

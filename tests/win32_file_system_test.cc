@@ -12,6 +12,7 @@
 #include "engine/dry_run_file_system.h"
 #include "engine/run_conversion.h"
 #include "platform/wide_text.h"
+#include "platform/win32_wine.h"
 #include "tests/recording_reporter.h"
 #include "tests/tree_run_test.h"
 #include "tests/win32_temp_tree.h"
@@ -216,6 +217,34 @@ TEST(Win32FileSystemTest, FoldedNamesCompareAsWindowsComparesThem) {
   std::u16string path = u"C:\\Dir\\ａｂｃ abc ＡＢＣ";
   fs.FoldCase(path);
   EXPECT_EQ(path, u"C:\\DIR\\ＡＢＣ ABC ＡＢＣ");
+}
+
+// Wine's guard for names Linux would cut: 255 bytes of UTF-8, a pair of
+// surrogates four of them, an unpaired one the three of U+FFFD.
+TEST(Win32FileSystemTest, NamesThatFitLinuxAreThoseOfAtMost255BytesOfUtf8) {
+  struct Case {
+    std::u16string name;
+    bool fits;
+  };
+  const std::u16string pair = u"\U0001F600";
+  std::u16string pairs;
+  for (int i = 0; i < 63; ++i) pairs += pair;  // 252 bytes
+  const Case cases[] = {
+      {std::u16string(255, u'a'), true},
+      {std::u16string(256, u'a'), false},
+      {std::u16string(127, u'\u00E9') + u"a", true},
+      {std::u16string(128, u'\u00E9'), false},
+      {std::u16string(85, u'\u3042'), true},
+      {std::u16string(86, u'\u3042'), false},
+      {pairs + u"abc", true},
+      {pairs + pair, false},
+      {pairs + std::u16string(1, char16_t{0xD800}), true},
+      {pairs + std::u16string(1, char16_t{0xD800}) + u"a", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    EXPECT_EQ(FitsLinuxName(c.name), c.fits);
+  }
 }
 
 // The command line's file system: the engine's paths begin as the user typed
