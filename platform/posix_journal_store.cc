@@ -46,8 +46,13 @@ class MappedJournalFile final : public JournalFile {
     if (needed <= capacity_) return FsError::kNone;
     size_t capacity = std::max(capacity_ * 2, kFirstStep);
     while (capacity < needed) capacity *= 2;
-    if (const int error = posix_fallocate(fd_, 0, static_cast<off_t>(capacity)); error != 0)
-      return FsErrorFromErrno(error);
+    int error = posix_fallocate(fd_, 0, static_cast<off_t>(capacity));
+    // A file system short of room is asked for no more than is needed.
+    if (error == ENOSPC && capacity > needed) {
+      capacity = (needed + kPage - 1) / kPage * kPage;
+      error = posix_fallocate(fd_, 0, static_cast<off_t>(capacity));
+    }
+    if (error != 0) return FsErrorFromErrno(error);
     void* map = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (map == MAP_FAILED) return FsErrorFromErrno(errno);
     pages_.Moved(static_cast<char*>(map), length_ / kPage * kPage);
@@ -59,8 +64,11 @@ class MappedJournalFile final : public JournalFile {
 
   FsError Append(std::string_view bytes) override {
     if (bytes.empty()) return FsError::kNone;
-    // The file grows a stretch ahead of the records, for the pages ahead.
-    if (const FsError error = Reserve(length_ + bytes.size() + kAhead); error != FsError::kNone)
+    // The file grows a stretch ahead of the records, for the pages ahead:
+    // as long as what is written so far, up to kAhead, so that a small
+    // journal fits a small file system.
+    const size_t ahead = std::clamp(length_ / kPage * kPage, kPage, kAhead);
+    if (const FsError error = Reserve(length_ + bytes.size() + ahead); error != FsError::kNone)
       return error;
     // The record's last byte, the newline that completes its sum line, is
     // stored after all the others: a copy cut off by a kill, whatever order
@@ -79,7 +87,7 @@ class MappedJournalFile final : public JournalFile {
   }
 
  private:
-  static constexpr size_t kFirstStep = 1 << 20;
+  static constexpr size_t kFirstStep = 64 << 10;
   // How far ahead of the records pages are faulted in: some ten
   // milliseconds of records at the fastest a run writes them, which the
   // thread faults in in well under one. A multiple of every page size.

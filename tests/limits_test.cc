@@ -583,5 +583,48 @@ TEST(OneFileSystemTest, OtherFileSystemsAreNotEntered) {
   EXPECT_EQ(tree.Items(), (Lines{"d/", "d/e/", "ｍ/", "ｍ/f"}));
 }
 
+// A state folder on a small file system: the journal grows in steps that
+// fit it, so a small run keeps its journal; one whose journal outgrows the
+// room stops before renaming what it cannot record, and what it did is
+// taken back.
+TEST(SmallStateFolderTest, TheJournalFitsTheRoomThereIs) {
+  TempTree place;
+  const std::string state = place.Path("state");
+  place.Folder("state");
+  if (geteuid() != 0 || mount("none", state.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "mounting a tmpfs needs root";
+  }
+  Cleanup cleanup;
+  cleanup.Add([state] { umount(state.c_str()); });
+  ChildSetup setup;
+  setup.environment = {{"XDG_STATE_HOME", state}};
+
+  TempTree small;
+  small.File("ａ");
+  ASSERT_EQ(RunCliOn(small, {"--quiet"}, RunAs::kCaller, setup).status, 0);
+  EXPECT_EQ(small.Items(), Lines{"a"});
+  EXPECT_EQ(RunCliOn(small, {"--undo", "--quiet"}, RunAs::kCaller, setup).status, 0);
+  EXPECT_EQ(small.Items(), Lines{"ａ"});
+
+  // Some 150 KiB of journal, in folders of a few names each.
+  TempTree large;
+  const std::string name = FullWidth(std::string(40, 'n'));
+  for (int folder = 0; folder < 100; ++folder) {
+    const std::string path = "d" + std::to_string(folder);
+    large.Folder(path);
+    for (int file = 0; file < 10; ++file) large.File(path + "/" + name + std::to_string(file));
+  }
+  const Lines before = large.Items();
+  const CliResult run = RunCliOn(large, {"--quiet", "--jobs", "1"}, RunAs::kCaller, setup);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("no space left; stopped before renaming what it does not record"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(large.Items(), before) << "what fitted was renamed";
+  const CliResult undo = RunCliOn(large, {"--undo", "--quiet"}, RunAs::kCaller, setup);
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(large.Items(), before);
+}
+
 }  // namespace
 }  // namespace hankaku
