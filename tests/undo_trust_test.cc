@@ -307,6 +307,35 @@ TEST(JournalShapeTest, JournalsOfNoRunAreReadInLittleMemoryAndPassedOver) {
   }
 }
 
+// A run on "." reaches items whose paths from "." are as long as a path
+// can be: the printed undo names the folder absolutely, which is longer,
+// and still reaches every item, and the journal is marked taken back only
+// once they are restored.
+TEST(DeepUndoTest, AnUndoReachesWhatTheRunReachedHoweverFolderIsSpelled) {
+  TempTree tree;
+  const std::string level(100, 'd');
+  const size_t levels = (4095 - 2 - 110) / (1 + level.size());
+  const int deepest = tree.Nest(level, levels);
+  // "./" and the levels, then a name that takes the path to 4,095 units.
+  const size_t room = 4095 - 1 - levels * (1 + level.size()) - 1;
+  const std::string name = "ｃ" + std::string(room - 1, 'x');
+  WriteFileAt(deepest, name, "deep");
+  close(deepest);
+  ChildSetup setup;
+  setup.current_folder = tree.root();
+  const CliResult run = RunCli({"--quiet", "."}, RunAs::kCaller, setup);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string hint = "undo: hankaku-cli --undo ";
+  ASSERT_NE(run.err.find(hint + "'" + tree.root() + "'"), std::string::npos) << run.err;
+  const CliResult undo = RunCli({"--undo", "--quiet", tree.root()});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(LastLine(undo.err), "hankaku-cli: 1 restored, 0 not restored");
+  const Lines items = tree.Items();
+  EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+                          [&](const std::string& item) { return item.ends_with(name); }));
+  EXPECT_EQ(RunCli({"--undo", tree.root()}).status, 2) << "taken back once";
+}
+
 // A store that cannot record the undo is found before anything is
 // restored, or every later undo would take the same run back again.
 TEST(JournalStoreTest, AStoreThatCannotBeWrittenIsFoundBeforeAnyRestore) {
