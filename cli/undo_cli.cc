@@ -78,14 +78,16 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
   // The newest run with something in its journal: a run killed before its
   // first rename leaves a journal that takes nothing back.
   std::string name;
+  std::string passed_over;  // the journals from this one on take nothing back
   std::u16string journal_path;
   JournalReading reading;
   for (;;) {
-    if (error = FindNewest(*store, absolute, name, SameFolderOf(host)); error != FsError::kNone) {
-      const std::u16string about =
-          name.empty() ? u"the journals in '" + where + u"'"
-                       : u"the journal '" + where + syntax.separator + Ascii(name) + u"'";
-      reporter.Error(u"cannot trust " + about + u": " + Reason(error) + u"; nothing was restored");
+    if (error = FindNewest(*store, absolute, name, SameFolderOf(host), passed_over);
+        error != FsError::kNone) {
+      reporter.Error(
+          (name.empty() ? u"cannot read the journals in '" + where
+                        : u"cannot trust the journal '" + where + syntax.separator + Ascii(name)) +
+          u"': " + Reason(error) + u"; nothing was restored");
       return kExitUsage;
     }
     if (name.empty()) {
@@ -119,11 +121,8 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
       return kExitUsage;
     }
     if (!reading.journal.batches.empty()) break;
-    if (options.dry_run) {
-      reporter.Error(none_left);
-      return kExitUsage;
-    }
-    store->Remove(name);
+    if (!options.dry_run) store->Remove(name);
+    passed_over = name;
   }
 
   ConsoleUndoReporter undo_reporter(reporter, options.dry_run);

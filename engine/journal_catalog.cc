@@ -116,13 +116,15 @@ FsError CreateJournal(JournalStore& store, std::string& name, std::unique_ptr<Jo
 bool SameText(std::u16string_view stored, std::u16string_view folder) { return stored == folder; }
 
 FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string& name,
-                   const SameFolderTest& same) {
+                   const SameFolderTest& same, std::string_view older_than) {
   name.clear();
+  Listed before;
+  const bool bounded = ParseName(std::string(older_than), before);
   std::vector<Listed> journals;
   if (const FsError error = ListJournals(store, journals); error != FsError::kNone) return error;
   std::u16string root;
   for (const Listed& journal : journals) {
-    if (!journal.open()) continue;
+    if (!journal.open() || (bounded && journal.number >= before.number)) continue;
     if (const FsError error = RootOf(store, journal.name, root); IsUntrusted(error)) {
       name = journal.name;
       return error;

@@ -34,8 +34,9 @@ bool SameText(std::u16string_view stored, std::u16string_view folder);
 // `name` is empty when there is none. A file of a journal's name that is no
 // journal of the user's own (kNotRegularFile, kNotUsersOwn) is refused,
 // with its name in `name`: it could be anyone's, about any folder.
+// Only journals older than `older_than` are looked at, when it is given.
 FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string& name,
-                   const SameFolderTest& same = SameText);
+                   const SameFolderTest& same = SameText, std::string_view older_than = {});
 
 // The journals a new run on `folder` leaves beyond those kept: `now`, those
 // beyond them whatever the run does, and `once_journaled`, those its own

@@ -290,6 +290,10 @@ TEST(JournalShapeTest, JournalsOfNoRunAreReadInLittleMemoryAndPassedOver) {
     ASSERT_EQ(write(fd, header.data(), header.size()), static_cast<ssize_t>(header.size()));
     c.write(fd, header);
     close(fd);
+    // A dry run looks past it too, and changes nothing.
+    const CliResult dry = converted.Run({"--undo", "--dry-run", "--quiet"});
+    EXPECT_EQ(dry.status, c.set_aside ? 2 : 0) << dry.err;
+    EXPECT_EQ(Files(converted.journals()).size(), 2u);
     const CliResult undo = converted.Run({"--undo", "--quiet"});
     if (c.set_aside) {
       EXPECT_EQ(undo.status, 2) << undo.err;
