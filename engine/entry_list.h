@@ -167,6 +167,10 @@ class EntryList {
   // work stands.
   uint32_t order = 0;
   uint8_t task = 0;
+  // The number of a journal batch written for this folder or one beneath
+  // it, 0 for none yet: a batch names its folder from the nearest one. In
+  // the padding before `chain`; set by whichever thread writes a batch.
+  std::atomic<uint32_t> journal_near = 0;
   uint64_t chain = 0;
 
  private:

@@ -3,26 +3,30 @@
 // record's bytes before that line. A record is whole when its sum line is
 // complete and agrees; a journal cut short ends in a record that is not.
 //
-//   hankaku journal 2
+//   hankaku journal 3
 //   folder<TAB>/home/taro/docs          the chosen folder, absolute
 //   sum<TAB>...
-//   batch<TAB>1<TAB>0<TAB>sub/dir<TAB>2 a folder's batch, on lane 1
+//   batch<TAB>0<TAB>0<TAB>sub/dir<TAB>2 a folder's batch, its folder whole
 //   r<TAB>ｆｏｏ<TAB>foo                each planned rename, old then new
 //   r<TAB>ｂａｒ<TAB>bar
 //   sum<TAB>...
-//   batch<TAB>1<TAB>3<TAB>/dir2<TAB>1   lane 1 again: in "sub/dir2"
+//   batch<TAB>1<TAB>3<TAB>/dir2<TAB>1   from batch 1's folder: "sub/dir2"
 //   r<TAB>ｂａｚ<TAB>baz
 //   sum<TAB>...
 //   failed<TAB>sub/dir<TAB>ｆｏｏ<TAB>foo<TAB>already exists
 //   sum<TAB>...
 //
-// A batch's folder is relative to the chosen one. Each batch belongs to a
-// lane, the batches of one thread, and names its folder as the first so
-// many UTF-16 units of the folder of the lane's batch before it (none, at
-// the lane's first) followed by the rest: neighbours share most of a path.
-// The first form of the journal, "hankaku journal 1", wrote the whole
-// folder in each batch instead ("batch<TAB>sub/dir<TAB>2"); it is still
-// read. A failure names its whole folder in both.
+// A batch's folder is relative to the chosen one. The batches are numbered
+// from 1 in the order they stand, and each names its folder as the first so
+// many UTF-16 units of an earlier batch's folder (none, from batch 0)
+// followed by the rest: the writer takes the one of the batches written
+// last that shares the most folders with it, whichever thread wrote it, so
+// that a journal is about as long on one thread as on many. The second
+// form, "hankaku journal 2", took from the folder of the batch before on
+// the same lane, the batches of one thread ("batch<TAB>LANE<TAB>3<TAB>...");
+// the first, "hankaku journal 1", wrote the whole folder in each batch
+// ("batch<TAB>sub/dir<TAB>2"); both are still read. A failure names its
+// whole folder in all three.
 //
 // Fields are UTF-8 text. Printable characters stand for themselves; a
 // backslash, tab, newline and every other unit that is not printable is
@@ -38,7 +42,8 @@
 
 namespace hankaku {
 
-inline constexpr std::string_view kJournalMagic = "hankaku journal 2";
+inline constexpr std::string_view kJournalMagic = "hankaku journal 3";
+inline constexpr std::string_view kSecondJournalMagic = "hankaku journal 2";
 inline constexpr std::string_view kFirstJournalMagic = "hankaku journal 1";
 inline constexpr std::string_view kSumTag = "sum\t";
 // No line the writer makes is longer: a folder of 32,767 units at eight

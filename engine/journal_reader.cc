@@ -53,9 +53,16 @@ using ReadState = JournalReadState;
 
 bool ParseHeader(std::string_view record, Journal& journal, ReadState& state) {
   std::string_view magic, line, fields[2];
-  if (!NextLine(record, magic) || (magic != kJournalMagic && magic != kFirstJournalMagic))
+  if (!NextLine(record, magic)) return false;
+  if (magic == kJournalMagic) {
+    state.form = 3;
+  } else if (magic == kSecondJournalMagic) {
+    state.form = 2;
+  } else if (magic == kFirstJournalMagic) {
+    state.form = 1;
+  } else {
     return false;
-  state.first_form = magic == kFirstJournalMagic;
+  }
   // Unescaped apart, so that a header that does not parse names no folder,
   // not the part of one read before the fault.
   std::u16string root;
@@ -67,26 +74,39 @@ bool ParseHeader(std::string_view record, Journal& journal, ReadState& state) {
   return true;
 }
 
-// The folder of a batch line, in either form.
-bool ParseBatchFolder(std::string_view line, ReadState& state, std::u16string& folder,
-                      size_t& count) {
-  if (state.first_form) {
+// The folder of a batch line, in any form.
+bool ParseBatchFolder(std::string_view line, const Journal& journal, ReadState& state,
+                      std::u16string& folder, size_t& count) {
+  if (state.form == 1) {
     std::string_view fields[3];
     return SplitFields(line, fields, 3) && Unescape(fields[1], folder) &&
            ParseCount(fields[2], count);
   }
   std::string_view fields[5];
-  size_t lane, shared;
-  if (!SplitFields(line, fields, 5) || !ParseCount(fields[1], lane) ||
+  size_t from, shared;
+  if (!SplitFields(line, fields, 5) || !ParseCount(fields[1], from) ||
       !ParseCount(fields[2], shared) || !Unescape(fields[3], state.tail) ||
       !ParseCount(fields[4], count)) {
     return false;
   }
-  std::u16string& last = state.lanes[lane];
-  if (shared > last.size()) return false;
-  last.resize(shared);
-  last += state.tail;
-  folder = last;
+  if (state.form == 2) {
+    std::u16string& last = state.lanes[from];
+    if (shared > last.size()) return false;
+    last.resize(shared);
+    last += state.tail;
+    folder = last;
+    return true;
+  }
+  // Only a batch before this one, whose folder is known.
+  if (from > journal.batches.size() || (from == 0 && shared > 0)) return false;
+  if (from > 0) {
+    const std::u16string& base = journal.batches[from - 1].folder;
+    if (shared > base.size()) return false;
+    folder.assign(base, 0, shared);
+  } else {
+    folder.clear();
+  }
+  folder += state.tail;
   return true;
 }
 
@@ -96,7 +116,7 @@ bool ParseBody(std::string_view record, Journal& journal, ReadState& state) {
   if (line.starts_with("batch\t")) {
     size_t count;
     JournalBatch batch;
-    if (!ParseBatchFolder(line, state, batch.folder, count) || count == 0) return false;
+    if (!ParseBatchFolder(line, journal, state, batch.folder, count) || count == 0) return false;
     // The count is checked against the lines, never trusted for memory.
     while (NextLine(record, line)) {
       std::string_view rename[3];
@@ -163,8 +183,9 @@ class Records {
 bool LineFits(std::string_view first, size_t index, std::string_view line, bool have_header) {
   if (line.starts_with(kSumTag)) return index > 0;
   if (index == 0) {
-    return have_header ? line.starts_with("batch\t") || line.starts_with("failed\t")
-                       : line == kJournalMagic || line == kFirstJournalMagic;
+    return have_header
+               ? line.starts_with("batch\t") || line.starts_with("failed\t")
+               : line == kJournalMagic || line == kSecondJournalMagic || line == kFirstJournalMagic;
   }
   if (first.starts_with("batch\t")) return line.starts_with("r\t");
   return !have_header && index == 1 && line.starts_with("folder\t");

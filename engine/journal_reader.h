@@ -41,8 +41,10 @@ struct JournalReading {
 
 // What reading a journal keeps from record to record.
 struct JournalReadState {
-  bool first_form = false;  // "hankaku journal 1": whole folders in batches
-  // The folder of each lane's last batch.
+  // 1: whole folders in batches; 2: from the lane's last batch; 3: from an
+  // earlier batch.
+  int form = 3;
+  // The folder of each lane's last batch, in the second form.
   std::unordered_map<size_t, std::u16string> lanes;
   std::u16string tail;
 };

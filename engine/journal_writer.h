@@ -3,10 +3,12 @@
 // append, and a record for each rename that failed.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/file_system.h"
 #include "engine/journal_store.h"
@@ -41,19 +43,33 @@ class JournalWriter final : public RenameJournal {
 
  private:
   std::u16string_view Relative(std::u16string_view folder) const;
-  // How many leading units of `folder` a batch takes from the lane's last
+  // How many leading units of `folder` a batch takes from an earlier
   // folder: the folders the two share, whole.
-  size_t SharedUnits(std::u16string_view last, std::u16string_view folder) const;
-  FsError Write(const std::string& record);
+  size_t SharedUnits(std::u16string_view earlier, std::u16string_view folder) const;
+  // The batch written last that shares the most folders with `folder`, and
+  // how many units; 0 and 0 when none shares any.
+  std::pair<uint64_t, size_t> NearestWritten(std::u16string_view folder) const;
+  // Appends `record`; a batch's gets its number in `batch`.
+  FsError Write(const std::string& record, uint64_t* batch = nullptr);
 
   JournalFile& file_;
   const std::u16string run_folder_;
   const char16_t separator_;
   const bool cpus_to_spare_;
-  mutable std::mutex mutex_;  // one record at a time reaches the file
-  FsError error_;             // guarded by mutex_
-  std::atomic<uint64_t> batches_ = 0;
-  std::atomic<uint32_t> lanes_ = 0;
+  mutable std::mutex mutex_;           // one record at a time reaches the file
+  FsError error_;                      // guarded by mutex_
+  std::atomic<uint64_t> batches_ = 0;  // written by the holder of mutex_
+  // The folders of the batches written last, by any thread, and their
+  // numbers (0 for none yet): as many as make a journal about as long on
+  // twelve threads as on one, searched at every batch.
+  struct Written {
+    uint64_t batch = 0;
+    std::u16string folder;
+  };
+  static constexpr size_t kWrittenKept = 16;
+  mutable std::mutex written_mutex_;
+  std::array<Written, kWrittenKept> written_;  // guarded by written_mutex_
+  size_t next_written_ = 0;                    // guarded by written_mutex_
 };
 
 }  // namespace hankaku

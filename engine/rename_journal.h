@@ -15,17 +15,17 @@ struct PlannedRename {
   std::u16string_view old_name, new_name;
 };
 
-// The batches that one thread records, one after another. A journal may
-// name each batch's folder from the lane's batch before it, which is mostly
-// a neighbour: only the names that differ are written, not the whole path
-// once per folder. What it holds is the journal's own; only its thread
-// touches it, so it needs no lock.
-class RenameJournal;
+// What one thread keeps from batch to batch for the journal, and hands it
+// with each batch: only its thread touches it, so it needs no lock.
 struct JournalLane {
-  const RenameJournal* journal = nullptr;  // none until the lane's first batch
-  uint32_t id = 0;
-  std::u16string last_folder;  // the folder of the lane's last batch
-  std::string record;          // the batch being written, its room kept
+  std::string record;  // the batch being written, its room kept
+  // Given with a batch: an earlier batch whose folder lies beneath the
+  // folder `near_up` levels above the batch's own (0: the folder itself),
+  // from which the batch may name its folder; 0 for none.
+  uint32_t near_batch = 0;
+  uint32_t near_up = 0;
+  // Set by Planned: the number of the batch it wrote, 0 for none.
+  uint32_t written = 0;
 };
 
 class RenameJournal {

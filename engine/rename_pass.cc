@@ -36,10 +36,24 @@ bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder
     if (plan.NewName(index++, new_name)) batch.push_back({node->entry->name(), new_name});
   }
   if (batch.empty()) return true;
-  if (const FsError error = journal->Planned(worker.journal_lane(), folder, batch);
-      error != FsError::kNone) {
+  // The nearest folder on the way up that holds a batch written already
+  // (a subfolder's, or a neighbour's beneath a folder above), whichever
+  // thread wrote it: the batch names its folder from it.
+  JournalLane& lane = worker.journal_lane();
+  uint32_t up = 0;
+  for (const EntryList* at = &list; at != nullptr; at = at->parent, ++up) {
+    if (const uint32_t near = at->journal_near.load(std::memory_order_acquire); near != 0) {
+      lane.near_batch = near;
+      lane.near_up = up;
+      break;
+    }
+  }
+  if (const FsError error = journal->Planned(lane, folder, batch); error != FsError::kNone) {
     worker.control().JournalFailed(error);
     return false;
+  }
+  for (EntryList* at = &list; at != nullptr && lane.written != 0; at = at->parent) {
+    at->journal_near.store(lane.written, std::memory_order_release);
   }
   return true;
 }

@@ -140,10 +140,30 @@ TEST(JournalReaderTest, ReadsBackWhatTheWriterWrote) {
 // in this form.
 TEST(JournalWriterTest, WritesTheBytesItAlwaysWrote) {
   EXPECT_EQ(WriteSmallJournal().bytes,
-            "hankaku journal 2\nfolder\t/abs/R\nsum\t583323eb28f743a7\n"
-            "batch\t1\t0\t\t2\nr\tＤＩＲ\tDIR\nr\tｆ\\n\tf\\n\nsum\t8d04bea024a2fdf0\n"
-            "batch\t1\t0\tＤＩＲ\t1\nr\t\\x83A\t\\x83A\nsum\taa585669329dd28d\n"
+            "hankaku journal 3\nfolder\t/abs/R\nsum\t646305852f29ae1f\n"
+            "batch\t0\t0\t\t2\nr\tＤＩＲ\tDIR\nr\tｆ\\n\tf\\n\nsum\t87e3a693ccca4094\n"
+            "batch\t0\t0\tＤＩＲ\t1\nr\t\\x83A\t\\x83A\nsum\tda676f6ed3f93a79\n"
             "failed\t\tｆ\\n\tf\\n\talready exists\nsum\td3eae7769664217a\n");
+}
+
+// The small journal as the second form wrote it, each batch naming its
+// folder from its lane's batch before: it reads as the same journal.
+TEST(JournalReaderTest, TheSecondFormStillReads) {
+  const JournalReading reading = ReadJournal(
+      "hankaku journal 2\nfolder\t/abs/R\nsum\t583323eb28f743a7\n"
+      "batch\t1\t0\t\t2\nr\tＤＩＲ\tDIR\nr\tｆ\\n\tf\\n\nsum\t8d04bea024a2fdf0\n"
+      "batch\t1\t0\tＤＩＲ\t1\nr\t\\x83A\t\\x83A\nsum\taa585669329dd28d\n"
+      "failed\t\tｆ\\n\tf\\n\talready exists\nsum\td3eae7769664217a\n");
+  ASSERT_EQ(reading.defect, JournalDefect::kNone);
+  EXPECT_FALSE(reading.cut_short);
+  const Journal expected = ReadJournal(WriteSmallJournal().bytes).journal;
+  EXPECT_EQ(reading.journal.root, expected.root);
+  ASSERT_EQ(reading.journal.batches.size(), expected.batches.size());
+  for (size_t i = 0; i < expected.batches.size(); ++i) {
+    EXPECT_EQ(reading.journal.batches[i].folder, expected.batches[i].folder);
+    EXPECT_EQ(reading.journal.batches[i].renames, expected.batches[i].renames);
+  }
+  EXPECT_EQ(reading.journal.failures.size(), expected.failures.size());
 }
 
 // The small journal as the first form of the journal wrote it, with whole
@@ -302,26 +322,28 @@ TEST(JournalWriterTest, FoldersAreKeptRelativeToTheRunsFolder) {
   }
 }
 
-// Each batch names its folder from the last one of its lane: the folders
-// the two share, whole, then the rest; other lanes are no matter.
-TEST(JournalWriterTest, ABatchNamesItsFolderFromItsLanesLastOne) {
+// Each batch names its folder from the batch, among those written last by
+// any thread, that shares the most folders with it, whole (the newest of
+// those that share as much), then the rest; none that shares a folder: the
+// whole folder.
+TEST(JournalWriterTest, ABatchNamesItsFolderFromTheWrittenOneItSharesMostWith) {
   struct Step {
     int lane;
     std::u16string folder;
     std::string batch_line;  // the record's first line, without its count
   };
   const Step posix[] = {
-      {0, u"/R", "batch\t1\t0\t"},
-      {0, u"/R/ａ/b/c", "batch\t1\t0\tａ/b/c"},
-      {1, u"/R/ａ/b/c/d", "batch\t2\t0\tａ/b/c/d"},
-      {0, u"/R/ａ/b/d", "batch\t1\t3\t/d"},  // a sibling
-      {0, u"/R/ａ/b", "batch\t1\t3\t"},      // the parent, after its contents
-      {0, u"/R/ａ/bc", "batch\t1\t1\t/bc"},  // shares a name's start only
-      {1, u"/R/ａ/b/c", "batch\t2\t5\t"},
-      {0, u"/R/x\ty", "batch\t1\t0\tx\\ty"},
+      {0, u"/R", "batch\t0\t0\t"},
+      {0, u"/R/ａ/b/c", "batch\t0\t0\tａ/b/c"},
+      {1, u"/R/ａ/b/c/d", "batch\t2\t5\t/d"},  // another thread's folder
+      {0, u"/R/ａ/b/d", "batch\t3\t3\t/d"},    // a sibling's child
+      {0, u"/R/ａ/b", "batch\t4\t3\t"},        // the parent, after its contents
+      {0, u"/R/ａ/bc", "batch\t5\t1\t/bc"},    // shares a name's start only
+      {1, u"/R/ａ/b/c", "batch\t3\t5\t"},
+      {0, u"/R/x\ty", "batch\t0\t0\tx\\ty"},
   };
   const Step windows[] = {
-      {0, u"C:\\R\\a\\b", "batch\t1\t0\ta\\\\b"},
+      {0, u"C:\\R\\a\\b", "batch\t0\t0\ta\\\\b"},
       {0, u"C:\\R\\a\\c", "batch\t1\t1\t\\\\c"},
   };
   struct Run {
@@ -354,6 +376,25 @@ TEST(JournalWriterTest, ABatchNamesItsFolderFromItsLanesLastOne) {
   }
 }
 
+// Of the batches before, only the sixteen written last are looked at: a
+// folder whose neighbour was written before them is named whole.
+TEST(JournalWriterTest, OnlyTheBatchesWrittenLastAreLookedAt) {
+  std::string bytes;
+  MemoryJournalFile file(bytes);
+  JournalWriter writer(file, u"/R", kPosix);
+  ASSERT_EQ(writer.Begin(u"/abs/R"), FsError::kNone);
+  JournalLane lane;
+  const PlannedRename rename[] = {{u"ａ", u"a"}};
+  ASSERT_EQ(writer.Planned(lane, u"/R/old/x", rename), FsError::kNone);
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_EQ(writer.Planned(lane, u"/R/other" + Utf16(std::to_string(i)), rename), FsError::kNone);
+  }
+  const size_t start = bytes.size();
+  ASSERT_EQ(writer.Planned(lane, u"/R/old/y", rename), FsError::kNone);
+  EXPECT_EQ(bytes.substr(start, 18), "batch\t0\t0\told/y\t1\n");
+  EXPECT_EQ(ReadJournal(bytes).journal.batches.back().folder, u"old/y");
+}
+
 // A lane names nothing it was not told in this journal: a batch that takes
 // more of a lane's folder than there is, or from a lane not yet seen, is
 // refused as damage.
@@ -373,6 +414,28 @@ TEST(JournalReaderTest, ABatchTakingMoreThanItsLaneHasIsDamage) {
   for (const std::string_view bad :
        {"batch\t1\t3\t/c\t1\n", "batch\t2\t1\t/c\t1\n", "batch\tab/c\t1\n",
         "batch\t1\t0\tc\t1\tx\n", "batch\t-1\t0\tc\t1\n"}) {
+    EXPECT_EQ(journal_with(bad).defect, JournalDefect::kDamaged) << bad;
+  }
+}
+
+// The same in the third form: a batch takes only from a batch before it,
+// and no more of its folder than there is.
+TEST(JournalReaderTest, ABatchTakingFromNoBatchBeforeItIsDamage) {
+  const auto journal_with = [](std::string_view second_batch) {
+    std::string bytes = std::string(kJournalMagic) + "\nfolder\t/abs/R\n";
+    EndRecord(bytes, 0);
+    for (const std::string_view batch : {std::string_view("batch\t0\t0\tab\t1\n"), second_batch}) {
+      const size_t start = bytes.size();
+      bytes += batch;
+      bytes += "r\tａ\ta\n";
+      EndRecord(bytes, start);
+    }
+    return ReadJournal(bytes);
+  };
+  EXPECT_EQ(journal_with("batch\t1\t2\t/c\t1\n").journal.batches.at(1).folder, u"ab/c");
+  EXPECT_EQ(journal_with("batch\t0\t0\tc\t1\n").journal.batches.at(1).folder, u"c");
+  for (const std::string_view bad : {"batch\t1\t3\t/c\t1\n", "batch\t2\t1\t/c\t1\n",
+                                     "batch\t0\t1\t/c\t1\n", "batch\tab/c\t1\n"}) {
     EXPECT_EQ(journal_with(bad).defect, JournalDefect::kDamaged) << bad;
   }
 }

@@ -573,7 +573,7 @@ TEST(DamagedJournalTest, ADamagedJournalIsRefusedACutOneReadToItsLastWholeRecord
   const std::string aside =
       path.substr(path.rfind('/') + 1, path.rfind('.') - path.rfind('/')) + "damaged";
   EXPECT_TRUE(refused.err.ends_with("is damaged at byte " +
-                                    std::to_string(bytes.find("\nbatch\t1\t0\t\t") + 1) +
+                                    std::to_string(bytes.find("\nbatch\t0\t0\t\t") + 1) +
                                     "; nothing was restored; it is set aside as '" + aside +
                                     "', so that --undo goes on to the run before\n"))
       << refused.err;
