@@ -53,7 +53,7 @@ install(FILES ${hankaku_package_dir}/copyright ${hankaku_package_dir}/gz/changel
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${hankaku_package})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${HANKAKU_VERSION_TEXT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rename files from full-width to half-width ASCII")
 # The lines of the long description as Debian shows them, each under 80
 # characters; CPack indents them.
