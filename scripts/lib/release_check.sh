@@ -125,13 +125,16 @@ hankaku_check_release_deb() {
     echo "release: lintian reports errors about $(basename "$deb") (above)" >&2
     return 1
   }
+  # cmake --install puts the same files beneath its prefix, less the Debian
+  # copyright and changelog, which only the .deb holds.
   cmake --install build/native --prefix "$installed/usr" >/dev/null
-  diff <(cd "$root" && find ./usr ! -type d | LC_ALL=C sort) \
+  diff <(cd "$root" && find ./usr ! -type d | grep -vxF -e ./usr/share/doc/hankaku-cli/copyright \
+    -e ./usr/share/doc/hankaku-cli/changelog.gz | LC_ALL=C sort) \
     <(cd "$installed" && find . ! -type d | LC_ALL=C sort) >&2 || {
-    echo "release: cmake --install (>) and the .deb (<) install different files" >&2
+    echo "release: cmake --install (>) and the .deb (<, without its Debian files) install different files" >&2
     return 1
   }
-  echo "release: dpkg installs the .deb, its hankaku-cli, manual page and completion work, its Depends ($depends) hold here, lintian finds no error, cmake --install installs the same files"
+  echo "release: dpkg installs the .deb, its hankaku-cli, manual page and completion work, its Depends ($depends) hold here, lintian finds no error, cmake --install installs the same files less the Debian ones"
 }
 
 # Runs scripts/release.sh twice into temporary folders, the second time as
