@@ -9,8 +9,8 @@
 #
 # The source is the commit's files, with any changes to tracked files (said
 # on standard error, and VERSION is then marked VERSION-dirty, in the names
-# and in what the programs and the package say); it is built in a temporary folder from the source
-# archive, so what is built is what the archive holds. Every time in the
+# and in what the programs and the package say); it is built in a temporary
+# folder from the source archive, so what is built is what the archive holds. Every time in the
 # release is the commit's (SOURCE_DATE_EPOCH) and no path of the build is
 # kept, so two runs on the same commit give the same bytes.
 set -euo pipefail
