@@ -1,13 +1,14 @@
-# What `cmake --install` puts beneath its prefix, and the Debian package that
-# CPack makes of exactly those files: hankaku-cli, its manual page, its bash
-# completion, and the copyright and changelog files Debian asks for.
+# What `cmake --install` puts beneath its prefix (hankaku-cli, its manual
+# page, its bash completion), and the Debian package that CPack makes of
+# those files and the copyright and changelog files Debian asks for.
 include(GNUInstallDirs)
 
 # Folders of mode 0755 whatever the umask of the machine that builds, both
 # for cmake --install and in the package.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_folder_modes.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_debian_docs.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/package_folder_modes.cmake)
 # An Installed-Size that does not depend on the file system built on.
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_installed_size.cmake)
 
@@ -48,12 +49,15 @@ install(TARGETS hankaku-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${hankaku_package_dir}/gz/hankaku-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/cli/hankaku-cli.bash
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME hankaku-cli)
-install(FILES ${hankaku_package_dir}/copyright ${hankaku_package_dir}/gz/changelog.gz
-  DESTINATION ${hankaku_doc_dir})
+# The Debian files, staged by cmake/package_debian_docs.cmake.
+set(CPACK_HANKAKU_DEBIAN_DOCS ${hankaku_package_dir}/copyright ${hankaku_package_dir}/gz/changelog.gz)
+set(CPACK_HANKAKU_DOC_DIR ${hankaku_doc_dir})
+# The prefix the .deb installs to, which CPack gives Debian packages anyway.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${hankaku_package})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${HANKAKU_VERSION_TEXT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rename files from full-width to half-width ASCII")
 # The lines of the long description as Debian shows them, each under 80
 # characters; CPack indents them.
@@ -65,6 +69,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "full-width. A taken name is never replaced, links are never followed, and\n"
   "a dry run shows what would change.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${hankaku_maintainer})
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

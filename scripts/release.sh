@@ -2,14 +2,15 @@
 # Makes the release of the commit checked out, in dist/ (or the folder given):
 #
 #   hankaku-VERSION-win32.zip     hankaku.exe, hankaku-cli.exe, README-ja.txt,
-#                                 LICENSE and their SHA256SUMS
+#                                 LICENSE.txt and their SHA256SUMS.txt
 #   hankaku-cli_VERSION_amd64.deb hankaku-cli, its manual page and completion
 #   hankaku-VERSION.tar.gz        the source
 #   SHA256SUMS                    the sums of the three
 #
 # The source is the commit's files, with any changes to tracked files (said
-# on standard error); it is built in a temporary folder from the source
-# archive, so what is built is what the archive holds. Every time in the
+# on standard error, and VERSION is then marked VERSION-dirty, in the names
+# and in what the programs and the package say); it is built in a temporary
+# folder from the source archive, so what is built is what the archive holds. Every time in the
 # release is the commit's (SOURCE_DATE_EPOCH) and no path of the build is
 # kept, so two runs on the same commit give the same bytes.
 set -euo pipefail
@@ -21,8 +22,7 @@ source scripts/lib/setup.sh
 dist=$(mkdir -p "${1:-dist}" && cd "${1:-dist}" && pwd)
 hankaku_install_packages "${HANKAKU_NATIVE_PACKAGES[@]}" "${HANKAKU_RELEASE_PACKAGES[@]}"
 
-version=$(sed -n 's/^project(hankaku VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "error: no version in CMakeLists.txt's project()" >&2; exit 1; }
+version=$(hankaku_release_version)
 # A commit of the working tree's tracked files, made without touching the
 # tree, the index or the stash list; none when nothing changed. It needs a
 # committer, which a fresh clone may not have.
@@ -47,25 +47,32 @@ tar -c -C "$work" --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" \
   --owner=0 --group=0 --numeric-owner --mode='u+rw,go=u-w' "$name" |
   gzip -9n >"$dist/$name.tar.gz"
 
-(cd "$src" && cmake --preset release -B "$work/native" >&2)
+# The mark of a release of changed files, which the programs' --version, their
+# version resources and the package's version carry.
+suffix=${version#"$(hankaku_project_version)"}
+(cd "$src" && cmake --preset release -B "$work/native" -DHANKAKU_VERSION_SUFFIX="$suffix" >&2)
 cmake --build "$work/native" >&2
 (cd "$work/native" && cpack -B "$work/deb" >&2)
 cp "$work/deb/hankaku-cli_${version}_amd64.deb" "$dist/"
 
-(cd "$src" && cmake --preset release-windows -B "$work/windows" >&2)
+(cd "$src" && cmake --preset release-windows -B "$work/windows" -DHANKAKU_VERSION_SUFFIX="$suffix" >&2)
 cmake --build "$work/windows" >&2
 zipped=$work/zip
 mkdir "$zipped"
-cp "$work/windows/ui/hankaku.exe" "$work/windows/cli/hankaku-cli.exe" "$src/LICENSE" "$zipped/"
-# Notepad shows UTF-8 right with a byte-order mark, and line ends as CRLF.
+cp "$work/windows/ui/hankaku.exe" "$work/windows/cli/hankaku-cli.exe" "$zipped/"
+# The text files are .txt, which a double click opens in Notepad, with CRLF
+# line ends; the read-me, which is not ASCII, in UTF-8 with a byte-order mark,
+# which Notepad needs to read it as UTF-8. sha256sum --check reads the sums
+# with CRLF as well.
+sed -e 's/$/\r/' "$src/LICENSE" >"$zipped/LICENSE.txt"
 {
   printf '\xef\xbb\xbf'
   sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$src/docs/README-ja.txt"
 } >"$zipped/README-ja.txt"
-(cd "$zipped" && sha256sum hankaku.exe hankaku-cli.exe LICENSE README-ja.txt >SHA256SUMS)
+(cd "$zipped" && sha256sum hankaku.exe hankaku-cli.exe LICENSE.txt README-ja.txt | sed 's/$/\r/' >SHA256SUMS.txt)
 # Debian's python3 and so Debian's zlib, whatever python3 comes first in PATH.
 /usr/bin/python3 "$src/scripts/lib/deterministic_zip.py" "$dist/$name-win32.zip" "$zipped" \
-  hankaku.exe hankaku-cli.exe LICENSE README-ja.txt SHA256SUMS
+  hankaku.exe hankaku-cli.exe LICENSE.txt README-ja.txt SHA256SUMS.txt
 
 (cd "$dist" && sha256sum "$name-win32.zip" "hankaku-cli_${version}_amd64.deb" "$name.tar.gz" >SHA256SUMS)
 echo "release $version of $(git rev-parse --short HEAD) in $dist:" >&2

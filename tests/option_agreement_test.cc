@@ -216,5 +216,47 @@ TEST(CompletionTest, OffersOptionsThenFoldersAndOnlyFoldersAfterTheEndOfOptions)
   }
 }
 
+// The manual page says which release it documents and when that came out,
+// as NEWS gives it, and where bugs go, as the .deb's Homepage does; its
+// sections come in the order of man-pages(7).
+TEST(ManualPageTest, HeaderSectionsAndAddressAgreeWithTheBuildAndNews) {
+  const std::vector<std::string> page = SplitLines(SourceFile("docs/hankaku-cli.1"));
+  ASSERT_FALSE(page.empty());
+  const std::string release = "* hankaku " HANKAKU_PROJECT_VERSION " (";
+  std::string date = "(no entry in NEWS)";
+  for (const std::string& line : SplitLines(SourceFile("NEWS"))) {
+    if (line.starts_with(release) && line.ends_with(")")) {
+      date = line.substr(release.size(), line.size() - release.size() - 1);
+    }
+  }
+  EXPECT_EQ(page[0], ".TH HANKAKU-CLI 1 " + date +
+                         " \"hankaku " HANKAKU_PROJECT_VERSION "\" \"User Commands\"");
+
+  const std::vector<std::string> order = {
+      "NAME",         "SYNOPSIS",       "CONFIGURATION", "DESCRIPTION", "OPTIONS",    "EXIT STATUS",
+      "RETURN VALUE", "ERRORS",         "ENVIRONMENT",   "FILES",       "ATTRIBUTES", "VERSIONS",
+      "STANDARDS",    "HISTORY",        "NOTES",         "CAVEATS",     "BUGS",       "EXAMPLES",
+      "AUTHORS",      "REPORTING BUGS", "COPYRIGHT",     "SEE ALSO"};
+  std::vector<std::string> sections;
+  std::string reporting_bugs;
+  for (const std::string& line : page) {
+    if (line.starts_with(".SH ")) {
+      sections.push_back(line.substr(4));
+    } else if (!sections.empty() && sections.back() == "REPORTING BUGS") {
+      reporting_bugs += line + "\n";
+    }
+  }
+  size_t next = 0;
+  for (const std::string& section : sections) {
+    const auto at = std::find(order.begin() + next, order.end(), section);
+    EXPECT_NE(at, order.end()) << section << " is out of man-pages(7) order, or unknown";
+    if (at != order.end()) next = at - order.begin() + 1;
+  }
+  for (const char* needed : {"ENVIRONMENT", "EXIT STATUS", "FILES", "REPORTING BUGS"}) {
+    EXPECT_NE(std::find(sections.begin(), sections.end(), needed), sections.end()) << needed;
+  }
+  EXPECT_NE(reporting_bugs.find(".UR " HANKAKU_HOMEPAGE "\n"), std::string::npos) << reporting_bugs;
+}
+
 }  // namespace
 }  // namespace hankaku

@@ -22,6 +22,24 @@ std::wstring BuildTreeFile(const wchar_t* relative) {
   return path + L"\\" + relative;
 }
 
+BOOL CALLBACK AddLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR languages) {
+  reinterpret_cast<std::vector<LANGID>*>(languages)->push_back(language);
+  return TRUE;
+}
+
+// The languages the version resource of `program` is stored under, as the
+// resource directory gives them.
+// (16 is RT_VERSION, which is a narrow string here.)
+std::vector<LANGID> VersionResourceLanguages(const std::wstring& program) {
+  std::vector<LANGID> languages;
+  HMODULE image = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (image == nullptr) return languages;
+  EnumResourceLanguagesW(image, MAKEINTRESOURCEW(16), MAKEINTRESOURCEW(VS_VERSION_INFO),
+                         AddLanguage, reinterpret_cast<LONG_PTR>(&languages));
+  FreeLibrary(image);
+  return languages;
+}
+
 class VersionInfo {
  public:
   explicit VersionInfo(const std::wstring& program) {
@@ -87,8 +105,11 @@ TEST(VersionInfoTest, BothProgramsCarryTheProjectVersionAndTheirJapaneseDescript
     EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
-    // Japanese (0x0411) in UTF-16 (code page 1200), the table read below.
+    // Japanese (0x0411) in UTF-16 (code page 1200), the table read below;
+    // the resource itself is stored as Japanese too, not as the resource
+    // compiler's default US English.
     EXPECT_EQ(info.Translation(), (std::vector<WORD>{0x0411, 1200}));
+    EXPECT_EQ(VersionResourceLanguages(BuildTreeFile(program.path)), (std::vector<LANGID>{0x0411}));
     EXPECT_EQ(info.String(L"ProductName"), "hankaku");
     EXPECT_EQ(info.String(L"FileVersion"), HANKAKU_PROJECT_VERSION);
     EXPECT_EQ(info.String(L"ProductVersion"), HANKAKU_PROJECT_VERSION);

@@ -12,27 +12,31 @@ hankaku_check_release_reproduced() {
   echo "release: two runs, in other folders and file systems, umask, time zone and locale, made the same bytes"
 }
 
-# The zip: exactly its five files, their sums right, the read-me in UTF-8 with
-# a byte-order mark and CRLF line ends, and the zipped hankaku-cli.exe runs
-# under Wine.
+# The zip: exactly its five files, their sums right, the text files with CRLF
+# line ends, the read-me in UTF-8 with a byte-order mark, and the zipped
+# hankaku-cli.exe runs under Wine.
 hankaku_check_release_zip() {
   local zip=$1 version=$2 unpacked=$3
   /usr/bin/python3 -m zipfile -e "$zip" "$unpacked"
   local files
   files=$(cd "$unpacked" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
-  [ "$files" = "./LICENSE ./README-ja.txt ./SHA256SUMS ./hankaku-cli.exe ./hankaku.exe " ] || {
+  [ "$files" = "./LICENSE.txt ./README-ja.txt ./SHA256SUMS.txt ./hankaku-cli.exe ./hankaku.exe " ] || {
     echo "release: the zip holds $files" >&2
     return 1
   }
-  (cd "$unpacked" && sha256sum --check --quiet SHA256SUMS)
-  /usr/bin/python3 - "$unpacked/README-ja.txt" "$version" <<'PYTHON'
+  (cd "$unpacked" && sha256sum --check --quiet SHA256SUMS.txt)
+  /usr/bin/python3 - "$unpacked" "$version" <<'PYTHON'
+import os
 import sys
-text = open(sys.argv[1], "rb").read()
-assert text.startswith(b"\xef\xbb\xbf"), "README-ja.txt has no byte-order mark"
-body = text[3:].decode("utf-8")
-assert body.count("\n") > 0 and body.count("\n") == body.count("\r\n"), "a line of README-ja.txt does not end in CRLF"
-assert body.endswith("\r\n"), "README-ja.txt does not end with a line end"
-assert ("hankaku " + sys.argv[2]) in body, "README-ja.txt does not name its version"
+folder, version = sys.argv[1:]
+for name in ("README-ja.txt", "LICENSE.txt", "SHA256SUMS.txt"):
+    text = open(os.path.join(folder, name), "rb").read()
+    assert text.startswith(b"\xef\xbb\xbf") == (name == "README-ja.txt"), name + ": a byte-order mark only on the read-me"
+    body = text.removeprefix(b"\xef\xbb\xbf").decode("utf-8")
+    assert body.count("\n") > 0 and body.count("\n") == body.count("\r\n"), "a line of " + name + " does not end in CRLF"
+    assert body.endswith("\r\n"), name + " does not end with a line end"
+body = open(os.path.join(folder, "README-ja.txt"), encoding="utf-8-sig").read()
+assert ("hankaku " + version) in body, "README-ja.txt does not name its version"
 assert "@" not in body, "README-ja.txt keeps a placeholder"
 PYTHON
   # No link time in either PE header, and no debug directory (whose entries
@@ -63,7 +67,7 @@ PYTHON
   local dialog_tests=$PWD/build/windows/tests/gui/gui_tests.exe
   (cd "$unpacked" && wine "$dialog_tests" >"$unpacked.gui.log" 2>&1) ||
     { tail -n 40 "$unpacked.gui.log" >&2; echo "release: the zipped hankaku.exe fails the dialog's tests" >&2; return 1; }
-  echo "release: the zip holds its files, the read-me is UTF-8 with BOM and CRLF, the exes carry no time, hankaku-cli.exe runs under Wine, hankaku.exe passes the dialog's tests"
+  echo "release: the zip holds its files, the text files have CRLF, the read-me is UTF-8 with BOM, the exes carry no time, hankaku-cli.exe runs under Wine, hankaku.exe passes the dialog's tests"
 }
 
 # The .deb: installed into a root of its own, its hankaku-cli runs, its manual
@@ -121,13 +125,16 @@ hankaku_check_release_deb() {
     echo "release: lintian reports errors about $(basename "$deb") (above)" >&2
     return 1
   }
+  # cmake --install puts the same files beneath its prefix, less the Debian
+  # copyright and changelog, which only the .deb holds.
   cmake --install build/native --prefix "$installed/usr" >/dev/null
-  diff <(cd "$root" && find ./usr ! -type d | LC_ALL=C sort) \
+  diff <(cd "$root" && find ./usr ! -type d | grep -vxF -e ./usr/share/doc/hankaku-cli/copyright \
+    -e ./usr/share/doc/hankaku-cli/changelog.gz | LC_ALL=C sort) \
     <(cd "$installed" && find . ! -type d | LC_ALL=C sort) >&2 || {
-    echo "release: cmake --install (>) and the .deb (<) install different files" >&2
+    echo "release: cmake --install (>) and the .deb (<, without its Debian files) install different files" >&2
     return 1
   }
-  echo "release: dpkg installs the .deb, its hankaku-cli, manual page and completion work, its Depends ($depends) hold here, lintian finds no error, cmake --install installs the same files"
+  echo "release: dpkg installs the .deb, its hankaku-cli, manual page and completion work, its Depends ($depends) hold here, lintian finds no error, cmake --install installs the same files less the Debian ones"
 }
 
 # Runs scripts/release.sh twice into temporary folders, the second time as
@@ -139,7 +146,7 @@ hankaku_check_release() {
   local work version
   work=$(mktemp -d "${TMPDIR:-/tmp}/hankaku-release-check.XXXXXX")
   echo "release: checking in $work" >&2
-  version=$(sed -n 's/^project(hankaku VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+  version=$(hankaku_release_version)
   bash scripts/release.sh "$work/first" >/dev/null 2>"$work/first.log" ||
     { tail -n 40 "$work/first.log" >&2; return 1; }
   # The second builds on tmpfs where there is one, whose folders have other

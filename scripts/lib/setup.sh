@@ -31,6 +31,24 @@ hankaku_install_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
+# The version of project() in CMakeLists.txt.
+hankaku_project_version() {
+  local version
+  version=$(sed -n 's/^project(hankaku VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+  [ -n "$version" ] || { echo "error: no version in CMakeLists.txt's project()" >&2; return 1; }
+  echo "$version"
+}
+
+# The version of the release scripts/release.sh makes of the working tree:
+# project()'s, marked -dirty when tracked files have changes, which the
+# release then holds; so other bytes never come under the commit's version.
+hankaku_release_version() {
+  local version
+  version=$(hankaku_project_version) || return 1
+  git diff --quiet HEAD -- || version+=-dirty
+  echo "$version"
+}
+
 # Configures and builds the named preset into build/NAME.
 hankaku_build() {
   cmake --preset "$1" >&2
