@@ -13,11 +13,15 @@ bool Beneath(std::u16string_view path, std::u16string_view folder, char16_t sepa
          path[folder.size()] == separator;
 }
 
-void AppendReasonKey(FsError why, std::u16string& line) {
+void AppendReasonKey(std::u16string_view reason, std::u16string& line) {
   AppendJsonKey(u"reason", line);
+  AppendJsonString(reason, line);
+}
+
+void AppendReasonKey(FsError why, std::u16string& line) {
   std::u16string reason;
   AppendReason(why, reason);
-  AppendJsonString(reason, line);
+  AppendReasonKey(reason, line);
 }
 
 // The summary object's first keys.
@@ -55,7 +59,7 @@ void JsonRunReporter::Skipped(std::u16string_view folder, std::u16string_view na
   if (syntax_.SeparatorAfter(path)) path.push_back(syntax_.separator);
   path += name;
   scan_by_path_.push_back(scan_.size());
-  scan_.push_back({Status::kSkipped, FsError::kNameTooLong, path, {}, path});
+  scan_.push_back({Status::kSkipped, FsError::kNone, path, {}, path});
 }
 
 void JsonRunReporter::FolderUnreadable(const char16_t* path, FsError why) {
@@ -141,7 +145,12 @@ void JsonRunReporter::Write(const Item& item) {
   AppendJsonPath(item.path, console_.surrogates(), line_);
   AppendJsonKey(u"final", line_);
   AppendJsonPath(item.final, console_.surrogates(), line_);
-  if (item.status != Status::kRenamed) AppendReasonKey(item.why, line_);
+  // The scan skips an item whose path would not fit, whatever its name.
+  if (item.status == Status::kSkipped) {
+    AppendReasonKey(u"path too long", line_);
+  } else if (item.status != Status::kRenamed) {
+    AppendReasonKey(item.why, line_);
+  }
   line_.append(u"}\n");
   console_.Out(line_);
 }
