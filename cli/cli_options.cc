@@ -8,7 +8,7 @@ namespace hankaku {
 
 const char kUsageLine[] =
     "Usage: hankaku-cli [OPTION]... FOLDER\n"
-    "       hankaku-cli --undo [--dry-run] [--quiet] [-0] [-j N] [--wait] FOLDER\n";
+    "       hankaku-cli --undo [--dry-run] [--quiet | -0 | --json] [-j N] [--wait] FOLDER\n";
 
 const char kHelp[] =
     "\n"
@@ -30,7 +30,16 @@ const char kHelp[] =
     "  --dry-run              change nothing; print what a real run would print\n"
     "                         and report the renames that would fail\n"
     "  -q, --quiet            do not print the new paths\n"
-    "  -0, --null             end each printed path with NUL, not a line end\n"
+    "  -0, --null             end each printed path with NUL, not a line end; the\n"
+    "                         paths are those printed without it, each under\n"
+    "                         its folders' names at the time, not final paths\n"
+    "  --json                 print JSON Lines instead of paths: for each item in\n"
+    "                         renaming order, its \"path\" before and its \"final\"\n"
+    "                         path after the whole run, its \"status\" (renamed,\n"
+    "                         failed, skipped, unreadable; restored or\n"
+    "                         not_restored with --undo) and a \"reason\"; then a\n"
+    "                         summary; names that are not UTF-8 as\n"
+    "                         {\"bytes\":\"BASE64\"}; not with -q or -0\n"
     "  -x, --one-file-system  rename folders on other file systems than FOLDER,\n"
     "                         but do not enter them\n"
     "  --kana                 also turn half-width katakana and punctuation to\n"
@@ -141,6 +150,7 @@ constexpr Flag kFlags[] = {
     {u"--undo", 0, &CliOptions::undo, true},
     {u"--no-journal", 0, &CliOptions::no_journal, false},
     {u"--wait", 0, &CliOptions::wait, true},
+    {u"--json", 0, &CliOptions::json, true},
     {u"--help", u'h', &CliOptions::help, true},
     {u"--version", u'V', &CliOptions::version, true},
 };
@@ -170,6 +180,10 @@ class ArgumentParser {
       parsed_.error = u"FOLDER is empty";
     } else if (parsed_.options.undo && !not_for_undo_.empty()) {
       parsed_.error = not_for_undo_ + u" is for a run, not for --undo";
+    } else if (parsed_.options.json && (parsed_.options.quiet || parsed_.options.null_ends)) {
+      // Standard output is the JSON's alone.
+      parsed_.error = parsed_.options.quiet ? u"--json and --quiet do not go together"
+                                            : u"--json and -0 do not go together";
     }
     return parsed_;
   }

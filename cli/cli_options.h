@@ -20,6 +20,7 @@ struct CliOptions {
   bool undo = false;        // take back the newest run on the folder
   bool no_journal = false;  // run without recording a way back
   bool wait = false;        // wait for another run on the folder to end
+  bool json = false;        // JSON Lines on standard output
   unsigned jobs = 0;        // 0 for the default
   std::u16string folder;
 };

@@ -44,7 +44,7 @@ std::u16string Number(uint64_t value) {
 
 CliReporter::CliReporter(Console& console, const CliOptions& options, size_t path_capacity)
     : console_(console),
-      quiet_(options.quiet),
+      quiet_(options.quiet || options.json),  // standard output is the JSON's
       dry_run_(options.dry_run),
       null_ends_(options.null_ends),
       escape_out_(!options.null_ends && console.OutIsTerminal()),

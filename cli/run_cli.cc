@@ -9,6 +9,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_reporter.h"
 #include "cli/folder_lock_cli.h"
+#include "cli/json_reporter.h"
 #include "cli/pastable_command.h"
 #include "cli/undo_cli.h"
 #include "engine/dry_run_file_system.h"
@@ -187,6 +188,26 @@ std::jthread PruneAlongside(RunJournal& journal) {
   }
 }
 
+// How a run ended, in the JSON summary's words; empty for a run that never
+// began, which has no summary.
+std::u16string_view JsonEnd(RunStatus status) {
+  switch (status) {
+    case RunStatus::kCompleted:
+      return u"completed";
+    case RunStatus::kInterrupted:
+      return u"interrupted";
+    case RunStatus::kOutOfMemory:
+      return u"out_of_memory";
+    case RunStatus::kJournalFailed:
+      return u"journal_failed";
+    case RunStatus::kNoFolder:
+    case RunStatus::kFolderTooLong:
+    case RunStatus::kFolderUnreadable:
+      break;
+  }
+  return {};
+}
+
 // Threads of a run or an undo.
 unsigned Jobs(const CliOptions& options, unsigned cpus) {
   return options.jobs != 0 ? options.jobs : std::clamp(cpus, 1u, kDefaultJobsCap);
@@ -227,10 +248,12 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
     journal.untouchable = StateFolderBeneath(host, folder, fs.syntax());
   }
   run_options.untouchable = journal.untouchable;
-  const RunSummary summary = RunConversion(folder.c_str(), target, reporter, run_options);
+  std::optional<JsonRunReporter> json;
+  if (options.json) json.emplace(console, reporter, fs.syntax(), folder);
+  const RunSummary summary = RunConversion(
+      folder.c_str(), target, json ? static_cast<Reporter&>(*json) : reporter, run_options);
   if (pruning.joinable()) pruning.join();
   reporter.EndProgress();
-  const bool write_failed = ReportedWriteError(console, reporter);
   // A run that renamed nothing leaves no journal, and its journal pushes
   // out none of the journals before it.
   const bool journaled = journal.writer && summary.tally.renamed > 0;
@@ -238,10 +261,16 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
   if (journaled) {
     for (const std::string& name : journal.old_journals.once_journaled) journal.store->Remove(name);
   }
-  const std::u16string undo_hint =
-      journaled
-          ? u"; undo: " + PastableCommand(u"--undo", journal.absolute_folder, fs.syntax().separator)
-          : u"";
+  const std::u16string undo_command =
+      journaled ? PastableCommand(u"--undo", journal.absolute_folder, fs.syntax().separator) : u"";
+  const std::u16string undo_hint = journaled ? u"; undo: " + undo_command : u"";
+  if (json) {
+    json->Finish();
+    if (const std::u16string_view ended = JsonEnd(summary.status); !ended.empty()) {
+      WriteJsonRunSummary(console, options.dry_run, summary.tally, ended, undo_command);
+    }
+  }
+  const bool write_failed = ReportedWriteError(console, reporter);
 
   switch (summary.status) {
     case RunStatus::kCompleted:

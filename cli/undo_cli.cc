@@ -2,6 +2,7 @@
 
 #include "cli/cli_reporter.h"
 #include "cli/folder_lock_cli.h"
+#include "cli/json_reporter.h"
 #include "cli/run_cli.h"
 #include "engine/journal_catalog.h"
 #include "engine/journal_reader.h"
@@ -25,7 +26,9 @@ class ConsoleUndoReporter final : public UndoReporter {
   ConsoleUndoReporter(CliReporter& reporter, bool dry_run)
       : reporter_(reporter), dry_run_(dry_run) {}
 
-  void Restored(const char16_t* old_path) override { reporter_.Converted(old_path); }
+  void Restored(const char16_t* /*new_path*/, const char16_t* old_path) override {
+    reporter_.Converted(old_path);
+  }
   void NotRestored(const char16_t* new_path, const char16_t* old_path, FsError why) override {
     reporter_.Error(std::u16string(dry_run_ ? u"would not restore '" : u"cannot restore '") +
                     new_path + u"' to '" + old_path + u"': " + Reason(why));
@@ -126,8 +129,10 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
   }
 
   ConsoleUndoReporter undo_reporter(reporter, options.dry_run);
-  const UndoTally tally =
-      UndoRun(reading.journal, folder.c_str(), fs, undo_reporter, options.dry_run, jobs);
+  JsonUndoReporter json(console, undo_reporter, syntax);
+  const UndoTally tally = UndoRun(reading.journal, folder.c_str(), fs,
+                                  options.json ? static_cast<UndoReporter&>(json) : undo_reporter,
+                                  options.dry_run, jobs);
   reporter.EndProgress();
   if (tally.folder_error != FsError::kNone) {
     reporter.Error(u"cannot read folder '" + options.folder + u"': " + Reason(tally.folder_error));
@@ -154,6 +159,7 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
       (options.dry_run ? u" would not be restored" : u" not restored") +
       (reading.cut_short ? u"; the journal's last record was cut short and is left out" : u"") +
       kept);
+  if (options.json) WriteJsonUndoSummary(console, options.dry_run, tally);
   console.Flush();
   const bool write_failed = !console.OutError().empty();
   if (write_failed) reporter.Error(u"write error: " + std::u16string(console.OutError()));

@@ -5,8 +5,16 @@
 namespace hankaku {
 
 FsError DryRunFileSystem::Rename(const char16_t* from, const char16_t* to, size_t name_pos) {
-  // The platform's refusals come first: it may check them before it looks
-  // the names up (a folder that may not be searched hides its items).
+  // A name an earlier rename took lies in a folder whose own checks pass:
+  // in a folder that may not be searched or written, or on a read-only
+  // file system, every rename is refused and none takes a name. What is
+  // left to refuse is the item itself (another user's in a sticky folder,
+  // an immutable or append-only one, a mount point), which the system
+  // looks at only once it has found the new name free, as CheckRename
+  // does for a name taken on disk.
+  if (taken_->Contains(Key(to)) && real_.Exists(from)) return FsError::kAlreadyExists;
+  // The other refusals come first: the platform may check them before it
+  // looks the names up (a folder that may not be searched hides its items).
   if (const FsError refusal = real_.CheckRename(from, to, name_pos); refusal != FsError::kNone) {
     return refusal;
   }

@@ -21,10 +21,10 @@ class DryRunFileSystem final : public FileSystem {
     return real_.ListFolder(path, visitor);
   }
 
-  // Fails as the real rename would: with the refusal the real file system
-  // foresees, or when `to` exists on disk or an earlier rename of this run
-  // has already taken that name (as the real file system compares names);
-  // otherwise succeeds and takes the name.
+  // Fails as the real rename would: when an earlier rename of this run has
+  // already taken the name `to` (as the real file system compares names),
+  // with the refusal the real file system foresees, or when `to` exists on
+  // disk; otherwise succeeds and takes the name.
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
 
   bool Exists(const char16_t* path) override;

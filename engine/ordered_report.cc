@@ -113,13 +113,11 @@ void OrderedReport::ReportRenames(EntryList& root) {
       continue;
     }
     const Outcome outcome = Wait(*frame.list, entry);
-    if (outcome == Outcome::kFailed) {
+    if (outcome == Outcome::kFailed || outcome == Outcome::kRenamed) {
       // Entering a folder wrote beyond this level; the name is written again.
       WriteText(path_.data() + frame.name_pos, entry.name());
-      Report(*frame.list, entry, outcome, NewPath(frame, entry));
-    } else if (outcome == Outcome::kRenamed) {
-      Report(*frame.list, entry, outcome,
-             reporter_.ShowsNewPaths() ? NewPath(frame, entry) : nullptr);
+      const bool new_path = outcome == Outcome::kFailed || reporter_.ShowsNewPaths();
+      Report(*frame.list, entry, outcome, new_path ? NewPath(frame, entry) : nullptr);
     }
     frame.node = frame.node->next;
     frame.entered = false;
@@ -157,7 +155,7 @@ void OrderedReport::Report(const EntryList& list, Entry& entry, Outcome outcome,
                            const char16_t* new_path) {
   if (outcome == Outcome::kRenamed) {
     ++tally_.renamed;
-    reporter_.Converted(new_path);
+    reporter_.Renamed(path_.data(), new_path);
   } else {
     ++tally_.failed;
     reporter_.RenameFailed(path_.data(), new_path, entry.error);

@@ -16,11 +16,19 @@ class Reporter {
 
   // An item was renamed; `new_path` is its path now (its ancestors may
   // still be renamed later in the run), or null when ShowsNewPaths said no.
-  virtual void Converted(const char16_t* new_path) = 0;
+  // A reporter takes this or Renamed.
+  virtual void Converted(const char16_t* /*new_path*/) {}
 
   // Whether Converted uses its path. A reporter that only counts the
   // renames saves the run building the new path of each a second time.
   virtual bool ShowsNewPaths() const { return true; }
+
+  // The same, with the item's path before the run, `old_path`, for a
+  // reporter that also tells where each item was. Its folders keep the
+  // names they had before the run, as in `new_path`.
+  virtual void Renamed(const char16_t* /*old_path*/, const char16_t* new_path) {
+    Converted(new_path);
+  }
 
   // An item could not be renamed; nothing was changed for it.
   virtual void RenameFailed(const char16_t* old_path, const char16_t* new_path, FsError why) = 0;

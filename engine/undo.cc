@@ -220,7 +220,7 @@ void ReportBatch(UndoPlan& plan, const JournalBatch& batch, const BatchOutcome& 
     Join(new_path, new_name, plan.syntax);
     if (tried.error == FsError::kNone) {
       ++tally.restored;
-      reporter.Restored(old_path.c_str());
+      reporter.Restored(new_path.c_str(), old_path.c_str());
       continue;
     }
     ++tally.not_restored;

@@ -13,8 +13,8 @@ namespace hankaku {
 class UndoReporter {
  public:
   virtual ~UndoReporter() = default;
-  // The item has its old name again at `old_path`.
-  virtual void Restored(const char16_t* old_path) = 0;
+  // The item at `new_path` has its old name again, at `old_path`.
+  virtual void Restored(const char16_t* new_path, const char16_t* old_path) = 0;
   // The item was left as it is: its new name is gone (kNotFound), its old
   // name is taken (kAlreadyExists), the journal names something no run
   // renames (kInvalidName), or the rename failed for `why`.

@@ -26,8 +26,13 @@ if [ $# -gt 0 ]; then
   exec "$cli" "$@"
 fi
 
-demo=$(mktemp -d)
-trap 'rm -rf "$demo"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# The demonstration's journal goes beside its folder, and both go at its
+# end: none is left among the user's own, and the undo command the run
+# prints is run while its folder is still there.
+export XDG_STATE_HOME="$scratch/state"
+demo="$scratch/folder"
 mkdir -p "$demo/ＲＥＰＯＲＴ２０２６/ｄａｔａ　ｆｉｌｅｓ" "$demo/議事録"
 printf 'minutes\n' >"$demo/議事録/ｍｅｍｏ（１）．ｔｘｔ"
 printf 'summary\n' >"$demo/ＲＥＰＯＲＴ２０２６/ｓｕｍｍａｒｙ．ｔｘｔ"
@@ -42,4 +47,10 @@ echo "hankaku-cli $demo"
 "$cli" "$demo"
 echo
 echo "After:"
+show_tree
+echo
+echo "hankaku-cli --undo $demo"
+"$cli" --undo "$demo"
+echo
+echo "After the undo:"
 show_tree

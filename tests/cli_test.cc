@@ -150,6 +150,10 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
       {{"--undo", "--one-file-system", tree.root()},
        "--one-file-system is for a run, not for --undo"},
       {{"--undo", "--no-journal", tree.root()}, "--no-journal is for a run, not for --undo"},
+      // Standard output is the JSON's alone.
+      {{"--json", "--quiet", tree.root()}, "--json and --quiet do not go together"},
+      {{"-0", "--json", tree.root()}, "--json and -0 do not go together"},
+      {{"--undo", "--json", "-q0", tree.root()}, "--json and --quiet do not go together"},
   };
   for (const Case& c : cases) {
     const CliResult result = RunCli(c.arguments);
@@ -161,7 +165,7 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with(
       "Usage: hankaku-cli [OPTION]... FOLDER\n"
-      "       hankaku-cli --undo [--dry-run] [--quiet] [-0] [-j N] [--wait] FOLDER\n"));
+      "       hankaku-cli --undo [--dry-run] [--quiet | -0 | --json] [-j N] [--wait] FOLDER\n"));
   for (const char* option : {"--kana", "--nfc"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
   }

@@ -568,7 +568,9 @@ TEST(RunJournalTest, ARefusedBatchStopsTheRunBeforeAnyRenameItDoesNotRecord) {
 
 class RecordingUndoReporter final : public UndoReporter {
  public:
-  void Restored(const char16_t* old_path) override { lines.push_back(Utf8(old_path)); }
+  void Restored(const char16_t* /*new_path*/, const char16_t* old_path) override {
+    lines.push_back(Utf8(old_path));
+  }
   void NotRestored(const char16_t* new_path, const char16_t* old_path, FsError why) override {
     lines.push_back("not " + Utf8(new_path) + " -> " + Utf8(old_path) + ": " +
                     std::string(Describe(why)));

@@ -516,6 +516,45 @@ TEST(DryRunRefusalTest, ADryRunPredictsEachRefusalAsTheRealRunMeetsIt) {
          return tree.root();
        },
        "permission denied"},
+      // Pairs whose new name is one: a folder, renamed before the files
+      // beside it, takes the name, and the file the system would refuse
+      // meets it taken, which the system checks first.
+      {"an immutable file whose new name a folder takes", RunAs::kCaller,
+       [](const TempTree& tree, Cleanup& cleanup) -> std::string {
+         tree.Folder("p１");
+         tree.File("ｐ１");
+         const std::string file = tree.Path("ｐ１");
+         if (!Chattr("+i", file)) return "";
+         cleanup.Add([file] { Chattr("-i", file); });
+         return tree.root();
+       },
+       "already exists"},
+      {"a file of another user in a sticky folder, whose new name a folder takes",
+       RunAs::kUnprivileged,
+       [user, root](const TempTree& tree, Cleanup&) -> std::string {
+         if (!root) return "";
+         tree.Folder("ｓ/p１");
+         tree.File("ｓ/ｐ１");
+         tree.GiveTo(user.uid, user.gid);
+         if (chown(tree.Path("ｓ").c_str(), 0, 0) != 0 ||
+             chown(tree.Path("ｓ/ｐ１").c_str(), 0, 0) != 0 ||
+             chmod(tree.Path("ｓ").c_str(), 01777) != 0) {
+           return "";
+         }
+         return tree.root();
+       },
+       "already exists"},
+      {"a file mount point whose new name a folder takes", RunAs::kCaller,
+       [](const TempTree& tree, Cleanup& cleanup) -> std::string {
+         tree.Folder("m１");
+         tree.File("ｍ１");
+         tree.File("source");
+         const std::string mount_point = tree.Path("ｍ１");
+         if (!Mounted(tree.Path("source").c_str(), mount_point, nullptr, MS_BIND)) return "";
+         cleanup.Add([mount_point] { umount(mount_point.c_str()); });
+         return tree.root();
+       },
+       "already exists"},
       {"a mount point", RunAs::kCaller,
        [](const TempTree& tree, Cleanup& cleanup) -> std::string {
          tree.Folder("ｍ");
