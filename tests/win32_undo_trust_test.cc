@@ -146,21 +146,42 @@ TEST_F(Win32UndoTest, WhatIsNoPlainJournalIsRefused) {
 // before them: a header alone (a run killed before its first rename), and
 // six sparse gigabytes after one, read by the 32-bit program in little
 // memory and without reading the gigabytes. Each is passed over, and the
-// undo takes back the real run.
+// undo takes back the real run. A record after the gigabytes is still
+// read, and the journal set aside as damaged.
 TEST_F(Win32UndoTest, JournalsOfNoRunAreReadInLittleMemoryAndPassedOver) {
   if (!RunningUnderWine()) GTEST_SKIP() << "made from the Linux side, there under Wine only";
-  for (const char* tail : {"", " && truncate -s +6G "}) {
-    SCOPED_TRACE(*tail == 0 ? "a header alone" : "six sparse gigabytes");
+  const std::string planted = "run-00000000000000000007.journal";
+  struct Case {
+    const char* what;
+    std::string tail;  // shell commands that follow the header
+    bool set_aside;
+  };
+  const Case cases[] = {
+      {"a header alone", "", false},
+      {"six sparse gigabytes", " && truncate -s +6G " + planted, false},
+      {"a sum line after them",
+       " && truncate -s +6G " + planted + " && printf '\\nsum\\t0\\n' >> " + planted, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const Converted converted;
     std::ifstream in(Wide(converted.journals() + "\\" + kRunJournal).c_str(), std::ios::binary);
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
     in.close();
     // The header is the first record: up to its sum line's end.
     const size_t header = bytes.find('\n', bytes.find("sum\t")) + 1;
-    const std::string planted = "run-00000000000000000007.journal";
     RunLinuxShell(converted.journals(), "head -c " + std::to_string(header) + " " + kRunJournal +
-                                            " > " + planted + (*tail == 0 ? "" : tail + planted));
+                                            " > " + planted + c.tail);
     const Result undo = converted.Run({"--undo", "--quiet"});
+    if (c.set_aside) {
+      EXPECT_EQ(undo.status, 2u) << undo.err;
+      EXPECT_NE(undo.err.find("is damaged at byte " + std::to_string(header)), std::string::npos)
+          << undo.err;
+      EXPECT_EQ(converted.local.Items(), (Items{"hankaku\\", std::string("hankaku\\") + kRunJournal,
+                                                "hankaku\\run-00000000000000000007.damaged"}));
+      EXPECT_EQ(converted.tree.Items(), converted.after);
+      continue;
+    }
     EXPECT_EQ(undo.status, 0u) << undo.err;
     EXPECT_EQ(converted.tree.Items(), converted.before);
     EXPECT_EQ(converted.local.Items(), Items{"hankaku\\"}) << "both journals are gone";
