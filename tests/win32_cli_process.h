@@ -87,11 +87,14 @@ std::vector<std::string> SortedLines(const std::string& text);
 void RunLinuxShell(const std::string& folder, const std::string& script);
 
 // Journals go to %LOCALAPPDATA%\hankaku; each test gives its runs a
-// LOCALAPPDATA of its own, which the tool inherits.
+// LOCALAPPDATA of its own, which the tool inherits, and gives the tests
+// after it the one it found.
 class Win32UndoTest : public ::testing::Test {
  protected:
-  Win32UndoTest() { UseLocalAppData(state_.Path("local")); }
-  ~Win32UndoTest() override { SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr); }
+  Win32UndoTest() : found_(FoundLocalAppData()) { UseLocalAppData(state_.Path("local")); }
+  ~Win32UndoTest() override {
+    SetEnvironmentVariableW(L"LOCALAPPDATA", found_.empty() ? nullptr : found_.c_str());
+  }
 
   static void UseLocalAppData(const std::string& folder) {
     SetEnvironmentVariableW(L"LOCALAPPDATA", Wide(folder).c_str());
@@ -104,6 +107,14 @@ class Win32UndoTest : public ::testing::Test {
 
   Win32TempTree state_;
   Win32TempTree tree_;
+
+ private:
+  static std::wstring FoundLocalAppData() {
+    wchar_t found[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", found, MAX_PATH);
+    return length < MAX_PATH ? std::wstring(found, length) : std::wstring();
+  }
+  const std::wstring found_;
 };
 
 }  // namespace hankaku

@@ -515,14 +515,15 @@ TEST_F(Win32UndoTest, AFolderReplacedByALinkSinceTheRunIsNotEntered) {
   for (std::string line; std::getline(err, line);) lines.push_back(line);
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "hankaku-cli: 0 restored, 2 not restored",
+                       "hankaku-cli: 0 restored, 2 not restored; --undo again tries what was not "
+                       "restored",
                        "hankaku-cli: cannot restore 'R\\SUB' to 'R\\ＳＵＢ': a link: not renamed "
                        "under Wine, which would move what it points to",
                        "hankaku-cli: cannot restore 'R\\SUB\\x' to 'R\\SUB\\ｘ': changed since it "
                        "was listed"}));
   EXPECT_EQ(state_.Items(),
             (std::vector<std::string>{"away\\", "away\\x", "local\\", "local\\hankaku\\",
-                                      "local\\hankaku\\run-00000000000000000001.undone",
+                                      "local\\hankaku\\run-00000000000000000001.journal",
                                       "outside\\", "outside\\x"}));
 }
 
