@@ -43,14 +43,6 @@ bool IsWithinFolder(std::u16string_view path, std::u16string_view folder) {
   return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == u'\\';
 }
 
-// Under Wine, whether Linux shows the folder whose file ID is `id` at its
-// Win32 `path`, and no link there: Wine follows a Linux link to what it
-// points to, and finds an open folder's items again by its path.
-bool LinuxShowsFolder(const std::u16string& path, uint64_t id) {
-  const std::optional<LinuxItem> item = LinuxItemAt(AsWide(path.c_str()));
-  return !item || (item->found && !item->is_link && item->inode == id);
-}
-
 // Opens the folder `name` of the open folder `parent` and makes sure it is
 // a folder of its own there, and the one listed when `listed_id` is given.
 // Windows opens a link or junction itself, which shows as a reparse point;
@@ -74,7 +66,7 @@ FsError OpenFolderIn(HANDLE parent, std::u16string_view name, const uint64_t* li
              listed_id != nullptr && *listed_id != 0 && id != *listed_id) {
     // A file system without file IDs gives 0 for every one.
     refusal = FsError::kChangedSinceListed;
-  } else if (RunningUnderWine() && !LinuxShowsFolder(path, id)) {
+  } else if (RunningUnderWine() && !LinuxShowsItem(AsWide(path.c_str()), id)) {
     refusal = FsError::kChangedSinceListed;
   }
   if (refusal != FsError::kNone) {
@@ -374,7 +366,7 @@ FsError Win32FileSystem::Rename(const char16_t* from, const char16_t* to, size_t
   if (RunningUnderWine() && folder_text != root_text_) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(folder, &info)) return FsErrorFromWin32(GetLastError());
-    if (!LinuxShowsFolder(Win32PathOf(folder_text), FileIndexOf(info))) {
+    if (!LinuxShowsItem(AsWide(Win32PathOf(folder_text).c_str()), FileIndexOf(info))) {
       return FsError::kChangedSinceListed;
     }
   }

@@ -1,8 +1,11 @@
 #include <windows.h>
 
+#include <optional>
+
 #include "platform/folder_journal_store.h"
 #include "platform/wide_text.h"
 #include "platform/win32_errors.h"
+#include "platform/win32_wine.h"
 
 namespace hankaku {
 namespace {
@@ -72,28 +75,50 @@ FsError FolderJournalStore::Create(const std::string& name, std::unique_ptr<Jour
 
 FsError FolderJournalStore::Read(const std::string& name,
                                  const std::function<bool(std::string_view)>& take) {
-  // A link is not followed: it is no journal of this folder's.
+  // A link is not followed: it is no journal of this folder's. Neither
+  // Windows nor Wine waits for a writer when a FIFO is opened.
+  const std::u16string path = PathOf(folder_, name);
   const HANDLE handle = CreateFileW(
-      AsWide(PathOf(folder_, name).c_str()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      AsWide(path.c_str()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   FsError error = FsError::kNone;
   BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(handle, &information)) {
+  LARGE_INTEGER size{};
+  // A FIFO is a pipe to GetFileType, and has no file information under Wine.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    error = FsError::kNotRegularFile;
+  } else if (!GetFileInformationByHandle(handle, &information) || !GetFileSizeEx(handle, &size)) {
     error = LastError();
-  } else if (GetFileType(handle) != FILE_TYPE_DISK ||
-             (information.dwFileAttributes &
-              (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+  } else if ((information.dwFileAttributes &
+              (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+             !LinuxShowsItem(AsWide(path.c_str()), (uint64_t{information.nFileIndexHigh} << 32) |
+                                                       information.nFileIndexLow)) {
     error = FsError::kNotRegularFile;
   }
+  const LinuxFileData linux_file(handle);
+  const uint64_t end = static_cast<uint64_t>(size.QuadPart);
   char buffer[64 * 1024];
-  while (error == FsError::kNone) {
+  for (uint64_t at = 0; error == FsError::kNone;) {
+    // A sparse file's holes read as zero bytes without reading them: the
+    // reader needs only one to know that room was never written.
+    if (const std::optional<uint64_t> data = linux_file.NextData(at, end); data && *data > at) {
+      if (!take(std::string_view("", 1)) || *data >= end) break;
+      at = *data;
+      LARGE_INTEGER place;
+      place.QuadPart = static_cast<LONGLONG>(at);
+      if (!SetFilePointerEx(handle, place, nullptr, FILE_BEGIN)) {
+        error = LastError();
+        break;
+      }
+    }
     DWORD got = 0;
     if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
       error = LastError();
       break;
     }
     if (got == 0 || !take(std::string_view(buffer, got))) break;
+    at += got;
   }
   CloseHandle(handle);
   return error;

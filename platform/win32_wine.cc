@@ -44,6 +44,57 @@ std::optional<LinuxItem> LinuxItemAt(const wchar_t* path) {
 #endif
 }
 
+bool LinuxShowsItem(const wchar_t* path, uint64_t id) {
+  const std::optional<LinuxItem> item = LinuxItemAt(path);
+  return !item || (item->found && !item->is_link && item->inode == id);
+}
+
+LinuxFileData::LinuxFileData(void* file) {
+#if defined(__i386__)
+  // Wine's own export, which gives the Linux descriptor of a handle: a
+  // copy, which this object closes.
+  using HandleToFd = LONG(__cdecl*)(HANDLE, unsigned, int*, unsigned*);
+  static const auto handle_to_fd = reinterpret_cast<HandleToFd>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_server_handle_to_fd")));
+  int fd = -1;
+  if (handle_to_fd != nullptr && handle_to_fd(file, FILE_READ_DATA, &fd, nullptr) == 0) fd_ = fd;
+#else
+  (void)file;
+#endif
+}
+
+LinuxFileData::~LinuxFileData() {
+#if defined(__i386__)
+  if (fd_ < 0) return;
+  long result;
+  constexpr long kClose = 6;
+  asm volatile("int $0x80" : "=a"(result) : "0"(kClose), "b"(fd_) : "memory");
+#endif
+}
+
+std::optional<uint64_t> LinuxFileData::NextData(uint64_t at, uint64_t end) const {
+#if defined(__i386__)
+  if (fd_ < 0) return std::nullopt;
+  // _llseek(fd, high, low, &result, SEEK_DATA). It moves the descriptor's
+  // place, which Wine's handle shares: the caller sets the place anew.
+  uint64_t found = 0;
+  long result;
+  constexpr long kLlseek = 140, kSeekData = 3, kNoData = -6;  // ENXIO
+  asm volatile("int $0x80"
+               : "=a"(result)
+               : "0"(kLlseek), "b"(fd_), "c"(static_cast<unsigned long>(at >> 32)),
+                 "d"(static_cast<unsigned long>(at)), "S"(&found), "D"(kSeekData)
+               : "memory");
+  if (result == kNoData) return end;
+  if (result != 0) return std::nullopt;
+  return found;
+#else
+  (void)at;
+  (void)end;
+  return std::nullopt;
+#endif
+}
+
 bool RunningUnderWine() {
   static const bool under_wine = [] {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");

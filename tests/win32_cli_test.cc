@@ -16,130 +16,13 @@
 #include "platform/win32_wine.h"
 #include "tests/expected_version.h"
 #include "tests/test_text.h"
+#include "tests/win32_cli_process.h"
 #include "tests/win32_folder_swap.h"
 #include "tests/win32_long_path_tree.h"
 #include "tests/win32_temp_tree.h"
 
 namespace hankaku {
 namespace {
-
-struct Result {
-  DWORD status;
-  std::string out;
-  std::string err;
-};
-
-// hankaku-cli.exe of the same build tree, found beside this test's folder.
-std::wstring CliPath() {
-  wchar_t self[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring path(self, length);
-  path.resize(path.rfind(L'\\'));
-  path.resize(path.rfind(L'\\'));
-  return path + L"\\cli\\hankaku-cli.exe";
-}
-
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string text = Utf16(utf8);
-  return std::wstring(text.begin(), text.end());
-}
-
-std::string ReadFile(const std::wstring& path) {
-  std::ifstream in(path.c_str(), std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-HANDLE Inheritable(const std::wstring& path, DWORD access = GENERIC_WRITE) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return CreateFileW(path.c_str(), access, FILE_SHARE_READ, &inherit, OPEN_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// `argument` in quotes as the C runtime splits a command line: backslashes
-// before a quote, such as a folder's trailing one, are doubled.
-std::wstring Quoted(const std::wstring& argument) {
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'"') quoted.append(backslashes + 1, L'\\');
-    backslashes = c == L'\\' ? backslashes + 1 : 0;
-    quoted.push_back(c);
-  }
-  quoted.append(backslashes, L'\\');
-  return quoted + L"\"";
-}
-
-// Runs the command line `command`, its standard output opened with
-// `out_access` (GENERIC_READ alone: every write to it fails), in
-// `current_folder` when one is given; or, when `out_pipe` is given, its
-// standard output that inheritable pipe, left open.
-Result RunCommandLine(std::wstring command, DWORD out_access, const std::string& current_folder,
-                      HANDLE out_pipe = nullptr) {
-  Win32TempTree capture;
-  const std::wstring out_path = Wide(capture.Path("out"));
-  const std::wstring err_path = Wide(capture.Path("err"));
-  HANDLE out = out_pipe != nullptr ? out_pipe : Inheritable(out_path, out_access);
-  HANDLE err = Inheritable(err_path);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  PROCESS_INFORMATION process{};
-  Result result{~DWORD{0}, {}, {}};
-  const std::wstring folder = Wide(current_folder);
-  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &result.status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  if (out_pipe == nullptr) CloseHandle(out);
-  CloseHandle(err);
-  result.out = ReadFile(out_path);
-  result.err = ReadFile(err_path);
-  return result;
-}
-
-// Runs hankaku-cli.exe with `arguments` (UTF-8), as RunCommandLine does.
-Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENERIC_WRITE,
-              const std::string& current_folder = {}) {
-  std::wstring command = L"\"" + CliPath() + L"\"";
-  for (const std::string& argument : arguments) command += L" " + Quoted(Wide(argument));
-  return RunCommandLine(command, out_access, current_folder);
-}
-
-// Runs `command` (UTF-8) as typed at the command prompt: through cmd /c, in
-// C:\, with hankaku-cli.exe found by its name.
-Result RunInCmd(const std::string& command) {
-  wchar_t path[32768];
-  const DWORD length = GetEnvironmentVariableW(L"PATH", path, std::size(path));
-  const std::wstring old_path(path, length);
-  std::wstring cli_folder = CliPath();
-  cli_folder.resize(cli_folder.rfind(L'\\'));
-  SetEnvironmentVariableW(L"PATH", (cli_folder + L";" + old_path).c_str());
-  Result result = RunCommandLine(L"cmd.exe /c " + Wide(command), GENERIC_WRITE, "C:\\");
-  SetEnvironmentVariableW(L"PATH", old_path.c_str());
-  return result;
-}
-
-// `text` with `root` shown as "R". Built by appending: with
-// std::string::replace (ReplaceAll) inlined here, GCC 12 warns of an
-// overlapping copy that cannot happen.
-std::string Shown(const std::string& text, const std::string& root) {
-  std::string shown;
-  for (size_t at = 0;;) {
-    const size_t found = text.find(root, at);
-    shown.append(text, at, found - at);
-    if (found == std::string::npos) return shown;
-    shown += 'R';
-    at = found + root.size();
-  }
-}
 
 TEST(Win32CliTest, ConvertsAndReportsLikeTheLinuxBuild) {
   Win32TempTree tree;
@@ -256,19 +139,6 @@ TEST(Win32CliTest, UsageErrorsAndMissingFoldersExitWithTwo) {
             std::string::npos)
       << missing.err;
   EXPECT_EQ(RunCli({"--version"}).out, kExpectedVersion);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> SortedLines(const std::string& text) {
-  std::vector<std::string> lines = Lines(text);
-  std::sort(lines.begin(), lines.end());
-  return lines;
 }
 
 // Each FOLDER form from its own current folder: the run converts the one
@@ -449,37 +319,6 @@ bool UnderWine() {
   return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-// Runs `script` with the Linux shell in the folder that is `folder` on the
-// Windows side, as only a Linux program can make links and names that are
-// not UTF-8. Wine starts Linux programs like its own.
-void RunLinuxShell(const std::string& folder, const std::string& script) {
-  using UnixName = char* (*)(const wchar_t*);
-  const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  ASSERT_NE(unix_name, nullptr);
-  char* unix_folder = unix_name(Wide(folder).c_str());
-  ASSERT_NE(unix_folder, nullptr);
-  // Only ASCII crosses the command line: printf writes the other bytes.
-  std::string command = "cd '" + std::string(unix_folder) + "' && " + script;
-  HeapFree(GetProcessHeap(), 0, unix_folder);
-  // Wine does not wait for a Linux program: the script leaves a mark when
-  // it is done.
-  const std::string mark = folder + "\\.done";
-  std::wstring line = L"/bin/sh -c " + Quoted(Wide(command + "; touch .done"));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &startup, &process));
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  for (int wait = 0; GetFileAttributesW(Wide(mark).c_str()) == INVALID_FILE_ATTRIBUTES; ++wait) {
-    ASSERT_LT(wait, 600) << "the Linux shell did not finish";
-    Sleep(50);
-  }
-  ASSERT_TRUE(DeleteFileW(Wide(mark).c_str()));
-}
-
 // `name` (UTF-8, possibly not valid) as a shell word that printf writes.
 std::string Printed(const std::string& name) {
   std::string word = "\"$(printf '";
@@ -563,26 +402,6 @@ TEST(Win32CliTest, UnderWineLinksAndUndecodableNamesAreLeftAloneAndReported) {
   EXPECT_EQ(tree.Items(), after);  // outside\ｆ among them, where it was
 }
 
-// Journals go to %LOCALAPPDATA%\hankaku; each test gives its runs a
-// LOCALAPPDATA of its own, which the tool inherits.
-class Win32UndoTest : public ::testing::Test {
- protected:
-  Win32UndoTest() { UseLocalAppData(state_.Path("local")); }
-  ~Win32UndoTest() override { SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr); }
-
-  static void UseLocalAppData(const std::string& folder) {
-    SetEnvironmentVariableW(L"LOCALAPPDATA", Wide(folder).c_str());
-  }
-  Result Run(std::vector<std::string> options) {
-    options.push_back(tree_.root());
-    Result result = RunCli(options);
-    return Result{result.status, Shown(result.out, tree_.root()), Shown(result.err, tree_.root())};
-  }
-
-  Win32TempTree state_;
-  Win32TempTree tree_;
-};
-
 TEST_F(Win32UndoTest, RunThenUndoGivesBackTheTreeAndEachUndoTheRunBefore) {
   tree_.Folder("ＡＢＣ");
   tree_.File("ＡＢＣ\\ｘ．ｔｘｔ");
@@ -639,10 +458,7 @@ TEST_F(Win32UndoTest, ATakenOldNameIsReportedAndTheRestRestored) {
 // finds the run whichever spelling either of them was given.
 TEST_F(Win32UndoTest, AnUndoFindsTheRunOnTheFolderHoweverEitherIsSpelled) {
   const std::string root = tree_.root();
-  std::string upper = root;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  });
+  const std::string upper = InCapitals(root);
   std::string slashes = root;
   std::replace(slashes.begin(), slashes.end(), '\\', '/');
   struct Case {
