@@ -97,14 +97,15 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
       reporter.Error(none_left);
       return kExitUsage;
     }
+    // Messages name the journal as it was found.
+    journal_path = where + syntax.separator + Ascii(name);
     // Claimed before anything is restored: a store that cannot record the
     // undo would have the next one take the same run back again.
     if (!options.dry_run && (error = ClaimForUndo(*store, name)) != FsError::kNone) {
-      reporter.Error(u"cannot mark the journal '" + where + syntax.separator + Ascii(name) +
-                     u"' as being taken back: " + Reason(error) + u"; nothing was restored");
+      reporter.Error(u"cannot mark the journal '" + journal_path + u"' as being taken back: " +
+                     Reason(error) + u"; nothing was restored");
       return kExitUsage;
     }
-    journal_path = where + syntax.separator + Ascii(name);
     JournalParser parser;
     if (error = store->Read(name, [&](std::string_view piece) { return parser.Feed(piece); });
         error != FsError::kNone) {

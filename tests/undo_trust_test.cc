@@ -340,6 +340,34 @@ TEST(DeepUndoTest, AnUndoReachesWhatTheRunReachedHoweverFolderIsSpelled) {
   EXPECT_EQ(RunCli({"--undo", tree.root()}).status, 2) << "taken back once";
 }
 
+// On a chain of folders, each with names to convert, a batch names its
+// folder from the nearest batch written: its journal on eight threads is
+// about as long as on one. Before, each batch named its folder from its own
+// thread's batch before, mostly elsewhere in the tree: 1.75 times as long.
+TEST(JournalSizeTest, ADeepTreesJournalIsAboutAsLongOnEightThreadsAsOnOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "how many batches find no batch written before them depends on the timing, "
+                  "which the sanitizers change";
+#endif
+  const auto journal_size = [](const char* jobs) {
+    TempTree tree;
+    TempTree place;
+    std::string path;
+    for (int level = 0; level < 300; ++level) {
+      path += (path.empty() ? "" : "/") + std::string("ｄｉｒ");
+      tree.Folder(path);
+      for (const char* name : {"ｆ0", "ｆ1", "ｆ2"}) tree.File(path + "/" + name);
+    }
+    const CliResult run = RunCliOn(tree, {"--quiet", "--jobs", jobs}, RunAs::kCaller,
+                                   With({{"XDG_STATE_HOME", place.root()}}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    return fs::file_size(OnlyJournal(place.Path("hankaku")));
+  };
+  const uintmax_t one = journal_size("1");
+  const uintmax_t eight = journal_size("8");
+  EXPECT_LE(eight, one + one * 35 / 100) << one << " bytes on one thread";
+}
+
 // A store that cannot record the undo is found before anything is
 // restored, or every later undo would take the same run back again.
 TEST(JournalStoreTest, AStoreThatCannotBeWrittenIsFoundBeforeAnyRestore) {
