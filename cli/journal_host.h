@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/journal_catalog.h"
@@ -40,12 +42,29 @@ class JournalHost {
   virtual bool SameFolder(std::u16string_view stored, std::u16string_view folder) {
     return stored == folder;
   }
+  // The file system the existing folder `absolute` is on, as the platform
+  // numbers them, for the journal's header; none where it cannot tell.
+  virtual std::optional<uint64_t> DeviceOf(const std::u16string& /*absolute*/) {
+    return std::nullopt;
+  }
+  // Whether the folder `root` of a journal is gone for good: not there, and
+  // the nearest folder above it that is there on the file system `device`,
+  // so that this file system is there, not on a disk that is away. False
+  // where the platform cannot tell.
+  virtual bool GoneForGood(const std::u16string& /*root*/, uint64_t /*device*/) { return false; }
   // Takes the lock of the existing folder `folder`, the same however the
   // folder is spelled, kept in the state folder `state`. kBusy while another
   // holds it, or with `wait` once `stop` reads true before it is free.
   virtual FsError LockFolder(const std::u16string& state, const std::u16string& folder, bool wait,
                              const std::atomic<bool>* stop, std::unique_ptr<FolderLock>& lock) = 0;
 };
+
+// The host's test of a journal whose run is gone for good, for the catalog.
+inline GoneTest GoneOf(JournalHost& host) {
+  return [&host](const JournalHeader& header) {
+    return header.device && host.GoneForGood(header.root, *header.device);
+  };
+}
 
 // The host's test of a journal's folder, for the journal catalog.
 inline SameFolderTest SameFolderOf(JournalHost& host) {

@@ -24,6 +24,10 @@ class PlatformJournalHost final : public JournalHost {
   FsError Resolve(const std::u16string& folder, std::u16string& absolute) override;
   FsError LockFolder(const std::u16string& state, const std::u16string& folder, bool wait,
                      const std::atomic<bool>* stop, std::unique_ptr<FolderLock>& lock) override;
+#if !defined(_WIN32)
+  std::optional<uint64_t> DeviceOf(const std::u16string& absolute) override;
+  bool GoneForGood(const std::u16string& root, uint64_t device) override;
+#endif
 #if defined(_WIN32)
   // Windows spells one folder in many ways: in any case, through "\\?\",
   // through a mapped drive or its share. Two are the same folder when its

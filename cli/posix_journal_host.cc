@@ -143,6 +143,33 @@ FsError PlatformJournalHost::Resolve(const std::u16string& folder, std::u16strin
   return FsError::kNone;
 }
 
+std::optional<uint64_t> PlatformJournalHost::DeviceOf(const std::u16string& absolute) {
+  std::string bytes;
+  EncodeName(absolute, bytes);
+  struct stat status;
+  if (stat(bytes.c_str(), &status) != 0) return std::nullopt;
+  return static_cast<uint64_t>(status.st_dev);
+}
+
+bool PlatformJournalHost::GoneForGood(const std::u16string& root, uint64_t device) {
+  std::string path;
+  EncodeName(root, path);
+  struct stat status;
+  if (lstat(path.c_str(), &status) == 0 || errno != ENOENT || path.empty() || path[0] != '/') {
+    return false;
+  }
+  // Up to the nearest folder that is there: on the same file system, the
+  // folder was removed from it; on another, its file system may only be
+  // away (a disk unplugged, a share not mounted), and the run with it.
+  while (path.size() > 1) {
+    const size_t slash = path.rfind('/');
+    path.resize(slash == 0 ? 1 : slash);
+    if (stat(path.c_str(), &status) == 0) return static_cast<uint64_t>(status.st_dev) == device;
+    if (errno != ENOENT) return false;
+  }
+  return false;
+}
+
 FsError PlatformJournalHost::LockFolder(const std::u16string& state, const std::u16string& folder,
                                         bool wait, const std::atomic<bool>* stop,
                                         std::unique_ptr<FolderLock>& lock) {

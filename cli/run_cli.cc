@@ -148,13 +148,13 @@ int PrepareRun(const CliOptions& options, const std::u16string& folder, const Pa
     }
     journal.untouchable =
         StateFolderBeneath(host, journal.where, folder, journal.absolute_folder, syntax);
-    journal.old_journals =
-        JournalsBeyondKept(*journal.store, journal.absolute_folder, SameFolderOf(host));
+    journal.old_journals = JournalsBeyondKept(*journal.store, journal.absolute_folder,
+                                              SameFolderOf(host), GoneOf(host));
     error = CreateJournal(*journal.store, journal.name, journal.file);
   }
   if (error == FsError::kNone) {
     journal.writer.emplace(*journal.file, folder, syntax, cpus_to_spare);
-    error = journal.writer->Begin(journal.absolute_folder);
+    error = journal.writer->Begin(journal.absolute_folder, host.DeviceOf(journal.absolute_folder));
     if (error != FsError::kNone) journal.store->Remove(journal.name);
   }
   if (error != FsError::kNone) {

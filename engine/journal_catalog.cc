@@ -68,22 +68,22 @@ FsError ListJournals(JournalStore& store, std::vector<Listed>& journals) {
   return FsError::kNone;
 }
 
-// The folder that the journal's header names, empty when it cannot be
-// read. The header of most journals fits in their first page, which a run
-// reads of every journal in the store before it starts: a longer one (a
-// deep folder's path) is read again, up to the most a header can take.
-FsError RootOf(JournalStore& store, const std::string& name, std::u16string& root) {
+// What the journal's header says; an empty root when it cannot be read.
+// The header of most journals fits in their first page, which a run reads
+// of every journal in the store before it starts: a longer one (a deep
+// folder's path) is read again, up to the most a header can take.
+FsError HeaderOf(JournalStore& store, const std::string& name, JournalHeader& header) {
   constexpr size_t kFirstRead = 4096;
   std::string head;
-  root.clear();
+  header = {};
   for (const size_t limit : {kFirstRead, kHeaderLimit}) {
     if (const FsError error = ReadStart(store, name, limit, head); error != FsError::kNone) {
       return error;
     }
-    root = ReadJournalRoot(head);
+    header = ReadJournalHeader(head);
     // A folder is never empty: an empty root is a header cut short or
     // damaged, and only a journal longer than what was read may hold more.
-    if (!root.empty() || head.size() < limit) break;
+    if (!header.root.empty() || head.size() < limit) break;
   }
   return FsError::kNone;
 }
@@ -122,14 +122,14 @@ FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string&
   const bool bounded = ParseName(std::string(older_than), before);
   std::vector<Listed> journals;
   if (const FsError error = ListJournals(store, journals); error != FsError::kNone) return error;
-  std::u16string root;
+  JournalHeader header;
   for (const Listed& journal : journals) {
     if (!journal.open() || (bounded && journal.number >= before.number)) continue;
-    if (const FsError error = RootOf(store, journal.name, root); IsUntrusted(error)) {
+    if (const FsError error = HeaderOf(store, journal.name, header); IsUntrusted(error)) {
       name = journal.name;
       return error;
     }
-    if (!root.empty() && same(root, folder)) {
+    if (!header.root.empty() && same(header.root, folder)) {
       name = journal.name;
       break;
     }
@@ -138,16 +138,20 @@ FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string&
 }
 
 OldJournals JournalsBeyondKept(JournalStore& store, std::u16string_view folder,
-                               const SameFolderTest& same) {
+                               const SameFolderTest& same, const GoneTest& gone) {
   std::vector<Listed> journals;
   OldJournals old;
   if (ListJournals(store, journals) != FsError::kNone) return old;
   size_t of_folder = 0, in_all = 0;
-  std::u16string root;
+  JournalHeader header;
   for (const Listed& journal : journals) {
     // What is no journal of the user's is never counted, nor removed.
-    if (RootOf(store, journal.name, root) != FsError::kNone) continue;
-    const bool ours = !root.empty() && same(root, folder);
+    if (HeaderOf(store, journal.name, header) != FsError::kNone) continue;
+    const bool ours = !header.root.empty() && same(header.root, folder);
+    if (!ours && !header.root.empty() && gone && gone(header)) {
+      old.now.push_back(journal.name);
+      continue;
+    }
     of_folder += ours ? 1 : 0;
     ++in_all;
     // The new run's journal comes before them all, should it be kept.

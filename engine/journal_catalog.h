@@ -5,7 +5,8 @@
 // undo be stopped); once its run is taken back it is removed, or kept as
 // "run-NUMBER.undone" when some items are gone for good. A damaged one is
 // set aside as "run-NUMBER.damaged". Only the newest kKeptRuns journals of
-// each folder, and kKeptJournals in all, are kept.
+// each folder, and kKeptJournals in all, are kept, and none of a folder
+// gone for good.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/journal_reader.h"
 #include "engine/journal_store.h"
 
 namespace hankaku {
@@ -38,15 +40,22 @@ bool SameText(std::u16string_view stored, std::u16string_view folder);
 FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string& name,
                    const SameFolderTest& same = SameText, std::string_view older_than = {});
 
+// Whether nothing of a journal's run can be taken back any more: its folder
+// is gone from a file system that is there (not merely on a disk that is
+// away). Null where the platform cannot tell.
+using GoneTest = std::function<bool(const JournalHeader& header)>;
+
 // The journals a new run on `folder` leaves beyond those kept: `now`, those
-// beyond them whatever the run does, and `once_journaled`, those its own
-// journal pushes out, should it keep one. Only their headers are read.
+// beyond them whatever the run does (and those of other folders that are
+// `gone`), and `once_journaled`, those its own journal pushes out, should
+// it keep one. Only their headers are read.
 struct OldJournals {
   std::vector<std::string> now;
   std::vector<std::string> once_journaled;
 };
 OldJournals JournalsBeyondKept(JournalStore& store, std::u16string_view folder,
-                               const SameFolderTest& same = SameText);
+                               const SameFolderTest& same = SameText,
+                               const GoneTest& gone = nullptr);
 
 // Claims the journal `name` for an undo ("run-N.undoing"), which also shows
 // that the store can record what the undo does; `name` becomes the claimed

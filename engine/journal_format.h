@@ -5,6 +5,7 @@
 //
 //   hankaku journal 3
 //   folder<TAB>/home/taro/docs          the chosen folder, absolute
+//   device<TAB>803                      its file system (hex), where known
 //   sum<TAB>...
 //   batch<TAB>0<TAB>0<TAB>sub/dir<TAB>2 a folder's batch, its folder whole
 //   r<TAB>ｆｏｏ<TAB>foo                each planned rename, old then new

@@ -30,15 +30,20 @@ bool ParseCount(std::string_view text, size_t& count) {
   return true;
 }
 
-bool ParseSum(std::string_view text, uint64_t& sum) {
-  if (text.size() != 16) return false;
-  sum = 0;
+// Lower-case hexadecimal digits, at most 16.
+bool ParseHex(std::string_view text, uint64_t& value) {
+  if (text.empty() || text.size() > 16) return false;
+  value = 0;
   for (const char c : text) {
     const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
     if (digit < 0) return false;
-    sum = sum * 16 + static_cast<uint64_t>(digit);
+    value = value * 16 + static_cast<uint64_t>(digit);
   }
   return true;
+}
+
+bool ParseSum(std::string_view text, uint64_t& sum) {
+  return text.size() == 16 && ParseHex(text, sum);
 }
 
 bool NextLine(std::string_view& text, std::string_view& line) {
@@ -66,11 +71,20 @@ bool ParseHeader(std::string_view record, Journal& journal, ReadState& state) {
   // Unescaped apart, so that a header that does not parse names no folder,
   // not the part of one read before the fault.
   std::u16string root;
-  if (!NextLine(record, line) || !record.empty() || !SplitFields(line, fields, 2) ||
-      fields[0] != "folder" || !Unescape(fields[1], root) || root.empty()) {
+  if (!NextLine(record, line) || !SplitFields(line, fields, 2) || fields[0] != "folder" ||
+      !Unescape(fields[1], root) || root.empty()) {
     return false;
   }
+  // The third form may say which file system the folder was on.
+  uint64_t device = 0;
+  const bool has_device = state.form == 3 && !record.empty();
+  if (has_device && (!NextLine(record, line) || !SplitFields(line, fields, 2) ||
+                     fields[0] != "device" || !ParseHex(fields[1], device))) {
+    return false;
+  }
+  if (!record.empty()) return false;
   journal.root = std::move(root);
+  journal.device = has_device ? std::optional<uint64_t>(device) : std::nullopt;
   return true;
 }
 
@@ -188,7 +202,8 @@ bool LineFits(std::string_view first, size_t index, std::string_view line, bool 
                : line == kJournalMagic || line == kSecondJournalMagic || line == kFirstJournalMagic;
   }
   if (first.starts_with("batch\t")) return line.starts_with("r\t");
-  return !have_header && index == 1 && line.starts_with("folder\t");
+  return !have_header && ((index == 1 && line.starts_with("folder\t")) ||
+                          (index == 2 && line.starts_with("device\t")));
 }
 
 }  // namespace
@@ -282,14 +297,16 @@ JournalReading ReadJournal(std::string_view bytes) {
   return parser.Finish();
 }
 
-std::u16string ReadJournalRoot(std::string_view bytes) {
+JournalHeader ReadJournalHeader(std::string_view bytes) {
   Records records(bytes);
   std::string_view record;
   bool whole;
   Journal journal;
   ReadState state;
   if (!records.Next(record, whole) || !whole || !ParseHeader(record, journal, state)) return {};
-  return std::move(journal.root);
+  return {std::move(journal.root), journal.device};
 }
+
+std::u16string ReadJournalRoot(std::string_view bytes) { return ReadJournalHeader(bytes).root; }
 
 }  // namespace hankaku

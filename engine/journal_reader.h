@@ -3,6 +3,8 @@
 // means the journal was damaged, and nothing of it is trusted.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +24,9 @@ struct JournalFailure {
 
 struct Journal {
   std::u16string root;
+  // The file system the root was on, where the journal says (see
+  // JournalHeader).
+  std::optional<uint64_t> device;
   std::vector<JournalBatch> batches;
   std::vector<JournalFailure> failures;
 };
@@ -88,9 +93,15 @@ class JournalParser {
 
 JournalReading ReadJournal(std::string_view bytes);
 
-// The folder that the journal's header names, as ReadJournal would give it,
-// without reading the records after the header; empty when the header is
-// not whole.
+// What a journal's header says: the folder, empty when the header is not
+// whole, and the file system it was on, as the platform numbers file
+// systems, where the header says.
+struct JournalHeader {
+  std::u16string root;
+  std::optional<uint64_t> device;
+};
+// The header as ReadJournal would read it, without the records after it.
+JournalHeader ReadJournalHeader(std::string_view bytes);
 std::u16string ReadJournalRoot(std::string_view bytes);
 
 }  // namespace hankaku

@@ -1,6 +1,7 @@
 #include "engine/journal_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/journal_format.h"
 #include "engine/try_then_lock.h"
@@ -14,11 +15,18 @@ JournalWriter::JournalWriter(JournalFile& file, std::u16string_view run_folder,
       separator_(syntax.separator),
       cpus_to_spare_(cpus_to_spare) {}
 
-FsError JournalWriter::Begin(std::u16string_view absolute_folder) {
+FsError JournalWriter::Begin(std::u16string_view absolute_folder, std::optional<uint64_t> device) {
   std::string record(kJournalMagic);
   record += "\nfolder\t";
   AppendEscaped(absolute_folder, record);
   record += '\n';
+  if (device) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(*device));
+    record += "device\t";
+    record += hex;
+    record += '\n';
+  }
   EndRecord(record, 0);
   return Write(record);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,8 +27,8 @@ class JournalWriter final : public RenameJournal {
                 bool cpus_to_spare = false);
 
   // Writes the header; `absolute_folder` is the chosen folder as an undo
-  // finds it again.
-  FsError Begin(std::u16string_view absolute_folder);
+  // finds it again, `device` the file system it is on, where known.
+  FsError Begin(std::u16string_view absolute_folder, std::optional<uint64_t> device = std::nullopt);
 
   FsError Planned(JournalLane& lane, std::u16string_view folder,
                   std::span<const PlannedRename> renames) override;

@@ -953,6 +953,26 @@ TEST(JournalCatalogTest, TheNewestRunOfAFolderComesFirstAndOnlyTwentyAreKept) {
   EXPECT_TRUE(JournalsBeyondKept(store, u"/EVEN").now.empty());
   EXPECT_EQ(JournalsBeyondKept(store, u"/EVEN", any_case).now, std::vector<std::string>{names[18]});
 
+  // A journal whose folder is gone for good goes, whatever the counts; one
+  // that does not say its file system is never taken for gone.
+  {
+    std::string name;
+    std::unique_ptr<JournalFile> file;
+    ASSERT_EQ(CreateJournal(store, name, file), FsError::kNone);
+    JournalWriter(*file, u"/x", kPosix).Begin(u"/gone", 7);
+    const GoneTest gone = [](const JournalHeader& header) {
+      return header.device == 7u && header.root == u"/gone";
+    };
+    EXPECT_EQ(JournalsBeyondKept(store, u"/even", SameText, gone).now,
+              (std::vector<std::string>{name, names[18]}));
+    store.Remove(name);
+    ASSERT_EQ(CreateJournal(store, name, file), FsError::kNone);
+    JournalWriter(*file, u"/x", kPosix).Begin(u"/gone");
+    EXPECT_EQ(JournalsBeyondKept(store, u"/even", SameText, gone).now,
+              std::vector<std::string>{names[18]});
+    store.Remove(name);
+  }
+
   // Claimed by an undo, a journal is still the folder's newest until the
   // undo ends; taken back, the run before is next; kept as undone when some
   // items are gone for good; given back when some may be restored later.

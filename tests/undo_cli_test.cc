@@ -233,13 +233,14 @@ TEST(UndoCliTest, WhatChangedSinceTheRunIsReportedNothingIsReplacedTheRestRestor
     EXPECT_EQ(tree.Items(), c.after) << c.change;
     EXPECT_EQ(tree.Contents(), contents) << c.change;
     EXPECT_EQ(RunCliOn(tree, {"--undo"}).status, 2) << "the run was taken back: " << c.change;
+    // A journal with items gone for good is kept, marked as taken back
+    // (until its folder is gone, as each case's is once the next runs).
+    const Lines journals = JournalFiles(JournalFolder());
+    EXPECT_EQ(std::count_if(journals.begin(), journals.end(),
+                            [](const std::string& name) { return name.ends_with(".undone"); }),
+              1)
+        << c.change;
   }
-  // A journal with items left alone is kept, marked as taken back.
-  Lines kept;
-  for (const std::string& name : JournalFiles(JournalFolder())) {
-    if (name.ends_with(".undone")) kept.push_back(name);
-  }
-  EXPECT_GE(kept.size(), 4u);
 }
 
 // A seeded random tree: nested folders, names of one folder that convert

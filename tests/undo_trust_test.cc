@@ -3,6 +3,7 @@
 // beside another run on the same folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -366,6 +367,46 @@ TEST(JournalSizeTest, ADeepTreesJournalIsAboutAsLongOnEightThreadsAsOnOne) {
   const uintmax_t one = journal_size("1");
   const uintmax_t eight = journal_size("8");
   EXPECT_LE(eight, one + one * 35 / 100) << one << " bytes on one thread";
+}
+
+// Journals whose run can no longer be taken back, because their folder is
+// gone from a file system that is there, go with the next run; those of a
+// folder on a disk that is away (here a tmpfs unmounted) stay for when it
+// is back.
+TEST(JournalRetentionTest, JournalsOfFoldersGoneForGoodGoAndThoseOfAbsentDisksStay) {
+  TempTree place;
+  const ChildSetup setup = With({{"XDG_STATE_HOME", place.root()}});
+  TempTree disk;
+  const std::string mount_point = disk.Path("usb");
+  disk.Folder("usb");
+  if (geteuid() != 0 || mount("none", mount_point.c_str(), "tmpfs", 0, nullptr) != 0) {
+    GTEST_SKIP() << "mounting a tmpfs needs root";
+  }
+  std::string away_journal;
+  {
+    disk.Folder("usb/docs");
+    disk.File("usb/docs/ｆ");
+    ASSERT_EQ(RunCli({"--quiet", mount_point + "/docs"}, RunAs::kCaller, setup).status, 0);
+    away_journal = OnlyJournal(place.Path("hankaku"));
+    ASSERT_EQ(umount(mount_point.c_str()), 0);
+  }
+  std::string gone_journal;
+  {
+    TempTree removed;
+    removed.File("ｇ");
+    ASSERT_EQ(RunCliOn(removed, {"--quiet"}, RunAs::kCaller, setup).status, 0);
+    for (const std::string& name : Files(place.Path("hankaku"))) {
+      if (place.Path("hankaku/" + name) != away_journal && name.ends_with(".journal")) {
+        gone_journal = place.Path("hankaku/" + name);
+      }
+    }
+  }
+  ASSERT_FALSE(gone_journal.empty());
+  TempTree next;
+  next.File("ｈ");
+  ASSERT_EQ(RunCliOn(next, {"--quiet"}, RunAs::kCaller, setup).status, 0);
+  EXPECT_FALSE(fs::exists(gone_journal)) << "its folder was removed from this disk";
+  EXPECT_TRUE(fs::exists(away_journal)) << "its disk is only away";
 }
 
 // A store that cannot record the undo is found before anything is
