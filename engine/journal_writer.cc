@@ -1,6 +1,7 @@
 #include "engine/journal_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/journal_format.h"
@@ -111,7 +112,8 @@ FsError JournalWriter::Planned(JournalLane& lane, std::u16string_view folder,
   EndRecord(record, 0);
   uint64_t batch;
   if (const FsError error = Write(record, &batch); error != FsError::kNone) return error;
-  lane.written = static_cast<uint32_t>(batch);
+  // Past the numbers a folder keeps, no folder is told of it.
+  lane.written = batch <= UINT32_MAX ? static_cast<uint32_t>(batch) : 0;
   const std::lock_guard lock(written_mutex_);
   Written& written = written_[next_written_];
   next_written_ = (next_written_ + 1) % kWrittenKept;
