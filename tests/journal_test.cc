@@ -146,34 +146,9 @@ TEST(JournalWriterTest, WritesTheBytesItAlwaysWrote) {
             "failed\t\tｆ\\n\tf\\n\talready exists\nsum\td3eae7769664217a\n");
 }
 
-// The small journal as the second form wrote it, each batch naming its
-// folder from its lane's batch before: it reads as the same journal.
-TEST(JournalReaderTest, TheSecondFormStillReads) {
-  const JournalReading reading = ReadJournal(
-      "hankaku journal 2\nfolder\t/abs/R\nsum\t583323eb28f743a7\n"
-      "batch\t1\t0\t\t2\nr\tＤＩＲ\tDIR\nr\tｆ\\n\tf\\n\nsum\t8d04bea024a2fdf0\n"
-      "batch\t1\t0\tＤＩＲ\t1\nr\t\\x83A\t\\x83A\nsum\taa585669329dd28d\n"
-      "failed\t\tｆ\\n\tf\\n\talready exists\nsum\td3eae7769664217a\n");
-  ASSERT_EQ(reading.defect, JournalDefect::kNone);
-  EXPECT_FALSE(reading.cut_short);
-  const Journal expected = ReadJournal(WriteSmallJournal().bytes).journal;
-  EXPECT_EQ(reading.journal.root, expected.root);
-  ASSERT_EQ(reading.journal.batches.size(), expected.batches.size());
-  for (size_t i = 0; i < expected.batches.size(); ++i) {
-    EXPECT_EQ(reading.journal.batches[i].folder, expected.batches[i].folder);
-    EXPECT_EQ(reading.journal.batches[i].renames, expected.batches[i].renames);
-  }
-  EXPECT_EQ(reading.journal.failures.size(), expected.failures.size());
-}
-
-// The small journal as the first form of the journal wrote it, with whole
-// folders in its batches: it reads as the same journal.
-TEST(JournalReaderTest, TheFirstFormStillReads) {
-  const JournalReading reading = ReadJournal(
-      "hankaku journal 1\nfolder\t/abs/R\nsum\t661124106aae73b4\n"
-      "batch\t\t2\nr\tＤＩＲ\tDIR\nr\tｆ\\n\tf\\n\nsum\t2fa9d8e5d3d137f5\n"
-      "batch\tＤＩＲ\t1\nr\t\\x83A\t\\x83A\nsum\t13aa96c0006d59ac\n"
-      "failed\t\tｆ\\n\tf\\n\talready exists\nsum\td3eae7769664217a\n");
+// A reading of the small journal in another form: the same folder, batches
+// and failures.
+void ExpectTheSmallJournal(const JournalReading& reading) {
   ASSERT_EQ(reading.defect, JournalDefect::kNone);
   EXPECT_FALSE(reading.cut_short);
   const Journal expected = ReadJournal(WriteSmallJournal().bytes).journal;
@@ -185,6 +160,28 @@ TEST(JournalReaderTest, TheFirstFormStillReads) {
   }
   ASSERT_EQ(reading.journal.failures.size(), 1u);
   EXPECT_EQ(reading.journal.failures[0].old_name, u"ｆ\n");
+}
+
+// The small journal as the second form wrote it, each batch naming its
+// folder from its lane's batch before: it reads as the same journal.
+TEST(JournalReaderTest, TheSecondFormStillReads) {
+  const JournalReading reading = ReadJournal(
+      "hankaku journal 2\nfolder\t/abs/R\nsum\t583323eb28f743a7\n"
+      "batch\t1\t0\t\t2\nr\tＤＩＲ\tDIR\nr\tｆ\\n\tf\\n\nsum\t8d04bea024a2fdf0\n"
+      "batch\t1\t0\tＤＩＲ\t1\nr\t\\x83A\t\\x83A\nsum\taa585669329dd28d\n"
+      "failed\t\tｆ\\n\tf\\n\talready exists\nsum\td3eae7769664217a\n");
+  ExpectTheSmallJournal(reading);
+}
+
+// The small journal as the first form of the journal wrote it, with whole
+// folders in its batches: it reads as the same journal.
+TEST(JournalReaderTest, TheFirstFormStillReads) {
+  const JournalReading reading = ReadJournal(
+      "hankaku journal 1\nfolder\t/abs/R\nsum\t661124106aae73b4\n"
+      "batch\t\t2\nr\tＤＩＲ\tDIR\nr\tｆ\\n\tf\\n\nsum\t2fa9d8e5d3d137f5\n"
+      "batch\tＤＩＲ\t1\nr\t\\x83A\t\\x83A\nsum\t13aa96c0006d59ac\n"
+      "failed\t\tｆ\\n\tf\\n\talready exists\nsum\td3eae7769664217a\n");
+  ExpectTheSmallJournal(reading);
 }
 
 // Whatever the number of records it holds, a reading is exactly the

@@ -8,24 +8,11 @@
 #include "cli/json_reporter.h"
 #include "engine/run_conversion.h"
 #include "tests/fake_file_system.h"
+#include "tests/memory_console.h"
 #include "tests/test_text.h"
 
 namespace hankaku {
 namespace {
-
-class JsonConsole final : public Console {
- public:
-  void Out(std::u16string_view text) override { out.append(text); }
-  void Err(std::u16string_view text) override { err.append(text); }
-  void Flush() override {}
-  bool OutIsTerminal() const override { return false; }
-  bool ErrIsTerminal() const override { return false; }
-  std::u16string_view OutError() const override { return {}; }
-  LoneSurrogates surrogates() const override { return LoneSurrogates::kAreBytes; }
-
-  std::u16string out;
-  std::u16string err;
-};
 
 std::u16string Item(std::u16string_view status, std::u16string_view path, std::u16string_view final,
                     std::u16string_view reason = {}) {
@@ -57,7 +44,7 @@ TEST(JsonRunTest, EachItemEndsWhereTheRenamesOfItsFoldersTookIt) {
     fs.FailRenamesOf(u"/R/Ａ/Ｂ/ｇ", FsError::kAccessDenied);
     fs.FailListingOf(u"/R/Ａ/Ｌ", FsError::kAccessDenied);
     fs.FailListingOf(u"/R/keep/Ｍ", FsError::kAccessDenied);
-    JsonConsole console;
+    MemoryConsole console;
     CliOptions options;
     options.json = true;
     CliReporter text(console, options, 40);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/fake_file_system.h"
+#include "tests/memory_console.h"
 #include "tests/test_text.h"
 
 namespace hankaku {
@@ -16,21 +17,12 @@ namespace {
 
 // A console whose printing of new paths runs out of memory at the second
 // path, as a front end's reporter may while the renames are reported.
-class RunningOutConsole final : public Console {
+class RunningOutConsole final : public MemoryConsole {
  public:
   void Out(std::u16string_view text) override {
     if (++outs_ == 2) throw std::bad_alloc();
-    out.append(text);
+    MemoryConsole::Out(text);
   }
-  void Err(std::u16string_view text) override { err.append(text); }
-  void Flush() override {}
-  bool OutIsTerminal() const override { return false; }
-  bool ErrIsTerminal() const override { return false; }
-  std::u16string_view OutError() const override { return {}; }
-  LoneSurrogates surrogates() const override { return LoneSurrogates::kAreBytes; }
-
-  std::u16string out;
-  std::u16string err;
 
  private:
   int outs_ = 0;
