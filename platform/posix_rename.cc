@@ -31,6 +31,20 @@ RefusalMemo& Refusals() {
   return memo;
 }
 
+// The file systems that refused a hard link to a file, and those that made
+// one: on the first, the fallback goes straight to the checked rename (on a
+// share such as smbnetfs the refused link is a round trip per rename); on
+// the second, EPERM can only be a folder's, which takes no hard link
+// anywhere.
+RefusalMemo& LinkRefusals() {
+  static RefusalMemo memo;
+  return memo;
+}
+RefusalMemo& LinksMade() {
+  static RefusalMemo memo;
+  return memo;
+}
+
 #if defined(__linux__)
 // Whether `folder.device` holds the device of `dir_fd`, looked up now if not
 // known yet. The device is the file system's, never stale, so no attribute
@@ -59,27 +73,48 @@ int RenameNoReplace(int dir_fd, const char* from, const char* to, FolderDevice& 
     if (renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
     const bool known = KnowDevice(dir_fd, folder);
-    const int result = RenameNoReplaceFallback(dir_fd, from, to);
+    const int result = RenameNoReplaceFallback(dir_fd, from, to, folder);
     // EINVAL also stands for a name the file system cannot hold. Only a
     // fallback that got as far as the new name shows that the flag itself
     // was refused.
     if (known && (result == 0 || result == EEXIST)) refusals.Remember(folder.device);
     return result;
   }
-#else
-  (void)folder;
 #endif
-  return RenameNoReplaceFallback(dir_fd, from, to);
+  return RenameNoReplaceFallback(dir_fd, from, to, folder);
 }
 
-int RenameNoReplaceFallback(int dir_fd, const char* from, const char* to) {
+const RefusalMemo& HardLinkRefusals() { return LinkRefusals(); }
+
+int RenameNoReplaceFallback(int dir_fd, const char* from, const char* to, FolderDevice& folder) {
+#if defined(__linux__)
+  const bool known = KnowDevice(dir_fd, folder);
+  if (known && !LinkRefusals().empty() && LinkRefusals().Contains(folder.device)) {
+    return CheckedRename(dir_fd, from, to);
+  }
+#else
+  const bool known = false;
+#endif
   // No lstat first to tell a folder: a hard link to a folder is refused with
   // EPERM, which leads to the checked rename as well. On a share that saves
   // a round trip per rename.
   if (linkat(dir_fd, from, dir_fd, to, 0) != 0) {
     const int error = errno;
-    return LinksUnsupported(error) ? CheckedRename(dir_fd, from, to) : error;
+    if (!LinksUnsupported(error)) return error;
+    const int result = CheckedRename(dir_fd, from, to);
+    // EPERM is a folder's refusal too: only on a file, or where no link was
+    // ever made, does it show that the file system makes none. The look at
+    // the renamed item is made only until that is known.
+    if (known && result == 0 && !LinksMade().Contains(folder.device)) {
+      struct stat status;
+      if (error != EPERM ||
+          (fstatat(dir_fd, to, &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(status.st_mode))) {
+        LinkRefusals().Remember(folder.device);
+      }
+    }
+    return result;
   }
+  if (known && !LinksMade().Contains(folder.device)) LinksMade().Remember(folder.device);
   if (unlinkat(dir_fd, from, 0) != 0) {
     const int error = errno;
     unlinkat(dir_fd, to, 0);  // back to the one old name

@@ -29,7 +29,13 @@ const RefusalMemo& NoReplaceRefusals();
 // The safest form without RENAME_NOREPLACE: a new hard link and removal of
 // the old one for anything but a folder, so an existing item is never
 // replaced; for a folder, and where hard links are not supported, a rename
-// after checking that `to` does not exist.
-int RenameNoReplaceFallback(int dir_fd, const char* from, const char* to);
+// after checking that `to` does not exist. A file system that refused a
+// hard link to a file is remembered for the rest of the process, and its
+// renames go straight to the checked rename.
+int RenameNoReplaceFallback(int dir_fd, const char* from, const char* to, FolderDevice& folder);
+
+// The file systems that refused a hard link to a file so far in this
+// process.
+const RefusalMemo& HardLinkRefusals();
 
 }  // namespace hankaku

@@ -2,12 +2,14 @@
 // on one that refuses it; and the memo of the refusing ones.
 #include "platform/posix_rename.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <string>
@@ -17,6 +19,25 @@
 #include "platform/refusal_memo.h"
 #include "tests/fuse_mirror.h"
 #include "tests/temp_tree.h"
+
+// linkat as a test wants it: the system's, or refused with EPERM as
+// smbnetfs refuses every hard link; each call counted. It stands in for the
+// system's in the whole test program, which calls the system's unless told.
+namespace {
+std::atomic<bool> g_refuse_links{false};
+std::atomic<int> g_link_calls{0};
+}  // namespace
+
+extern "C" int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  using Linkat = int (*)(int, const char*, int, const char*, int);
+  static const auto system_linkat = reinterpret_cast<Linkat>(dlsym(RTLD_NEXT, "linkat"));
+  ++g_link_calls;
+  if (g_refuse_links) {
+    errno = EPERM;
+    return -1;
+  }
+  return system_linkat(from_dir, from, to_dir, to, flags);
+}
 
 namespace hankaku {
 namespace {
@@ -127,6 +148,47 @@ TEST(PosixRenameTest, WhereTheFlagIsRefusedLearnsItOnceAndStillNeverReplaces) {
   EXPECT_EQ(
       share.tree().Contents(),
       (std::map<std::string, int>{{"kept", 1}, {"moved", 1}, {"later/a", 1}, {"later/b", 1}}));
+}
+
+// Where neither RENAME_NOREPLACE nor a hard link is made (smbnetfs,
+// exfat-fuse), the refused link is learnt at the first file and never
+// tried again on that file system; a folder's EPERM, which every file
+// system gives, teaches nothing. Nothing is replaced either way. In a
+// process of its own, as a run is: what this process learnt of an earlier
+// mount whose device number the new one takes would stand in the way.
+TEST(PosixRenameTest, WhereHardLinksAreRefusedLearnsItOnceAndStillNeverReplaces) {
+  FuseMirror share;
+  if (!share.mounted()) GTEST_SKIP() << "bindfs cannot mount a FUSE file system here";
+  if (!share.RefusesNoReplace()) GTEST_SKIP() << "this bindfs takes RENAME_NOREPLACE";
+  share.tree().Folder("d0");
+  share.tree().Folder("d1");
+  for (int i = 0; i < 10; ++i) share.tree().File("f" + std::to_string(i));
+  share.tree().File("taken");
+  const auto renames = [&share] {
+    const int dir = open(share.mount().c_str(), O_RDONLY | O_DIRECTORY);
+    FolderDevice device;
+    g_refuse_links = true;
+    bool ok = dir >= 0 && RenameNoReplace(dir, "d0", "e0", device) == 0 &&
+              !HardLinkRefusals().Contains(DeviceOf(share.mount()));  // a folder's refusal
+    const int after_folder = g_link_calls;
+    for (int i = 0; i < 10; ++i) {
+      ok = ok && RenameNoReplace(dir, ("f" + std::to_string(i)).c_str(),
+                                 ("g" + std::to_string(i)).c_str(), device) == 0;
+    }
+    ok = ok && RenameNoReplace(dir, "g0", "taken", device) == EEXIST &&
+         RenameNoReplace(dir, "d1", "e1", device) == 0;
+    // Tried at the first file alone.
+    ok = ok && g_link_calls - after_folder == 1 &&
+         HardLinkRefusals().Contains(DeviceOf(share.mount()));
+    close(dir);
+    ok = ok && share.tree().Items() == Lines{"e0/", "e1/", "g0", "g1", "g2", "g3",   "g4",
+                                             "g5",  "g6",  "g7", "g8", "g9", "taken"};
+    ok = ok && share.tree().Contents().size() == 11;  // nothing replaced
+    std::_Exit(ok ? 0 : 1);
+  };
+  // Run again from the start in a new process, not forked from this one.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(renames(), testing::ExitedWithCode(0), "");
 }
 
 TEST(PosixRenameTest, WhereTheFlagIsTakenNothingIsLearnt) {
