@@ -392,20 +392,27 @@ TEST(JournalWriterTest, OnlyTheBatchesWrittenLastAreLookedAt) {
   EXPECT_EQ(ReadJournal(bytes).journal.batches.back().folder, u"old/y");
 }
 
+// A journal of the form `magic` holding two batch lines, each with one
+// rename and its sum, as read.
+JournalReading ReadTwoBatches(std::string_view magic, std::string_view first,
+                              std::string_view second) {
+  std::string bytes = std::string(magic) + "\nfolder\t/abs/R\n";
+  EndRecord(bytes, 0);
+  for (const std::string_view batch : {first, second}) {
+    const size_t start = bytes.size();
+    bytes += batch;
+    bytes += "r\tａ\ta\n";
+    EndRecord(bytes, start);
+  }
+  return ReadJournal(bytes);
+}
+
 // A lane names nothing it was not told in this journal: a batch that takes
 // more of a lane's folder than there is, or from a lane not yet seen, is
 // refused as damage.
 TEST(JournalReaderTest, ABatchTakingMoreThanItsLaneHasIsDamage) {
   const auto journal_with = [](std::string_view second_batch) {
-    std::string bytes = "hankaku journal 2\nfolder\t/abs/R\n";
-    EndRecord(bytes, 0);
-    for (const std::string_view batch : {std::string_view("batch\t1\t0\tab\t1\n"), second_batch}) {
-      const size_t start = bytes.size();
-      bytes += batch;
-      bytes += "r\tａ\ta\n";
-      EndRecord(bytes, start);
-    }
-    return ReadJournal(bytes);
+    return ReadTwoBatches(kSecondJournalMagic, "batch\t1\t0\tab\t1\n", second_batch);
   };
   EXPECT_EQ(journal_with("batch\t1\t2\t/c\t1\n").journal.batches.at(1).folder, u"ab/c");
   for (const std::string_view bad :
@@ -419,15 +426,7 @@ TEST(JournalReaderTest, ABatchTakingMoreThanItsLaneHasIsDamage) {
 // and no more of its folder than there is.
 TEST(JournalReaderTest, ABatchTakingFromNoBatchBeforeItIsDamage) {
   const auto journal_with = [](std::string_view second_batch) {
-    std::string bytes = std::string(kJournalMagic) + "\nfolder\t/abs/R\n";
-    EndRecord(bytes, 0);
-    for (const std::string_view batch : {std::string_view("batch\t0\t0\tab\t1\n"), second_batch}) {
-      const size_t start = bytes.size();
-      bytes += batch;
-      bytes += "r\tａ\ta\n";
-      EndRecord(bytes, start);
-    }
-    return ReadJournal(bytes);
+    return ReadTwoBatches(kJournalMagic, "batch\t0\t0\tab\t1\n", second_batch);
   };
   EXPECT_EQ(journal_with("batch\t1\t2\t/c\t1\n").journal.batches.at(1).folder, u"ab/c");
   EXPECT_EQ(journal_with("batch\t0\t0\tc\t1\n").journal.batches.at(1).folder, u"c");
