@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ bool OpenStandardStreams() {
 int main(int argc, char** argv) {
   if (!OpenStandardStreams()) return hankaku::kExitUsage;
   HandleSignals();
+  // The language of the messages, by gettext's rules (LANGUAGE, LC_ALL,
+  // LC_MESSAGES, LANG). Only that: the other categories would change nothing
+  // the tool prints but could change how it reads names.
+  setlocale(LC_MESSAGES, "");
   // Arguments are bytes, like names on disk, and decode the same lossless way.
   std::vector<std::u16string> arguments(argc > 1 ? argc - 1 : 0);
   for (int i = 1; i < argc; ++i) hankaku::DecodeName(argv[i], arguments[i - 1]);
