@@ -2,8 +2,9 @@
 # to standard error, so a script's standard output stays its own.
 
 # libicu-dev: the Unicode normaliser behind --nfc. bindfs: a FUSE file system
-# that refuses RENAME_NOREPLACE, for the platform tests.
-HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest libicu-dev bindfs)
+# that refuses RENAME_NOREPLACE, for the platform tests. man-db: the manual
+# pages rendered by the agreement test.
+HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest libicu-dev bindfs man-db)
 # libFuzzer and the sanitizer runtimes for clang.
 HANKAKU_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # scripts/release.sh: the cross compiler, dpkg-shlibdeps and file for CPack's
