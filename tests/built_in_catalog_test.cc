@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/po_catalog.h"
 
 namespace hankaku {
 namespace {
@@ -72,6 +77,49 @@ TEST(BuiltInCatalogTest, HoldsTheTranslatedEntriesAloneInByteOrder) {
                 "a flag that is not fuzzy", "after an obsolete fuzzy entry",
                 "cannot read \"{1}\": C:\\", "folder", "octal AB and C", "one folder",
                 "right after the last msgstr; [brackets]", "skipped", "summary\004skipped", "ｶﾞ"}));
+}
+
+// The reader the tests compare programs' messages with reads the cases as
+// the build does, but for the message with a context, which it leaves out.
+TEST(BuiltInCatalogTest, TheTestsReaderOfPoFilesAgrees) {
+#ifdef _WIN32
+  const std::string root = "Z:";  // Wine's drive of the Linux root
+#else
+  const std::string root;
+#endif
+  std::ifstream in(root + HANKAKU_SOURCE_DIR "/tests/data/catalog_cases.po", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const auto read = ReadPoCatalog(text.str());
+  ASSERT_TRUE(read.has_value());
+  std::map<std::string, std::string> built;
+  for (const CatalogEntry& entry : kCases) {
+    if (entry.english.find('\004') == std::string_view::npos) {
+      built.emplace(entry.english, entry.translated);
+    }
+  }
+  EXPECT_EQ(*read, built);
+}
+
+TEST(PoCatalogTest, FilledPutsEachValueInItsPlaceOnce) {
+  const struct {
+    const char* text;
+    std::initializer_list<std::string_view> values;
+    const char* expected;
+  } cases[] = {
+      {"'{1}': {2}", {"a", "b"}, "'a': b"},
+      {"{2} before {1}", {"a", "b"}, "b before a"},
+      {"{1} holds {2}", {"{2}", "x"}, "{2} holds x"},
+      {"{3} {0} {x} {", {"a", "b"}, "{3} {0} {x} {"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Filled(c.text, c.values), c.expected) << c.text;
+}
+
+TEST(PoCatalogTest, AFileItCannotReadIsRefused) {
+  for (const char* po : {"msgid \"a\\q\"\nmsgstr \"b\"\n", "msgid \"a\nmsgstr \"b\"\n", "\"a\"\n",
+                         "msgtxt \"a\"\n", "msgid \"a\\\"\nmsgstr \"b\"\n"}) {
+    EXPECT_EQ(ReadPoCatalog(po), std::nullopt) << po;
+  }
 }
 
 }  // namespace
