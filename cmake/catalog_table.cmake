@@ -21,8 +21,8 @@ foreach(variable PO TABLE)
   endif()
 endforeach()
 
-# The lines are split as a CMake list, so the characters lists treat
-# specially are stood in for by control characters, which a .po never holds,
+# The lines are split as a CMake list, so the characters that mean something
+# to a list are stood in for by control characters, which a .po never holds,
 # and put back in each line.
 string(ASCII 1 semicolon_mark)
 string(ASCII 2 backslash_mark)
