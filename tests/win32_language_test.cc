@@ -71,13 +71,40 @@ TEST(UiLanguageTest, TheCatalogTranslatesTheMessagesCompared) {
   }
 }
 
+// Standard error of hankaku-cli.exe with `arguments` sent through a pipe,
+// which holds all of so short a text until it is read.
+std::string ErrThroughPipe(const std::vector<std::string>& arguments, DWORD& status) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_end;
+  HANDLE write_end;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return "(no pipe)";
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  std::wstring command = L"\"" + CliPath() + L"\"";
+  for (const std::string& argument : arguments) command += L" " + Quoted(Wide(argument));
+  status = RunCommandLine(command, GENERIC_WRITE, {}, nullptr, write_end).status;
+  CloseHandle(write_end);
+  std::string err;
+  char buffer[4096];
+  for (DWORD got; ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0;) {
+    err.append(buffer, got);
+  }
+  CloseHandle(read_end);
+  return err;
+}
+
+// The messages are UTF-8 both to a file and to a pipe.
 TEST(UiLanguageTest, FailuresAreReportedInTheUiLanguage) {
   Win32TempTree tree;
+  const std::string expected =
+      "hankaku-cli: " + Filled(InUiLanguage(kUnknownOption), {"--frobnicate"}) + "\n" +
+      InUiLanguage(kUsage) + InUiLanguage(kTryHelp);
   const Result option = RunCli({"--frobnicate", tree.root()});
   EXPECT_EQ(option.status, 2u);
-  EXPECT_EQ(option.err, "hankaku-cli: " + Filled(InUiLanguage(kUnknownOption), {"--frobnicate"}) +
-                            "\n" + InUiLanguage(kUsage) + InUiLanguage(kTryHelp));
+  EXPECT_EQ(option.err, expected);
   EXPECT_EQ(option.out, "");
+  DWORD status = 0;
+  EXPECT_EQ(ErrThroughPipe({"--frobnicate", tree.root()}, status), expected);
+  EXPECT_EQ(status, 2u);
 
   // The reason is the system's own words, in whatever language it has.
   const std::string missing = tree.Path("ない");
