@@ -17,13 +17,13 @@ namespace hankaku {
 
 PosixFileSystem::PosixFileSystem(size_t folder_budget, size_t kept_budget)
     : root_(&own_root_),
-      chain_(folder_budget, *root_),
       own_kept_(std::make_unique<PosixKeptFolders>(kept_budget)),
-      kept_(own_kept_.get()) {}
+      kept_(own_kept_.get()),
+      chain_(folder_budget, *root_, *kept_) {}
 
 PosixFileSystem::PosixFileSystem(size_t folder_budget, PosixFolderChain::Root& root,
                                  PosixKeptFolders& kept)
-    : root_(&root), chain_(folder_budget, root), kept_(&kept) {}
+    : root_(&root), kept_(&kept), chain_(folder_budget, root, kept) {}
 
 std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
   // Threads that would go beyond the budget between them would take the
@@ -37,6 +37,7 @@ std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
 }
 
 PosixFileSystem::~PosixFileSystem() {
+  WorkIn({}, kNotKept);
   CloseOwnListing();
   chain_.CloseAll();
   if (own_root_.fd >= 0) close(own_root_.fd);
@@ -117,7 +118,9 @@ KeptFolder PosixFileSystem::KeepListedFolder() {
 }
 
 void PosixFileSystem::WorkIn(std::u16string_view folder, KeptFolder kept) {
-  work_in_fd_ = kept == kNotKept ? -1 : kept_->Descriptor(kept);
+  if (work_in_kept_ != kNotKept) kept_->Leave(work_in_kept_);
+  work_in_kept_ = kept;
+  work_in_fd_ = kept == kNotKept ? -1 : kept_->Enter(kept);
   work_in_.assign(work_in_fd_ < 0 ? std::u16string_view() : folder);
   // A wide folder is worked in slice after slice, and alone one rename at a
   // time: its device is looked up once, not at each slice, where a share
@@ -130,7 +133,7 @@ void PosixFileSystem::WorkIn(std::u16string_view folder, KeptFolder kept) {
 }
 
 void PosixFileSystem::ReleaseFolder(KeptFolder kept) {
-  if (work_in_fd_ >= 0 && work_in_fd_ == kept_->Descriptor(kept)) WorkIn({}, kNotKept);
+  if (kept == work_in_kept_) WorkIn({}, kNotKept);
   kept_->Release(kept);
 }
 

@@ -80,7 +80,6 @@ class PosixFileSystem final : public FileSystem {
   // copies for threads share it.
   PosixFolderChain::Root own_root_;
   PosixFolderChain::Root* root_;
-  PosixFolderChain chain_;
   // The folders kept from their listing, owned by the file system the
   // copies come from and shared with them; the last folder listed, the
   // descriptor of that listing's own when it was opened from the kept
@@ -88,9 +87,11 @@ class PosixFileSystem final : public FileSystem {
   // folder worked in now, and the device of the kept folder worked in last.
   std::unique_ptr<PosixKeptFolders> own_kept_;
   PosixKeptFolders* kept_;
+  PosixFolderChain chain_;
   int listed_fd_ = -1;
   int own_listing_fd_ = -1;
   std::u16string work_in_;
+  KeptFolder work_in_kept_ = kNotKept;
   int work_in_fd_ = -1;
   FolderDevice work_in_device_;
   KeptFolder work_in_device_of_ = kNotKept;
