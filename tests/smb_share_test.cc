@@ -127,9 +127,47 @@ class SmbShareTest : public ::testing::Test {
                                 std::to_string(seed) + " " + Quoted(root) + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
+  // The tree of bench/make_tree.py on the share, and the same tree
+  // converted on the local disk: what the share's must become.
+  Lines MakeTreeOnShare(const Share& where, int entries, int seed) const {
+    MakeTree(where.data, entries, seed);
+    GiveToShareUser(where.data);
+    const TempTree local;
+    const std::string copy = local.Path("tree");
+    MakeTree(copy, entries, seed);
+    const CliResult result = RunCli({"--quiet", copy});
+    EXPECT_EQ(result.status, 0) << result.err;
+    return Items(copy);
+  }
+
  private:
   std::string folder_;
 };
+
+// A large tree converts whole at each number of threads: no folder left
+// unread for want of descriptors (smbnetfs allows 1,024 open folders to all
+// its clients together, far fewer than the process may open), no name left.
+class SmbLargeTreeTest : public SmbShareTest,
+                         public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(SmbLargeTreeTest, EveryNameConverts) {
+  const Share tree = Folder(Case::kIgnored);
+  const Lines converted = MakeTreeOnShare(tree, 20'000, 34);
+  std::vector<std::string> arguments = GetParam();
+  arguments.insert(arguments.end(), {"--quiet", tree.mount});
+  const CliResult result = RunCli(arguments);
+  EXPECT_EQ(result.status, 0) << result.err;
+  const Lines now = Items(tree.data);
+  EXPECT_TRUE(now == converted) << Difference(converted, now);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SmbLargeTreeTest,
+                         ::testing::Values(std::vector<std::string>{"--jobs=1"},
+                                           std::vector<std::string>{}),
+                         [](const auto& info) {
+                           return info.param.empty() ? std::string("DefaultJobs")
+                                                     : std::string("OneJob");
+                         });
 
 // kill -9 partway through, then --undo through the share: the tree is as
 // it was.
