@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,6 +202,8 @@ struct CaseClash {
   const char* full_width;
   const char* converted;
 };
+
+void PrintTo(const CaseClash& clash, std::ostream* out) { *out << clash.name; }
 
 class SmbCaseClashTest : public SmbShareTest, public ::testing::WithParamInterface<CaseClash> {};
 
