@@ -1,5 +1,6 @@
 #include "cli/win32_folder_resolver.h"
 
+#include "cli/cli_reporter.h"
 #include "platform/win32_folder_path.h"
 
 namespace hankaku {
@@ -12,10 +13,11 @@ std::u16string Win32FolderResolver::Resolve(const std::u16string& typed, std::u1
   }
   // Found out here rather than by the run, which would take a listing that
   // fails at a drive's root for an empty drive.
+  // An error with no word of its own (a share that cannot be reached, say)
+  // is told in the system's words, never as a bare "failed".
   if (const FsError why = CheckWin32Folder(folder); why != FsError::kNone) {
-    const std::string_view reason = Describe(why);
-    error = u"cannot read folder '" + folder.shown + u"': " +
-            std::u16string(reason.begin(), reason.end());
+    error = u"cannot read folder '" + folder.shown + u"': ";
+    AppendReason(why, error);
     return {};
   }
   fs_.ReachThrough(folder.shown, folder.extended);

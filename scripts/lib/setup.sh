@@ -6,9 +6,10 @@
 HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest libicu-dev bindfs)
 # libFuzzer and the sanitizer runtimes for clang.
 HANKAKU_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-# The Samba share of scripts/lib/samba.sh; smbclient to look at it by hand.
+# The Samba share of scripts/lib/samba.sh; smbclient to look at it by hand,
+# strace for the tests that count the calls made on it.
 # smbnetfs mounts through fuse (2), which bindfs uses too.
-HANKAKU_SAMBA_PACKAGES=(samba smbnetfs smbclient)
+HANKAKU_SAMBA_PACKAGES=(samba smbnetfs smbclient strace)
 # scripts/release.sh: the cross compiler, dpkg-shlibdeps and file for CPack's
 # Debian package, git for the source, Debian's python3 for the zip.
 HANKAKU_RELEASE_PACKAGES=(g++-mingw-w64-i686 dpkg-dev file git python3)
