@@ -2,7 +2,10 @@
 
 namespace hankaku {
 
+// po/update.sh extracts every text of this file for the catalogs.
 std::string_view Describe(FsError error) {
+  // TRANSLATORS: the reasons why a file could not be renamed or read, or a
+  // journal kept, put after a colon in the messages.
   switch (error.kind()) {
     case FsError::kNone:
       return "no error";
