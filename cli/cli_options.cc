@@ -9,21 +9,21 @@ namespace hankaku {
 
 namespace {
 
-// TRANSLATORS: keep the options and FOLDER as they are, and the second line
-// beneath the first's "hankaku-cli".
 constexpr char kUsage[] =
+    // TRANSLATORS: keep the options and FOLDER as they are, and the second
+    // line beneath the first's "hankaku-cli".
     N_("Usage: hankaku-cli [OPTION]... FOLDER\n"
        "       hankaku-cli --undo [--dry-run] [--quiet | -0 | --json] [-j N] [--wait] FOLDER\n");
 
 // What --help shows after the usage line, each paragraph a text of the
 // catalog, and each option of the list one, so that a translator sees a
 // change as the change it is.
-// TRANSLATORS: the paragraphs of --help. Keep the lines under 80 columns (a
-// full-width character takes two), each option and FOLDER as they are, the
-// option list's first column as it is and its descriptions in the column
-// they start in, and a line end at the start or end of a text where the
-// English has one.
 constexpr const char* kHelpParts[] = {
+    // TRANSLATORS: the first paragraph of --help. In all of them, keep the
+    // lines under 80 columns (a full-width character takes two), each option
+    // and FOLDER as they are, the option list's first column as it is and
+    // its descriptions in the column they start in, and a line end at the
+    // start or end of a text where the English has one.
     N_("\n"
        "Renames every file and folder beneath FOLDER whose name holds full-width\n"
        "ASCII forms or the ideographic space to their half-width forms, each\n"

@@ -156,14 +156,19 @@ int PrepareRun(const CliOptions& options, const std::u16string& folder, const Pa
     if (error != FsError::kNone) journal.store->Remove(journal.name);
   }
   if (error != FsError::kNone) {
-    // TRANSLATORS: {1} says what to set for a state folder.
-    reporter.Error(journal.where.empty()
-                       ? Localized("cannot keep a journal: {1}; nothing was renamed (--no-journal "
-                                   "renames without one)",
-                                   {host.NoStateFolder()})
-                       : Localized("cannot keep a journal in '{1}': {2}; nothing was renamed "
-                                   "(--no-journal renames without one)",
-                                   {journal.where, LocalizedReason(error)}));
+    std::u16string message;
+    if (journal.where.empty()) {
+      message = Localized(
+          // TRANSLATORS: {1} says what to set for a state folder.
+          "cannot keep a journal: {1}; nothing was renamed (--no-journal renames without one)",
+          {host.NoStateFolder()});
+    } else {
+      message = Localized(
+          "cannot keep a journal in '{1}': {2}; nothing was renamed (--no-journal renames "
+          "without one)",
+          {journal.where, LocalizedReason(error)});
+    }
+    reporter.Error(message);
     return kExitUsage;
   }
   return kExitSuccess;
@@ -209,14 +214,15 @@ std::u16string_view JsonEnd(RunStatus status) {
 // The summary line of a run that began, with {1} renamed, {2} failed and
 // {3} skipped; in the user's language.
 const char* SummaryFormat(bool dry_run, RunStatus status) {
-  // TRANSLATORS: the summary of a run: {1} renamed, {2} failed, {3} skipped.
   static constexpr const char* kRun[] = {
+      // TRANSLATORS: the summary of a run: {1} renamed, {2} failed, {3}
+      // skipped.
       N_("{1} renamed, {2} failed, {3} skipped"),
       N_("{1} renamed, {2} failed, {3} skipped (interrupted)"),
       N_("{1} renamed, {2} failed, {3} skipped (out of memory)")};
-  // TRANSLATORS: the summary of a dry run: {1} would be renamed, {2} would
-  // fail, {3} skipped.
   static constexpr const char* kDryRun[] = {
+      // TRANSLATORS: the summary of a dry run: {1} would be renamed, {2}
+      // would fail, {3} skipped.
       N_("{1} to rename, {2} would fail, {3} skipped"),
       N_("{1} to rename, {2} would fail, {3} skipped (interrupted)"),
       N_("{1} to rename, {2} would fail, {3} skipped (out of memory)")};

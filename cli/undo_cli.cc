@@ -118,9 +118,9 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
     if (reading.defect != JournalDefect::kNone) {
       std::string aside;
       const Digits byte(reading.damaged_at);
-      // TRANSLATORS: {3} is the journal's new name.
       reporter.Error(
           !options.dry_run && SetAside(*store, name, aside) == FsError::kNone
+              // TRANSLATORS: {3} is the journal's new name.
               ? Localized("the journal '{1}' is damaged at byte {2}; nothing was restored; it is "
                           "set aside as '{3}', so that --undo goes on to the run before",
                           {journal_path, byte, Ascii(aside)})
@@ -159,14 +159,14 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
                                {journal_path, LocalizedReason(error)}));
     }
   }
-  // TRANSLATORS: the summary of an undo (a dry run of one): {1} restored,
-  // {2} not restored.
   std::u16string summary =
+      // TRANSLATORS: the summary of an undo (a dry run of one): {1}
+      // restored, {2} not restored.
       Localized(options.dry_run ? N_("{1} to restore, {2} would not be restored")
                                 : N_("{1} restored, {2} not restored"),
                 {Digits(tally.restored), Digits(tally.not_restored)});
-  // TRANSLATORS: {1} is the summary of an undo, which this adds to.
   if (reading.cut_short) {
+    // TRANSLATORS: {1} is the summary of an undo, which this adds to.
     summary = Localized("{1}; the journal's last record was cut short and is left out", {summary});
   }
   // TRANSLATORS: {1} is the summary of an undo, which this adds to.
