@@ -232,6 +232,7 @@ struct FailureCase {
   int status;
   std::string out;
   std::function<std::string(const Words&)> err;
+  std::string out_path = {};  // a file for standard output instead of the captured one
 };
 
 const FailureCase kFailureCases[] = {
@@ -288,6 +289,19 @@ const FailureCase kFailureCases[] = {
                        {"R/ｖ", "R/v", say("already exists")}) +
               say.Line("{1} to rename, {2} would fail, {3} skipped", {"1", "1", "0"});
      }},
+    // The system's words for its error are English, not question marks.
+    {"standard output on a full disk",
+     [](const TempTree& tree) { tree.File("ａ"); },
+     {"@"},
+     1,
+     "",
+     [](const Words& say) {
+       return say.Line("write error: {1}", {"no space left on device"}) +
+              say.Line("{1}; undo: {2}",
+                       {say("{1} renamed, {2} failed, {3} skipped", {"1", "0", "0"}),
+                        "hankaku-cli --undo 'R'"});
+     },
+     "/dev/full"},
     {"an undo with nothing to take back",
      [](const TempTree&) {},
      {"--undo", "@"},
@@ -307,7 +321,9 @@ TEST(TranslatedRunTest, EachFailureSaysWhatTheCatalogSaysInTheLanguageChosen) {
       c.tree(tree);
       std::vector<std::string> arguments = c.arguments;
       for (std::string& argument : arguments) ReplaceAll(argument, "@", tree.root());
-      CliResult result = RunCli(arguments, RunAs::kCaller, In(language.environment));
+      ChildSetup setup = In(language.environment);
+      setup.out_path = c.out_path;
+      CliResult result = RunCli(arguments, RunAs::kCaller, setup);
       ReplaceAll(result.out, tree.root(), "R");
       ReplaceAll(result.err, tree.root(), "R");
       EXPECT_EQ(result.status, c.status);
