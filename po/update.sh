@@ -24,6 +24,6 @@ xgettext $common --keyword=Translate --keyword=N_ --keyword=Localized:1 $sources
 xgettext $common --join-existing --extract-all engine/fs_error.cc
 sed -i 's/The_hankaku_developers/The hankaku developers/' "$template"
 [ $# -eq 0 ] || exit 0
-for language in $(cat po/LINGUAS); do
+grep -v '^#' po/LINGUAS | while read -r language; do
   msgmerge --quiet --update --backup=none --no-fuzzy-matching "po/$language.po" "$template"
 done

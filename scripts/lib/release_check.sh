@@ -116,10 +116,10 @@ hankaku_check_release_deb() {
   # The Japanese catalog is where the packaged hankaku-cli looks for it: the
   # locale folder beneath /usr, which the program names.
   local catalog=usr/share/locale/ja/LC_MESSAGES/hankaku.mo
-  [ -s "$root/$catalog" ] && grep -qaF "/${catalog%/ja/*}" "$root/usr/bin/hankaku-cli" || {
+  if [ ! -s "$root/$catalog" ] || ! grep -qaF "/${catalog%/ja/*}" "$root/usr/bin/hankaku-cli"; then
     echo "release: the .deb has no $catalog, or its hankaku-cli looks elsewhere" >&2
     return 1
-  }
+  fi
   local offered
   offered=$(bash -c 'source "$1" && COMP_WORDS=(hankaku-cli --dry) COMP_CWORD=1 && _hankaku_cli &&
     echo "${COMPREPLY[*]}"' _ "$root/usr/share/bash-completion/completions/hankaku-cli")
