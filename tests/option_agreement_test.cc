@@ -201,10 +201,10 @@ TEST(OptionAgreementTest, EveryPlaceNamesTheOptionsOfTheManualPage) {
 TEST(HelpTextTest, HelpPrintsItsSourceExactly) {
   const CliResult help = RunCli({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, std::string(kUsageLine) + kHelp);
+  EXPECT_EQ(help.out, UsageText() + HelpText());
   EXPECT_EQ(help.err, "");
   // The source holds such characters, so the comparison shows their bytes.
-  EXPECT_NE(std::string_view(kHelp).find("ｶﾞｲﾄﾞ"), std::string_view::npos);
+  EXPECT_NE(HelpText().find("ｶﾞｲﾄﾞ"), std::string_view::npos);
   // A POSIX system stops a run on signals.
   EXPECT_NE(help.out.find("SIGINT (Ctrl+C), SIGTERM and SIGHUP stop the run"), std::string::npos);
 }

@@ -70,10 +70,10 @@ PYTHON
   echo "release: the zip holds its files, the text files have CRLF, the read-me is UTF-8 with BOM, the exes carry no time, hankaku-cli.exe runs under Wine, hankaku.exe passes the dialog's tests"
 }
 
-# The .deb: installed into a root of its own, its hankaku-cli runs, its manual
-# pages in English and Japanese render without a warning, its completion
-# completes; its Depends hold on this system; lintian finds no error; and
-# cmake --install puts the same files beneath a prefix.
+# The .deb: installed into a root of its own, its hankaku-cli runs and finds
+# its catalog, its manual pages in English and Japanese render without a
+# warning, its completion completes; its Depends hold on this system; lintian
+# finds no error; and cmake --install puts the same files beneath a prefix.
 hankaku_check_release_deb() {
   local deb=$1 version=$2 root=$3/root installed=$3/installed
   # Owned by root, folders 0755 and files 0644 or 0755, whatever the umask.
@@ -114,6 +114,13 @@ hankaku_check_release_deb() {
       return 1
     }
   done
+  # The Japanese catalog is where the packaged hankaku-cli looks for it: the
+  # locale folder beneath /usr, which the program names.
+  local catalog=usr/share/locale/ja/LC_MESSAGES/hankaku.mo
+  if [ ! -s "$root/$catalog" ] || ! grep -qaF "/${catalog%/ja/*}" "$root/usr/bin/hankaku-cli"; then
+    echo "release: the .deb has no $catalog, or its hankaku-cli looks elsewhere" >&2
+    return 1
+  fi
   local offered
   offered=$(bash -c 'source "$1" && COMP_WORDS=(hankaku-cli --dry) COMP_CWORD=1 && _hankaku_cli &&
     echo "${COMPREPLY[*]}"' _ "$root/usr/share/bash-completion/completions/hankaku-cli")
