@@ -70,9 +70,8 @@ PYTHON
   echo "release: the zip holds its files, the text files have CRLF, the read-me is UTF-8 with BOM, the exes carry no time, hankaku-cli.exe runs under Wine, hankaku.exe passes the dialog's tests"
 }
 
-# The .deb: installed into a root of its own, its hankaku-cli runs and finds
-# its catalog, its manual page renders without a warning, its completion
-# completes; its Depends hold
+# The .deb: installed into a root of its own, its hankaku-cli runs, its manual
+# page renders without a warning, its completion completes; its Depends hold
 # on this system; lintian finds no error; and cmake --install puts the same
 # files beneath a prefix.
 hankaku_check_release_deb() {
@@ -113,13 +112,6 @@ hankaku_check_release_deb() {
     echo "release: the manual page: $warnings" >&2
     return 1
   }
-  # The Japanese catalog is where the packaged hankaku-cli looks for it: the
-  # locale folder beneath /usr, which the program names.
-  local catalog=usr/share/locale/ja/LC_MESSAGES/hankaku.mo
-  if [ ! -s "$root/$catalog" ] || ! grep -qaF "/${catalog%/ja/*}" "$root/usr/bin/hankaku-cli"; then
-    echo "release: the .deb has no $catalog, or its hankaku-cli looks elsewhere" >&2
-    return 1
-  fi
   local offered
   offered=$(bash -c 'source "$1" && COMP_WORDS=(hankaku-cli --dry) COMP_CWORD=1 && _hankaku_cli &&
     echo "${COMPREPLY[*]}"' _ "$root/usr/share/bash-completion/completions/hankaku-cli")
@@ -127,6 +119,13 @@ hankaku_check_release_deb() {
     echo "release: the packaged completion offers '$offered' for --dry" >&2
     return 1
   }
+  # The Japanese catalog is where the packaged hankaku-cli looks for it: the
+  # locale folder beneath /usr, which the program names.
+  local catalog=usr/share/locale/ja/LC_MESSAGES/hankaku.mo
+  if [ ! -s "$root/$catalog" ] || ! grep -qaF "/${catalog%/ja/*}" "$root/usr/bin/hankaku-cli"; then
+    echo "release: the .deb has no $catalog, or its hankaku-cli looks elsewhere" >&2
+    return 1
+  fi
   # As root lintian says so first; the tags follow.
   lintian --fail-on error --display-level '>=warning' "$deb" 2>&1 | grep -v 'root privileges' >&2 || true
   lintian --fail-on error "$deb" >/dev/null 2>&1 || {
