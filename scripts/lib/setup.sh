@@ -8,7 +8,7 @@ HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest libicu-dev bindfs)
 HANKAKU_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # gettext: msgfmt for the catalogs of the messages, xgettext for
 # po/update.sh. locales: the sources of ja_JP.UTF-8 and en_US.UTF-8, which the
-# catalog tests make with localedef.
+# translation tests make with localedef.
 HANKAKU_NATIVE_PACKAGES+=(gettext locales)
 # The Samba share of scripts/lib/samba.sh; smbclient to look at it by hand.
 # smbnetfs mounts through fuse (2), which bindfs uses too.
