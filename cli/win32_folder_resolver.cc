@@ -14,6 +14,8 @@ std::u16string Win32FolderResolver::Resolve(const std::u16string& typed, std::u1
   }
   // Found out here rather than by the run, which would take a listing that
   // fails at a drive's root for an empty drive.
+  // An error with no word of its own (a share that cannot be reached, say)
+  // is told in the system's words, never as a bare "failed".
   if (const FsError why = CheckWin32Folder(folder); why != FsError::kNone) {
     error = Localized("cannot read folder '{1}': {2}", {folder.shown, LocalizedReason(why)});
     return {};

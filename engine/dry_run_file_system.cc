@@ -13,21 +13,27 @@ FsError DryRunFileSystem::Rename(FolderRef in, const char16_t* from, const char1
   // an immutable or append-only one, a mount point), which the system
   // looks at only once it has found the new name free, as CheckRename
   // does for a name taken on disk.
-  if (taken_->Contains(Key(to)) && real_.Exists(in, from)) return FsError::kAlreadyExists;
+  if (taken_->Contains(Key(to))) {
+    const FsError item = real_.Exists(in, from);
+    if (item == FsError::kNone) return FsError::kAlreadyExists;
+    if (item != FsError::kNotFound) return item;
+  }
   // The other refusals come first: the platform may check them before it
   // looks the names up (a folder that may not be searched hides its items).
   if (const FsError refusal = real_.CheckRename(in, from, to, name_pos);
       refusal != FsError::kNone) {
     return refusal;
   }
-  if (!real_.Exists(in, from)) return FsError::kNotFound;
-  if (Exists(in, to)) return FsError::kAlreadyExists;
+  if (const FsError item = real_.Exists(in, from); item != FsError::kNone) return item;
+  if (const FsError taken = Exists(in, to); taken != FsError::kNotFound) {
+    return taken == FsError::kNone ? FsError::kAlreadyExists : taken;
+  }
   taken_->Take(Key(to));
   return FsError::kNone;
 }
 
-bool DryRunFileSystem::Exists(FolderRef in, const char16_t* path) {
-  return taken_->Contains(Key(path)) || real_.Exists(in, path);
+FsError DryRunFileSystem::Exists(FolderRef in, const char16_t* path) {
+  return taken_->Contains(Key(path)) ? FsError::kNone : real_.Exists(in, path);
 }
 
 std::unique_ptr<FileSystem> DryRunFileSystem::ForWorker(unsigned workers) {

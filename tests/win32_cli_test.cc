@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "platform/system_error_text.h"
+#include "platform/win32_errors.h"
 #include "platform/win32_wine.h"
 #include "tests/expected_version.h"
 #include "tests/test_text.h"
@@ -214,6 +216,21 @@ TEST(Win32CliTest, AFolderThatCannotBeConvertedIsAUsageError) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "hankaku-cli: " + c.message + "\n");
   }
+}
+
+// A share that cannot be reached (Wine reaches none) fails with an error
+// the tool has no word of its own for: the message gives the system's text
+// for it, as FormatMessage words it, never a bare "failed".
+TEST(Win32CliTest, AnUnreachableShareIsReportedInTheSystemsWords) {
+  const std::string share = "\\\\nohost.invalid\\share\\folder";
+  ASSERT_EQ(GetFileAttributesW(Wide(share).c_str()), INVALID_FILE_ATTRIBUTES);
+  const DWORD code = GetLastError();
+  ASSERT_EQ(FsErrorFromWin32(code).kind(), FsError::kOther) << code << " has a word of its own";
+  char words[256];
+  const Result result = RunCli({share});
+  EXPECT_EQ(result.status, 2u);
+  EXPECT_EQ(result.err, "hankaku-cli: cannot read folder '" + share + "': " +
+                            std::string(SystemErrorText(static_cast<int>(code), words)) + "\n");
 }
 
 // --help (and "/?") prints its source as it is, the characters beyond ASCII
