@@ -240,7 +240,7 @@ TEST(Win32CliTest, HelpPrintsItsSourceExactly) {
     SCOPED_TRACE(asked);
     const Result help = RunCli({asked});
     EXPECT_EQ(help.status, 0u);
-    EXPECT_EQ(help.out, std::string(kUsageLine) + kHelp);
+    EXPECT_EQ(help.out, UsageText() + HelpText());
     EXPECT_EQ(help.err, "");
     // Windows stops a run on its console's keys, not on signals.
     EXPECT_NE(help.out.find("Ctrl+C and Ctrl+Break stop the run"), std::string::npos);
