@@ -137,15 +137,13 @@ FsError PosixFileSystem::Rename(FolderRef in, const char16_t* from, const char16
   // The parent is the kept folder `in` or the last folder of the chain, so
   // no folder of the chain lies at or beneath the renamed item: every path
   // it holds stays true.
-  FolderDevice* device = &chain_.LastDevice();
-  if (entered.fd() >= 0 && dir_fd == entered.fd()) {
-    if (in.kept != kept_device_of_) {
-      kept_device_ = {};
-      kept_device_of_ = in.kept;
-    }
-    device = &kept_device_;
+  const bool in_kept = entered.fd() >= 0 && dir_fd == entered.fd();
+  if (in_kept && in.kept != kept_device_of_) {
+    kept_device_ = {};
+    kept_device_of_ = in.kept;
   }
-  return FsErrorFromErrno(RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str(), *device));
+  FolderDevice& device = in_kept ? kept_device_ : chain_.LastDevice();
+  return FsErrorFromErrno(RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str(), device));
 }
 
 bool PosixFileSystem::OnOtherFileSystem(int dir_fd, const char* name) {

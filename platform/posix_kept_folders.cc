@@ -11,8 +11,7 @@ PosixKeptFolders::PosixKeptFolders(size_t capacity)
     : capacity_(capacity), places_(std::make_unique<Place[]>(capacity)), bound_(capacity) {
   // The process's table of descriptors is grown to hold them all now, in
   // one step: grown as they come, with threads running, each doubling of it
-  // waits for the kernel's readers to move off the old table (at 20,000
-  // folders, a tenth of a second in all).
+  // waits for the kernel's readers to move off the old table.
   if (capacity > 0) {
     const int highest = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, static_cast<int>(capacity));
     if (highest >= 0) close(highest);

@@ -7,6 +7,7 @@
 #include "engine/run_conversion.h"
 #include "tests/fake_file_system.h"
 #include "tests/recording_reporter.h"
+#include "tests/test_text.h"
 
 namespace hankaku {
 namespace {
@@ -56,6 +57,54 @@ TEST(DryRunTest, PredictsRefusalsThePlatformSeesBeforeTheNamesAreLookedUp) {
   EXPECT_EQ(fs.renames_attempted(), 0);
   EXPECT_EQ(predicted.lines, (Lines{"failed /R/ａ -> /R/a: read-only file system",
                                     "failed /R/ｂ -> /R/b: permission denied", "/R/c"}));
+}
+
+// Each rename previewed changes what the calls after it see: the new name is
+// the item's, the old one is free, and what lay beneath a renamed folder
+// lies beneath its new name, also after more renames. An undo's dry run
+// restores folders before their contents, and may rename one item twice.
+TEST(DryRunTest, LaterCallsSeeTheTreeAsTheRenamesWouldHaveLeftIt) {
+  FakeFileSystem fs;
+  fs.AddFolder(u"/R");
+  fs.AddFolder(u"/R/Ｄ");
+  fs.AddFolder(u"/R/Ｄ/Ｅ");
+  fs.AddFile(u"/R/Ｄ/Ｅ/ｘ");
+  fs.AddFile(u"/R/ｙ");
+  fs.AddFile(u"/R/c");
+  const auto before = fs.Tree(u"/R");
+  DryRunFileSystem dry(fs);
+  struct Step {
+    const char16_t* from;
+    const char16_t* to;
+    FsError expected;
+  };
+  const Step steps[] = {
+      {u"/R/Ｄ", u"/R/D", FsError::kNone},
+      {u"/R/D/Ｅ", u"/R/D/E", FsError::kNone},
+      {u"/R/D/E/ｘ", u"/R/D/E/x", FsError::kNone},
+      {u"/R/D/E/ｘ", u"/R/D/E/z", FsError::kNotFound},  // renamed already
+      {u"/R/ｙ", u"/R/y", FsError::kNone},
+      {u"/R/y", u"/R/w", FsError::kNone},  // the same item again
+      {u"/R/c", u"/R/w", FsError::kAlreadyExists},
+      {u"/R/c", u"/R/y", FsError::kNone},  // freed by the rename before
+  };
+  for (const Step& step : steps) {
+    const std::u16string_view from(step.from);
+    EXPECT_EQ(dry.Rename({}, step.from, step.to, from.rfind(u'/') + 1), step.expected)
+        << Utf8(step.from) << " -> " << Utf8(step.to);
+  }
+  const struct {
+    const char16_t* path;
+    FsError expected;
+  } seen[] = {
+      {u"/R/D/E/x", FsError::kNone},  {u"/R/D", FsError::kNone},
+      {u"/R/Ｄ", FsError::kNotFound}, {u"/R/w", FsError::kNone},
+      {u"/R/y", FsError::kNone},      {u"/R/ｙ", FsError::kNotFound},
+      {u"/R/c", FsError::kNotFound},  {u"/R/D/E/ｘ", FsError::kNotFound},
+  };
+  for (const auto& [path, expected] : seen) EXPECT_EQ(dry.Exists({}, path), expected) << Utf8(path);
+  EXPECT_EQ(fs.Tree(u"/R"), before);
+  EXPECT_EQ(fs.renames_attempted(), 0);
 }
 
 // Where the file system cannot tell whether a name is there, the dry run

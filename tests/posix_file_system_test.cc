@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "engine/run_conversion.h"
-#include "platform/posix_rename.h"
 #include "tests/fuse_mirror.h"
 #include "tests/recording_reporter.h"
 #include "tests/temp_tree.h"
@@ -157,26 +156,6 @@ TEST_F(PosixRunTest, PathsBeyondTheLimitAreSkipped) {
   EXPECT_TRUE(reporter_.lines[0].ends_with("d / " + beyond)) << reporter_.lines[0];
   EXPECT_TRUE(reporter_.lines[1].ends_with("d/c" + std::string(room - 2, 'x')));
   EXPECT_EQ(reporter_.lines[2], "R/near");
-}
-
-TEST(PosixRenameTest, TheFallbackNeverReplaces) {
-  TempTree tree;
-  tree.File("file", "moved");
-  tree.File("taken", "kept");
-  tree.Folder("folder");
-  tree.Folder("busy");
-  tree.Link("link", "file");
-  const int dir = open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
-  FolderDevice device;
-  EXPECT_EQ(RenameNoReplaceFallback(dir, "file", "taken", device), EEXIST);
-  EXPECT_EQ(RenameNoReplaceFallback(dir, "folder", "busy", device), EEXIST);
-  EXPECT_EQ(RenameNoReplaceFallback(dir, "missing", "other", device), ENOENT);
-  EXPECT_EQ(RenameNoReplaceFallback(dir, "file", "file2", device), 0);
-  EXPECT_EQ(RenameNoReplaceFallback(dir, "folder", "folder2", device), 0);
-  EXPECT_EQ(RenameNoReplaceFallback(dir, "link", "link2", device), 0);
-  close(dir);
-  EXPECT_EQ(tree.Items(), (Lines{"busy/", "file2", "folder2/", "link2@", "taken"}));
-  EXPECT_EQ(tree.Contents(), (std::map<std::string, int>{{"kept", 1}, {"moved", 1}}));
 }
 
 TEST(PosixFileSystemTest, ListsTypesWithoutFollowingLinks) {

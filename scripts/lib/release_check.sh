@@ -72,8 +72,9 @@ PYTHON
 
 # The .deb: installed into a root of its own, its hankaku-cli runs and finds
 # its catalog, its manual pages in English and Japanese render without a
-# warning, its completion completes; its Depends hold on this system; lintian
-# finds no error; and cmake --install puts the same files beneath a prefix.
+# warning, its completion completes; its Depends hold on this system;
+# lintian finds no error; and cmake --install puts the same files beneath a
+# prefix.
 hankaku_check_release_deb() {
   local deb=$1 version=$2 root=$3/root installed=$3/installed
   # Owned by root, folders 0755 and files 0644 or 0755, whatever the umask.

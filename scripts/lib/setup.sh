@@ -4,8 +4,8 @@
 # libicu-dev: the Unicode normaliser behind --nfc. bindfs: a FUSE file system
 # that refuses RENAME_NOREPLACE, for the platform tests. gettext: msgfmt for
 # the catalogs of the messages, xgettext for po/update.sh. locales: the
-# sources of ja_JP.UTF-8 and en_US.UTF-8, which the catalog tests make with
-# localedef. man-db: the manual pages rendered by the agreement test.
+# sources of ja_JP.UTF-8 and en_US.UTF-8, which the translation tests make
+# with localedef. man-db: the manual pages rendered by the agreement test.
 HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest libicu-dev bindfs gettext locales man-db)
 # libFuzzer and the sanitizer runtimes for clang.
 HANKAKU_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
