@@ -2,8 +2,11 @@
 # to standard error, so a script's standard output stays its own.
 
 # libicu-dev: the Unicode normaliser behind --nfc. bindfs: a FUSE file system
-# that refuses RENAME_NOREPLACE, for the platform tests.
-HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest libicu-dev bindfs)
+# that refuses RENAME_NOREPLACE, for the platform tests. The disks of
+# tests/mounted_disk.cc: exfatprogs and exfat-fuse, dosfstools and fusefat,
+# ntfs-3g.
+HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest libicu-dev bindfs exfatprogs exfat-fuse
+  dosfstools fusefat ntfs-3g)
 # libFuzzer and the sanitizer runtimes for clang.
 HANKAKU_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # scripts/release.sh: the cross compiler, dpkg-shlibdeps and file for CPack's
