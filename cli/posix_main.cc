@@ -12,6 +12,7 @@
 #include "cli/run_cli.h"
 #include "cli/stop_request.h"
 #include "engine/utf8_names.h"
+#include "platform/posix_descriptor_budget.h"
 #include "platform/posix_file_system.h"
 #include "platform/system_normalizer.h"
 #include "platform/usable_cpus.h"
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
   // Arguments are bytes, like names on disk, and decode the same lossless way.
   std::vector<std::u16string> arguments(argc > 1 ? argc - 1 : 0);
   for (int i = 1; i < argc; ++i) hankaku::DecodeName(argv[i], arguments[i - 1]);
-  hankaku::PosixFileSystem::RaiseDescriptorLimit();
+  hankaku::RaiseDescriptorLimit();
   hankaku::PosixFileSystem fs;
   hankaku::PosixConsole console;
   hankaku::PlatformJournalHost journal_host;
