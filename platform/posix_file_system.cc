@@ -12,6 +12,7 @@
 #include "engine/utf8_names.h"
 #include "platform/posix_errors.h"
 #include "platform/posix_listing.h"
+#include "platform/windows_name_rules.h"
 
 namespace hankaku {
 
@@ -143,16 +144,41 @@ FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to, size_t
   FsError error;
   const int dir_fd = ParentDescriptor(std::u16string_view(from, name_pos), slash, error);
   if (dir_fd < 0) return error;
+  // The parent is the kept folder worked in or the last folder of the
+  // chain, so no folder of the chain lies at or beneath the renamed item:
+  // every path it holds stays true.
+  FolderDevice& device = DeviceOf(dir_fd);
+  const MountKind& kind = KindOf(dir_fd, device);
+  if (kind.windows_reads) {
+    if (const FsError refusal = WindowsNameRefusal(new_name); refusal != FsError::kNone) {
+      return refusal;
+    }
+  }
 
   bytes_.clear();
   EncodeName(old_name, bytes_);
   new_bytes_.clear();
   EncodeName(new_name, new_bytes_);
-  // The parent is the kept folder worked in or the last folder of the
-  // chain, so no folder of the chain lies at or beneath the renamed item:
-  // every path it holds stays true.
-  FolderDevice& device = dir_fd == work_in_fd_ ? work_in_device_ : chain_.LastDevice();
-  return FsErrorFromErrno(RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str(), device));
+  const int result = RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str(), device);
+  // Within one folder, only an overlay's lower folder is on "another device".
+  if (result == EXDEV && kind.overlay_without_redirects) return FsError::kLowerLayerFolder;
+  return FsErrorFromErrno(result);
+}
+
+FolderDevice& PosixFileSystem::DeviceOf(int dir_fd) {
+  return dir_fd == work_in_fd_ ? work_in_device_ : chain_.LastDevice();
+}
+
+const MountKind& PosixFileSystem::KindOf(int dir_fd, FolderDevice& device) {
+#if defined(__linux__)
+  // The device is what a rename looks up anyway, where the file system
+  // refuses RENAME_NOREPLACE: one look for both.
+  if (device.kind == nullptr && KnowDevice(dir_fd, device)) {
+    device.kind = &MountKindOf(dir_fd, device.device, device.mount);
+  }
+#endif
+  static const MountKind unknown;
+  return device.kind != nullptr ? *device.kind : unknown;
 }
 
 bool PosixFileSystem::OnOtherFileSystem(int dir_fd, const char* name) {
@@ -168,7 +194,26 @@ FsError PosixFileSystem::CheckRename(const char16_t* from, const char16_t* to, s
   FsError error;
   const int dir_fd = ParentDescriptor(folder, name_pos - 1, error);
   if (dir_fd < 0) return error;
-  return refusals_.Predict(folder, dir_fd, from + name_pos, to + name_pos);
+  // Where Windows reads the disk, its rules come first, as on Windows.
+  const MountKind& kind = KindOf(dir_fd, DeviceOf(dir_fd));
+  if (kind.windows_reads) {
+    if (const FsError refusal = WindowsNameRefusal(to + name_pos); refusal != FsError::kNone) {
+      return refusal;
+    }
+  }
+  const FsError refusal = refusals_.Predict(folder, dir_fd, from + name_pos, to + name_pos);
+  if (refusal != FsError::kNone || !kind.overlay_without_redirects) return refusal;
+  // The overlay refuses a lower folder last, once the kernel has found the
+  // new name free.
+  bytes_.clear();
+  EncodeName(from + name_pos, bytes_);
+  if (!FromLowerLayer(kind, dir_fd, bytes_.c_str())) return FsError::kNone;
+  bytes_.clear();
+  EncodeName(to + name_pos, bytes_);
+  struct stat status;
+  return fstatat(dir_fd, bytes_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+             ? FsErrorFromErrno(EEXIST)
+             : FsError::kLowerLayerFolder;
 }
 
 bool PosixFileSystem::Exists(const char16_t* path) {

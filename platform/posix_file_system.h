@@ -35,8 +35,10 @@ class PosixFileSystem final : public FileSystem {
   FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override;
   FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   bool Exists(const char16_t* path) override;
-  // In the order the kernel checks a rename within one folder (see
-  // PosixRefusals).
+  // Windows' name rules first where Windows reads the disk; then in the
+  // order the kernel checks a rename within one folder (see
+  // PosixRefusals); last, on an overlay without redirects, a folder from
+  // its lower layer.
   FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override;
   // `root` is opened as it is named, links and all: the user named it.
   FsError Confine(const char16_t* root) override;
@@ -62,6 +64,11 @@ class PosixFileSystem final : public FileSystem {
   void CloseOwnListing();
   // The descriptor of the folder holding `path`, whose last '/' is at `slash`.
   int ParentDescriptor(std::u16string_view path, size_t slash, FsError& error);
+  // What the renames in `dir_fd`, the kept folder worked in or the last
+  // folder of the chain, know of its file system.
+  FolderDevice& DeviceOf(int dir_fd);
+  // The kind of that file system, looked up at the first rename there.
+  const MountKind& KindOf(int dir_fd, FolderDevice& device);
   // Whether the folder `name` in `dir_fd` lies on another file system than
   // the first folder listed (`dir_fd` is the folder being listed).
   bool OnOtherFileSystem(int dir_fd, const char* name);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 namespace hankaku {
 namespace {
@@ -98,42 +100,16 @@ constexpr FuseDriver kWindowsDrivers[] = {
     {"ntfs-3g", false}, {"ntfs", false},      {"lowntfs-3g", false}, {"smbnetfs", false},
 };
 
-// The line of /proc/self/mountinfo for the mount `mount_id`.
-std::string MountinfoLine(uint64_t mount_id) {
+// The line of /proc/self/mountinfo for the file system `device`: the first,
+// where it is mounted more than once, which tells the same.
+std::string MountinfoLine(dev_t device) {
   std::ifstream table("/proc/self/mountinfo");
-  const std::string wanted = std::to_string(mount_id);
+  const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
   for (std::string line; std::getline(table, line);) {
-    if (line.starts_with(wanted) && line.size() > wanted.size() && line[wanted.size()] == ' ') {
-      return line;
-    }
+    const std::vector<std::string> fields = Fields(line);
+    if (fields.size() > 2 && fields[2] == wanted) return line;
   }
   return "";
-}
-
-// Which mount a folder is on. The mount ID that the table shows may be
-// given to a new mount once the old one is gone, so a memo keys by the ID
-// that never is, where the kernel has one (Linux 6.8).
-struct MountIds {
-  uint64_t in_table;
-  uint64_t unique;
-};
-bool IdsOf(int dir_fd, MountIds& ids) {
-#if !defined(STATX_MNT_ID_UNIQUE)
-  constexpr unsigned STATX_MNT_ID_UNIQUE = 0x4000;
-#endif
-  // The mount, never the file's attributes: a FUSE driver is not asked.
-  constexpr int kFlags = AT_EMPTY_PATH | AT_STATX_DONT_SYNC;
-  struct statx status;
-  if (statx(dir_fd, "", kFlags, STATX_MNT_ID, &status) != 0 ||
-      (status.stx_mask & STATX_MNT_ID) == 0) {
-    return false;
-  }
-  ids.in_table = status.stx_mnt_id;
-  ids.unique = statx(dir_fd, "", kFlags, STATX_MNT_ID_UNIQUE, &status) == 0 &&
-                       (status.stx_mask & STATX_MNT_ID_UNIQUE) != 0
-                   ? status.stx_mnt_id
-                   : ids.in_table;
-  return true;
 }
 
 std::string RedirectDirDefault() {
@@ -202,20 +178,22 @@ MountKind MountKindFrom(unsigned long magic, const std::string& mountinfo_line,
   return kind;
 }
 
-const MountKind& MountKindOf(int dir_fd) {
+#if defined(__linux__)
+const MountKind& MountKindOf(int dir_fd, dev_t device, uint64_t mount) {
   static const MountKind unknown;
-  MountIds ids;
   struct statfs volume;
-  if (!IdsOf(dir_fd, ids) || fstatfs(dir_fd, &volume) != 0) return unknown;
   static std::mutex mutex;
-  static std::map<uint64_t, std::unique_ptr<MountKind>> kinds;
+  // By mount as well as device: a device number is given again to a new
+  // mount once the old one is gone.
+  static std::map<std::pair<dev_t, uint64_t>, std::unique_ptr<MountKind>> kinds;
   std::lock_guard lock(mutex);
-  std::unique_ptr<MountKind>& kind = kinds[ids.unique];
+  std::unique_ptr<MountKind>& kind = kinds[{device, mount}];
   if (kind != nullptr) return *kind;
+  if (fstatfs(dir_fd, &volume) != 0) return unknown;
   const auto magic = static_cast<unsigned long>(volume.f_type);
   const bool in_table = magic == kFuseMagic || magic == kOverlayMagic;
   kind = std::make_unique<MountKind>(
-      MountKindFrom(magic, in_table ? MountinfoLine(ids.in_table) : "",
+      MountKindFrom(magic, in_table ? MountinfoLine(device) : "",
                     magic == kOverlayMagic ? RedirectDirDefault() : ""));
   // ntfs-3g on an image file mounts as plain "fuse"; its attributes of
   // NTFS's own tell it.
@@ -229,6 +207,11 @@ const MountKind& MountKindOf(int dir_fd) {
 
 bool FromLowerLayer(const MountKind& kind, int dir_fd, const char* name) {
   if (!kind.overlay_without_redirects || kind.lower_layers.empty()) return false;
+  // Only a folder: a file is copied up whole and renamed.
+  struct stat item;
+  if (fstatat(dir_fd, name, &item, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(item.st_mode)) {
+    return false;
+  }
   // Where the folder lies within the overlay: its path, less the mount
   // point, beneath the folder of the overlay mounted there.
   char link[64];
@@ -263,5 +246,9 @@ bool FromLowerLayer(const MountKind& kind, int dir_fd, const char* name) {
   }
   return false;
 }
+
+#else
+bool FromLowerLayer(const MountKind&, int, const char*) { return false; }
+#endif
 
 }  // namespace hankaku

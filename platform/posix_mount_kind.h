@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,13 @@ struct MountKind {
   std::string upper_layer;
 };
 
-// The kind of the file system of the open folder `dir_fd`, looked up once
-// for each mount in the process (from statfs and, for FUSE and overlays,
-// /proc/self/mountinfo). Safe to call from several threads.
-const MountKind& MountKindOf(int dir_fd);
+// The kind of the file system of the open folder `dir_fd`, on the device
+// `device` and the mount `mount` (its ID, or 0 where the kernel gives none),
+// looked up once for each mount in the process (from statfs and, for FUSE
+// and overlays, /proc/self/mountinfo). Safe to call from several threads.
+#if defined(__linux__)
+const MountKind& MountKindOf(int dir_fd, dev_t device, uint64_t mount);
+#endif
 
 // The kind of a file system from its mountinfo line, for a folder whose
 // statfs type is `magic`; `redirect_dir_default` is the overlay module's

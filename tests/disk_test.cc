@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/posix_mount_kind.h"
+#include "platform/posix_rename.h"
 #include "tests/cli_process.h"
 #include "tests/mounted_disk.h"
 
@@ -19,6 +20,47 @@ namespace hankaku {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+Lines Sorted(Lines lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The failures a run's standard error reports, each as "'FROM' to 'TO':
+// REASON", sorted: a dry run's "would fail to rename" and a real run's
+// "failed to rename" lines alike, so that the two can be compared.
+Lines Failures(const std::string& err) {
+  Lines failures;
+  for (const std::string& line : SplitLines(err)) {
+    for (const std::string prefix :
+         {"hankaku-cli: would fail to rename ", "hankaku-cli: failed to rename "}) {
+      if (line.starts_with(prefix)) failures.push_back(line.substr(prefix.size()));
+    }
+  }
+  return Sorted(failures);
+}
+
+std::string DiskName(const ::testing::TestParamInfo<DiskKind>& info) {
+  std::string name = MountedDisk::NameOf(info.param);
+  std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+  return name;
+}
+
+#define SKIP_UNLESS_MOUNTED(disk) \
+  if (!(disk).mounted()) GTEST_SKIP() << MountedDisk::NameOf(GetParam()) << ": " << (disk).refusal()
+
+// The kind of the file system of the folder at `path`, as a rename there
+// learns it.
+const MountKind& KindAt(const std::string& path) {
+  static const MountKind unknown;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  FolderDevice device;
+  const bool known = fd >= 0 && KnowDevice(fd, device);
+  const MountKind& kind = known ? MountKindOf(fd, device.device, device.mount) : unknown;
+  if (fd >= 0) close(fd);
+  EXPECT_TRUE(known) << path;
+  return kind;
+}
 
 // What the platform learns of each disk from the kernel and the mount
 // table, asked of the mounted disk's root.
@@ -43,20 +85,14 @@ TEST(DiskKindTest, EachDiskIsKnownForWhatItIs) {
       std::cout << "not tried: " << MountedDisk::NameOf(c.disk) << ": " << disk.refusal() << "\n";
       continue;
     }
-    const int fd = open(disk.tree().root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const MountKind& kind = MountKindOf(fd);
-    close(fd);
+    const MountKind& kind = KindAt(disk.tree().root());
     EXPECT_EQ(kind.windows_reads, c.windows_reads) << MountedDisk::NameOf(c.disk);
     EXPECT_EQ(kind.folds_case, c.folds_case) << MountedDisk::NameOf(c.disk);
     EXPECT_EQ(kind.overlay_without_redirects, c.overlay_without_redirects)
         << MountedDisk::NameOf(c.disk);
   }
   TempTree plain;
-  const int fd = open(plain.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  const MountKind& kind = MountKindOf(fd);
-  close(fd);
+  const MountKind& kind = KindAt(plain.root());
   EXPECT_FALSE(kind.windows_reads || kind.folds_case || kind.overlay_without_redirects);
 }
 
@@ -73,7 +109,7 @@ TEST(DiskKindTest, OverlayFoldersFromTheLowerLayerAreKnown) {
   const int image_fd = open(tree.Path("image").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_GE(image_fd, 0);
-  const MountKind& kind = MountKindOf(fd);
+  const MountKind& kind = KindAt(tree.root());
   EXPECT_TRUE(FromLowerLayer(kind, fd, "image"));
   EXPECT_TRUE(FromLowerLayer(kind, fd, "merged"));
   EXPECT_TRUE(FromLowerLayer(kind, image_fd, "etc"));
@@ -82,6 +118,72 @@ TEST(DiskKindTest, OverlayFoldersFromTheLowerLayerAreKnown) {
   EXPECT_FALSE(FromLowerLayer(kind, fd, "file"));
   close(image_fd);
   close(fd);
+}
+
+class WindowsDiskTest : public ::testing::TestWithParam<DiskKind> {};
+
+// Names Windows cannot open, whatever the Linux driver makes of them: exFAT
+// and FAT refuse some, NTFS makes them all unless windows_names is on. The
+// dry run must foresee every refusal the run meets, and both say "name not
+// allowed", the Windows build's words, not the driver's ("no such file or
+// folder" for a quote on exfat-fuse).
+TEST_P(WindowsDiskTest, NamesWindowsRefusesAreNeitherMadeNorPredictedToBe) {
+  MountedDisk disk(GetParam(), {"a＂b", "ＣＯＮ", "ｎｕｌ．ｔｘｔ", "ｘ．", "ｙ　", "ｌｐｔ１",
+                                "ｏｋ．ｔｘｔ", "ＡＵＸ/", "ＡＵＸ/ｉｎｓｉｄｅ"});
+  SKIP_UNLESS_MOUNTED(disk);
+  const TempTree& tree = disk.tree();
+  const Lines before = tree.Items();
+  const Lines expected = Sorted(
+      {"'R/a＂b' to 'R/a\"b': name not allowed", "'R/ＣＯＮ' to 'R/CON': name not allowed",
+       "'R/ｎｕｌ．ｔｘｔ' to 'R/nul.txt': name not allowed",
+       "'R/ｘ．' to 'R/x.': name not allowed", "'R/ｙ　' to 'R/y ': name not allowed",
+       "'R/ｌｐｔ１' to 'R/lpt1': name not allowed", "'R/ＡＵＸ' to 'R/AUX': name not allowed"});
+
+  const CliResult dry = RunCliOn(tree, {"--dry-run"});
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_EQ(Failures(dry.err), expected);
+  EXPECT_EQ(tree.Items(), before);
+
+  const CliResult real = RunCliOn(tree);
+  EXPECT_EQ(real.status, 1);
+  EXPECT_EQ(Failures(real.err), expected);
+  EXPECT_EQ(real.out, dry.out);
+  EXPECT_EQ(tree.Items(), Sorted({"a＂b", "ＣＯＮ", "ｎｕｌ．ｔｘｔ", "ｘ．", "ｙ　", "ｌｐｔ１",
+                                  "ok.txt", "ＡＵＸ/", "ＡＵＸ/inside"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, WindowsDiskTest,
+                         ::testing::Values(DiskKind::kExfat, DiskKind::kFat, DiskKind::kNtfs,
+                                           DiskKind::kNtfsWindowsNames),
+                         DiskName);
+
+// On an overlay without redirects (as container engines mount one), a
+// folder the image holds cannot be renamed: Linux says "invalid
+// cross-device link". The dry run foresees it, and both say what it means
+// and what helps; a file of the image, and a folder made since, are renamed.
+TEST(OverlayTest, FoldersOfTheImageAreForeseenAndSaidWhyTheyStay) {
+  MountedDisk disk(DiskKind::kOverlay, {"ｉｍａｇｅ/", "ｉｍａｇｅ/ｅｔｃ/",
+                                        "ｉｍａｇｅ/ｅｔｃ/ｆ．ｔｘｔ", "ｆｉｌｅ．ｔｘｔ"});
+  if (!disk.mounted()) GTEST_SKIP() << disk.refusal();
+  const TempTree& tree = disk.tree();
+  tree.Folder("ｍａｄｅ");
+  tree.Folder("ｉｍａｇｅ/ｎｅｗ");
+  const std::string why =
+      ": folder from the overlay's lower layer (the image): renaming it needs the overlay mounted "
+      "with redirect_dir=on";
+  const Lines expected = Sorted(
+      {"'R/ｉｍａｇｅ' to 'R/image'" + why, "'R/ｉｍａｇｅ/ｅｔｃ' to 'R/ｉｍａｇｅ/etc'" + why});
+
+  const CliResult dry = RunCliOn(tree, {"--dry-run"});
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_EQ(Failures(dry.err), expected);
+
+  const CliResult real = RunCliOn(tree);
+  EXPECT_EQ(real.status, 1);
+  EXPECT_EQ(Failures(real.err), expected);
+  EXPECT_EQ(real.out, dry.out);
+  EXPECT_EQ(tree.Items(), (Lines{"file.txt", "made/", "ｉｍａｇｅ/", "ｉｍａｇｅ/new/",
+                                 "ｉｍａｇｅ/ｅｔｃ/", "ｉｍａｇｅ/ｅｔｃ/f.txt"}));
 }
 
 }  // namespace
