@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <utility>
 
 #include "engine/utf8_names.h"
 #include "platform/posix_errors.h"
@@ -38,48 +37,52 @@ std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
 }
 
 PosixFileSystem::~PosixFileSystem() {
-  CloseOwnListing();
   chain_.CloseAll();
   if (own_root_.fd >= 0) close(own_root_.fd);
 }
 
-FsError PosixFileSystem::Confine(const char16_t* root) {
-  CloseOwnListing();
-  return chain_.Confine(root);
-}
+FsError PosixFileSystem::Confine(const char16_t* root) { return chain_.Confine(root); }
 
 PathSyntax PosixFileSystem::syntax() const {
   return PathSyntax{u'/', 4096, /*separator_after_separator=*/false, NAME_MAX,
                     /*name_limit_in_utf8=*/true};
 }
 
-std::u16string_view PosixFileSystem::NameInWorkedFolder(std::u16string_view path) const {
-  if (work_in_fd_ < 0 || path.size() <= work_in_.size() || !IsWithin(path, work_in_)) return {};
-  const std::u16string_view name = path.substr(StartBeneath(work_in_));
+int PosixFileSystem::KeptDescriptor(FolderRef in, std::u16string_view folder) const {
+  if (in.kept == kNotKept || !SameText(folder, in.path)) return -1;
+  return kept_->Descriptor(in.kept);
+}
+
+std::u16string_view PosixFileSystem::NameIn(FolderRef in, std::u16string_view path) {
+  if (in.kept == kNotKept || path.size() <= in.path.size() || !IsWithin(path, in.path)) return {};
+  const std::u16string_view name = path.substr(StartBeneath(in.path));
   return name.find(u'/') == std::u16string_view::npos ? name : std::u16string_view();
 }
 
-FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor) {
-  CloseOwnListing();
+ListedFolder PosixFileSystem::ListFolder(const char16_t* path, FolderRef in,
+                                         FolderVisitor& visitor) {
+  const std::u16string_view folder(path);
   bool reused = false;
   int fd;
-  // A folder of the kept folder worked in is opened by its name from there,
-  // as the listing's own descriptor, which may then be kept as it is: the
+  // The listing's own descriptor, which is kept as it is or closed.
+  int own_fd = -1;
+  // A folder of the kept folder `in` is opened by its name from there: the
   // chain is neither walked nor changed, and no copy is made to keep it.
-  if (const std::u16string_view name = NameInWorkedFolder(path); !name.empty()) {
+  const std::u16string_view name = NameIn(in, folder);
+  if (const int in_fd = name.empty() ? -1 : kept_->Descriptor(in.kept); in_fd >= 0) {
     bytes_.clear();
     EncodeName(name, bytes_);
-    fd = chain_.OpenFolder(work_in_fd_, bytes_.c_str(), PosixFolderChain::OpenAs::kName);
-    if (fd < 0) return FsErrorFromErrno(errno);
-    own_listing_fd_ = fd;
+    fd = chain_.OpenFolder(in_fd, bytes_.c_str(), PosixFolderChain::OpenAs::kName);
+    if (fd < 0) return {FsErrorFromErrno(errno)};
+    own_fd = fd;
   } else {
     FsError error;
-    fd = FolderDescriptor(path, reused, error);
-    if (fd < 0) return error;
+    fd = FolderDescriptor({}, folder, reused, error);
+    if (fd < 0) return {error};
   }
-  const auto fail = [this](int error) {
-    CloseOwnListing();
-    return FsErrorFromErrno(error);
+  const auto fail = [own_fd](int error) {
+    if (own_fd >= 0) close(own_fd);
+    return ListedFolder{FsErrorFromErrno(error)};
   };
   if (reused && lseek(fd, 0, SEEK_SET) != 0) return fail(errno);
   if (one_file_system_ && !first_device_->known) {
@@ -98,56 +101,30 @@ FsError PosixFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor
         visitor.Visit(FolderItem{name_, is_folder, is_link});
       });
   if (read_error != 0) return fail(read_error);
-  listed_fd_ = fd;
-  return FsError::kNone;
-}
-
-void PosixFileSystem::CloseOwnListing() {
-  listed_fd_ = -1;
-  if (own_listing_fd_ >= 0) close(std::exchange(own_listing_fd_, -1));
-}
-
-KeptFolder PosixFileSystem::KeepListedFolder() {
-  // The folder listed last is still open, as its own descriptor or the
-  // chain's last: nothing was opened since.
-  const int fd = std::exchange(listed_fd_, -1);
-  if (fd < 0) return kNotKept;
-  if (fd != own_listing_fd_) return kept_->Keep(fd);
-  own_listing_fd_ = -1;
-  return kept_->Adopt(fd);
-}
-
-void PosixFileSystem::WorkIn(std::u16string_view folder, KeptFolder kept) {
-  work_in_fd_ = kept == kNotKept ? -1 : kept_->Descriptor(kept);
-  work_in_.assign(work_in_fd_ < 0 ? std::u16string_view() : folder);
-  // A wide folder is worked in slice after slice, and alone one rename at a
-  // time: its device is looked up once, not at each slice, where a share
-  // answers each look-up with a round trip. No kept folder takes another's
-  // place, so the device cannot be another folder's.
-  if (kept != kNotKept && kept != work_in_device_of_) {
-    work_in_device_ = {};
-    work_in_device_of_ = kept;
+  if (!visitor.KeepFolder()) {
+    if (own_fd >= 0) close(own_fd);
+    return {FsError::kNone};
   }
+  // The chain's descriptor stays the chain's: the kept folder is a copy.
+  return {FsError::kNone, own_fd >= 0 ? kept_->Adopt(own_fd) : kept_->Keep(fd)};
 }
 
-void PosixFileSystem::ReleaseFolder(KeptFolder kept) {
-  if (work_in_fd_ >= 0 && work_in_fd_ == kept_->Descriptor(kept)) WorkIn({}, kNotKept);
-  kept_->Release(kept);
-}
+void PosixFileSystem::ReleaseFolder(KeptFolder kept) { kept_->Release(kept); }
 
-FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to, size_t name_pos) {
+FsError PosixFileSystem::Rename(FolderRef in, const char16_t* from, const char16_t* to,
+                                size_t name_pos) {
   // Only the names are read: the folder part can be long, and a run renames
   // every changed item.
   const std::u16string_view old_name(from + name_pos);
   const std::u16string_view new_name(to + name_pos);
   const size_t slash = name_pos - 1;
   FsError error;
-  const int dir_fd = ParentDescriptor(std::u16string_view(from, name_pos), slash, error);
+  const int dir_fd = ParentDescriptor(in, std::u16string_view(from, name_pos), slash, error);
   if (dir_fd < 0) return error;
-  // The parent is the kept folder worked in or the last folder of the
-  // chain, so no folder of the chain lies at or beneath the renamed item:
-  // every path it holds stays true.
-  FolderDevice& device = DeviceOf(dir_fd);
+  // The parent is the kept folder `in` or the last folder of the chain, so
+  // no folder of the chain lies at or beneath the renamed item: every path
+  // it holds stays true.
+  FolderDevice& device = DeviceOf(in, dir_fd);
   const MountKind& kind = KindOf(dir_fd, device);
   if (kind.windows_reads) {
     if (const FsError refusal = WindowsNameRefusal(new_name); refusal != FsError::kNone) {
@@ -165,8 +142,13 @@ FsError PosixFileSystem::Rename(const char16_t* from, const char16_t* to, size_t
   return FsErrorFromErrno(result);
 }
 
-FolderDevice& PosixFileSystem::DeviceOf(int dir_fd) {
-  return dir_fd == work_in_fd_ ? work_in_device_ : chain_.LastDevice();
+FolderDevice& PosixFileSystem::DeviceOf(FolderRef in, int dir_fd) {
+  if (in.kept == kNotKept || dir_fd != kept_->Descriptor(in.kept)) return chain_.LastDevice();
+  if (in.kept != kept_device_of_) {
+    kept_device_ = {};
+    kept_device_of_ = in.kept;
+  }
+  return kept_device_;
 }
 
 const MountKind& PosixFileSystem::KindOf(int dir_fd, FolderDevice& device) {
@@ -189,13 +171,14 @@ bool PosixFileSystem::OnOtherFileSystem(int dir_fd, const char* name) {
          status.st_dev != first_device_->device;
 }
 
-FsError PosixFileSystem::CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) {
+FsError PosixFileSystem::CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
+                                     size_t name_pos) {
   const std::u16string_view folder(from, name_pos);
   FsError error;
-  const int dir_fd = ParentDescriptor(folder, name_pos - 1, error);
+  const int dir_fd = ParentDescriptor(in, folder, name_pos - 1, error);
   if (dir_fd < 0) return error;
   // Where Windows reads the disk, its rules come first, as on Windows.
-  const MountKind& kind = KindOf(dir_fd, DeviceOf(dir_fd));
+  const MountKind& kind = KindOf(dir_fd, DeviceOf(in, dir_fd));
   if (kind.windows_reads) {
     if (const FsError refusal = WindowsNameRefusal(to + name_pos); refusal != FsError::kNone) {
       return refusal;
@@ -216,12 +199,12 @@ FsError PosixFileSystem::CheckRename(const char16_t* from, const char16_t* to, s
              : FsError::kLowerLayerFolder;
 }
 
-bool PosixFileSystem::Exists(const char16_t* path) {
+bool PosixFileSystem::Exists(FolderRef in, const char16_t* path) {
   const std::u16string_view item(path);
   const size_t slash = item.rfind(u'/');
   FsError error;
   const int dir_fd =
-      slash == std::u16string_view::npos ? AT_FDCWD : ParentDescriptor(item, slash, error);
+      slash == std::u16string_view::npos ? AT_FDCWD : ParentDescriptor(in, item, slash, error);
   if (dir_fd == -1) return false;
   bytes_.clear();
   EncodeName(item.substr(slash + 1), bytes_);
@@ -229,15 +212,17 @@ bool PosixFileSystem::Exists(const char16_t* path) {
   return fstatat(dir_fd, bytes_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int PosixFileSystem::ParentDescriptor(std::u16string_view path, size_t slash, FsError& error) {
+int PosixFileSystem::ParentDescriptor(FolderRef in, std::u16string_view path, size_t slash,
+                                      FsError& error) {
   bool reused;
-  return FolderDescriptor(path.substr(0, slash == 0 ? 1 : slash), reused, error);
+  return FolderDescriptor(in, path.substr(0, slash == 0 ? 1 : slash), reused, error);
 }
 
-int PosixFileSystem::FolderDescriptor(std::u16string_view folder, bool& reused, FsError& error) {
-  if (work_in_fd_ >= 0 && SameText(folder, work_in_)) {
+int PosixFileSystem::FolderDescriptor(FolderRef in, std::u16string_view folder, bool& reused,
+                                      FsError& error) {
+  if (const int fd = KeptDescriptor(in, folder); fd >= 0) {
     reused = true;
-    return work_in_fd_;
+    return fd;
   }
   return chain_.Descriptor(folder, reused, error);
 }

@@ -32,19 +32,18 @@ class PosixFileSystem final : public FileSystem {
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   PathSyntax syntax() const override;
-  FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override;
-  FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
-  bool Exists(const char16_t* path) override;
+  ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override;
+  FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override;
+  bool Exists(FolderRef in, const char16_t* path) override;
   // Windows' name rules first where Windows reads the disk; then in the
   // order the kernel checks a rename within one folder (see
   // PosixRefusals); last, on an overlay without redirects, a folder from
   // its lower layer.
-  FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override;
+  FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
+                      size_t name_pos) override;
   // `root` is opened as it is named, links and all: the user named it.
   FsError Confine(const char16_t* root) override;
   void StayOnOneFileSystem() override { one_file_system_ = true; }
-  KeptFolder KeepListedFolder() override;
-  void WorkIn(std::u16string_view folder, KeptFolder kept) override;
   void ReleaseFolder(KeptFolder kept) override;
   // Its own chain of open folders and buffers, with its share of this one's
   // folder budget (null when the share would be too small to work with);
@@ -56,17 +55,19 @@ class PosixFileSystem final : public FileSystem {
   // root and kept folders of the file system it is copied from.
   PosixFileSystem(size_t folder_budget, PosixFolderChain::Root& root, PosixKeptFolders& kept);
 
-  // A descriptor of `folder`: the kept folder worked in, or the chain's.
-  int FolderDescriptor(std::u16string_view folder, bool& reused, FsError& error);
-  // The name in the kept folder worked in that `path` names, if it does.
-  std::u16string_view NameInWorkedFolder(std::u16string_view path) const;
-  // Closes the last listing's own descriptor where it was not kept.
-  void CloseOwnListing();
-  // The descriptor of the folder holding `path`, whose last '/' is at `slash`.
-  int ParentDescriptor(std::u16string_view path, size_t slash, FsError& error);
-  // What the renames in `dir_fd`, the kept folder worked in or the last
-  // folder of the chain, know of its file system.
-  FolderDevice& DeviceOf(int dir_fd);
+  // The name in the kept folder `in` that `path` names, if it does.
+  static std::u16string_view NameIn(FolderRef in, std::u16string_view path);
+  // The descriptor of `in` where it is kept and names `folder`; -1 where
+  // not.
+  int KeptDescriptor(FolderRef in, std::u16string_view folder) const;
+  // A descriptor of `folder`: the kept folder `in`, or the chain's.
+  int FolderDescriptor(FolderRef in, std::u16string_view folder, bool& reused, FsError& error);
+  // The descriptor of the folder holding `path`, whose last '/' is at
+  // `slash`.
+  int ParentDescriptor(FolderRef in, std::u16string_view path, size_t slash, FsError& error);
+  // What the renames in `dir_fd`, the kept folder `in` or the last folder of
+  // the chain, know of its file system.
+  FolderDevice& DeviceOf(FolderRef in, int dir_fd);
   // The kind of that file system, looked up at the first rename there.
   const MountKind& KindOf(int dir_fd, FolderDevice& device);
   // Whether the folder `name` in `dir_fd` lies on another file system than
@@ -89,18 +90,16 @@ class PosixFileSystem final : public FileSystem {
   PosixFolderChain::Root* root_;
   PosixFolderChain chain_;
   // The folders kept from their listing, owned by the file system the
-  // copies come from and shared with them; the last folder listed, the
-  // descriptor of that listing's own when it was opened from the kept
-  // folder worked in (until it is kept or the next listing), the kept
-  // folder worked in now, and the device of the kept folder worked in last.
+  // copies come from and shared with them.
   std::unique_ptr<PosixKeptFolders> own_kept_;
   PosixKeptFolders* kept_;
-  int listed_fd_ = -1;
-  int own_listing_fd_ = -1;
-  std::u16string work_in_;
-  int work_in_fd_ = -1;
-  FolderDevice work_in_device_;
-  KeptFolder work_in_device_of_ = kNotKept;
+  // What this thread's renames in the kept folder `kept_device_of_` know of its
+  // file system. A wide folder is renamed in slice after slice, and alone
+  // one rename at a time: its device is looked up once, not at each slice,
+  // where a share answers each look-up with a round trip. No kept folder
+  // takes another's place, so the device cannot be another folder's.
+  FolderDevice kept_device_;
+  KeptFolder kept_device_of_ = kNotKept;
 
   PosixRefusals refusals_;
 
