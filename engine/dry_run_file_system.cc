@@ -13,7 +13,10 @@ FsError DryRunFileSystem::Rename(FolderRef in, const char16_t* from, const char1
   // an immutable or append-only one, a mount point), which the system
   // looks at only once it has found the new name free, as CheckRename
   // does for a name taken on disk.
-  if (taken_->Contains(Key(to)) && real_.Exists(in, from)) return FsError::kAlreadyExists;
+  // Asked of the item renamed, which exists as far as the run knows: the
+  // folder may compare names without regard to case.
+  const bool folds = real_.FoldsCaseIn(in, from, name_pos);
+  if (taken_->Contains(Key(to, folds)) && real_.Exists(in, from)) return FsError::kAlreadyExists;
   // The other refusals come first: the platform may check them before it
   // looks the names up (a folder that may not be searched hides its items).
   if (const FsError refusal = real_.CheckRename(in, from, to, name_pos);
@@ -21,13 +24,20 @@ FsError DryRunFileSystem::Rename(FolderRef in, const char16_t* from, const char1
     return refusal;
   }
   if (!real_.Exists(in, from)) return FsError::kNotFound;
-  if (Exists(in, to)) return FsError::kAlreadyExists;
-  taken_->Take(Key(to));
+  if (Taken(in, to, folds)) return FsError::kAlreadyExists;
+  taken_->Take(Key(to, folds));
   return FsError::kNone;
 }
 
 bool DryRunFileSystem::Exists(FolderRef in, const char16_t* path) {
-  return taken_->Contains(Key(path)) || real_.Exists(in, path);
+  const std::u16string_view item(path);
+  const size_t separator = item.rfind(syntax().separator);
+  const size_t name_pos = separator == std::u16string_view::npos ? 0 : separator + 1;
+  return Taken(in, path, real_.FoldsCaseIn(in, path, name_pos));
+}
+
+bool DryRunFileSystem::Taken(FolderRef in, const char16_t* path, bool folds) {
+  return taken_->Contains(Key(path, folds)) || real_.Exists(in, path);
 }
 
 std::unique_ptr<FileSystem> DryRunFileSystem::ForWorker(unsigned workers) {
@@ -53,9 +63,9 @@ void DryRunFileSystem::TakenNames::Take(std::u16string path) {
   part.paths.insert(std::move(path));
 }
 
-const std::u16string& DryRunFileSystem::Key(const char16_t* path) {
+const std::u16string& DryRunFileSystem::Key(const char16_t* path, bool folds) {
   key_.assign(path);
-  real_.FoldCase(key_);
+  if (folds) real_.FoldCase(key_);
   return key_;
 }
 

@@ -36,6 +36,9 @@ class DryRunFileSystem final : public FileSystem {
   void StayOnOneFileSystem() override { real_.StayOnOneFileSystem(); }
   void ReleaseFolder(KeptFolder kept) override { real_.ReleaseFolder(kept); }
   void FoldCase(std::u16string& path) const override { real_.FoldCase(path); }
+  bool FoldsCaseIn(FolderRef in, const char16_t* item, size_t name_pos) override {
+    return real_.FoldsCaseIn(in, item, name_pos);
+  }
 
   // A dry run over the real file system's copy for a thread; the names the
   // renames take are this one's, shared, as one folder may be worked on by
@@ -66,8 +69,11 @@ class DryRunFileSystem final : public FileSystem {
   DryRunFileSystem(std::unique_ptr<FileSystem> real, TakenNames* taken)
       : own_real_(std::move(real)), real_(*own_real_), taken_(taken) {}
 
-  // `path` as the real file system compares it, valid until the next call.
-  const std::u16string& Key(const char16_t* path);
+  // `path` as the real file system compares it in its folder, folded or
+  // not; valid until the next call.
+  const std::u16string& Key(const char16_t* path, bool folds);
+  // Whether an earlier rename took `path`, or it exists on disk.
+  bool Taken(FolderRef in, const char16_t* path, bool folds);
 
   std::unique_ptr<FileSystem> own_real_;
   FileSystem& real_;

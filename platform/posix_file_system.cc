@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "engine/utf8_names.h"
+#include "platform/posix_case_folding.h"
 #include "platform/posix_errors.h"
 #include "platform/posix_listing.h"
 #include "platform/windows_name_rules.h"
@@ -161,6 +162,27 @@ const MountKind& PosixFileSystem::KindOf(int dir_fd, FolderDevice& device) {
 #endif
   static const MountKind unknown;
   return device.kind != nullptr ? *device.kind : unknown;
+}
+
+void PosixFileSystem::FoldCase(std::u16string& path) const {
+  const size_t slash = path.rfind(u'/');
+  UpperCase(path, slash == std::u16string::npos ? 0 : slash + 1);
+}
+
+bool PosixFileSystem::FoldsCaseIn(FolderRef in, const char16_t* item, size_t name_pos) {
+  if (name_pos == 0) return false;
+  const std::u16string_view folder(item, name_pos);
+  if (!case_folder_.empty() && folder == case_folder_) return case_folds_;
+  FsError error;
+  const int dir_fd = ParentDescriptor(in, folder, name_pos - 1, error);
+  if (dir_fd < 0) return false;
+  const std::optional<bool> folds =
+      FolderFoldsCase(dir_fd, KindOf(dir_fd, DeviceOf(in, dir_fd)), item + name_pos);
+  // Not told: asked again of the folder's next item.
+  if (!folds.has_value()) return false;
+  case_folder_.assign(folder);
+  case_folds_ = *folds;
+  return *folds;
 }
 
 bool PosixFileSystem::OnOtherFileSystem(int dir_fd, const char* name) {

@@ -41,6 +41,11 @@ class PosixFileSystem final : public FileSystem {
   // its lower layer.
   FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
                       size_t name_pos) override;
+  // The name, after the last '/', in its upper case: the key where the
+  // folder ignores case (FoldsCaseIn says where).
+  void FoldCase(std::u16string& path) const override;
+  // Learned for each folder once an item of it tells (see FolderFoldsCase).
+  bool FoldsCaseIn(FolderRef in, const char16_t* item, size_t name_pos) override;
   // `root` is opened as it is named, links and all: the user named it.
   FsError Confine(const char16_t* root) override;
   void StayOnOneFileSystem() override { one_file_system_ = true; }
@@ -99,6 +104,11 @@ class PosixFileSystem final : public FileSystem {
   // where a share answers each look-up with a round trip. No kept folder
   // takes another's place, so the device cannot be another folder's.
   FolderDevice kept_device_;
+  // The folder whose way of comparing names this one learned last, and
+  // whether it ignores case: a run asks for each rename of a folder's, one
+  // after another.
+  std::u16string case_folder_;
+  bool case_folds_ = false;
   KeptFolder kept_device_of_ = kNotKept;
 
   PosixRefusals refusals_;

@@ -157,6 +157,41 @@ INSTANTIATE_TEST_SUITE_P(Disks, WindowsDiskTest,
                                            DiskKind::kNtfsWindowsNames),
                          DiskName);
 
+// Two new names that differ only in case are one name where the folder
+// ignores case, which the dry run must foresee as the run meets it: the
+// second rename finds its name taken. Where case counts, both are made.
+// The old names differ in width too, so that both can be made on every
+// disk (exFAT folds full-width letters as well).
+class CaseDiskTest : public ::testing::TestWithParam<DiskKind> {};
+
+TEST_P(CaseDiskTest, NamesThatDifferOnlyInCaseAreForeseenAsTheDiskComparesThem) {
+  MountedDisk disk(GetParam(), {"ＡＢＣ.txt", "ａｂc.txt", "Ｄｏｃｓ/", "Ｄｏｃｓ/ｎ", "ＤＯcs/",
+                                "ＤＯcs/ｍ", "ｘｙｚ"});
+  SKIP_UNLESS_MOUNTED(disk);
+  const TempTree& tree = disk.tree();
+  const bool folds = GetParam() != DiskKind::kNtfs;
+
+  const CliResult dry = RunCliOn(tree, {"--dry-run"});
+  const CliResult real = RunCliOn(tree);
+  const Lines failures = Failures(real.err);
+  EXPECT_EQ(Failures(dry.err), failures);
+  EXPECT_EQ(real.out, dry.out);
+  EXPECT_EQ(real.status, folds ? 1 : 0);
+  // One of each pair fails, whichever the listing gives second.
+  ASSERT_EQ(failures.size(), folds ? 2u : 0u) << real.err;
+  for (const std::string& failure : failures) {
+    EXPECT_TRUE(failure.ends_with(": already exists")) << failure;
+  }
+  const Lines items = tree.Items();
+  EXPECT_EQ(items.size(), 7u);
+  EXPECT_TRUE(std::count(items.begin(), items.end(), "xyz")) << real.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, CaseDiskTest,
+                         ::testing::Values(DiskKind::kExfat, DiskKind::kFat, DiskKind::kNtfs,
+                                           DiskKind::kExt4Casefold),
+                         DiskName);
+
 // On an overlay without redirects (as container engines mount one), a
 // folder the image holds cannot be renamed: Linux says "invalid
 // cross-device link". The dry run foresees it, and both say what it means

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <linux/loop.h>
 #include <sched.h>
 #include <signal.h>
@@ -122,6 +123,15 @@ void MountedDisk::Mount(DiskKind kind) {
           refusal_ = "the kernel refused an ext4 made with -O casefold: " + SystemText(errno);
           return;
         }
+        // Only an empty folder takes +F: the root, once lost+found is gone.
+        int flags = 0;
+        const int root = open(point.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        rmdir((point + "/lost+found").c_str());
+        if (root < 0 || ioctl(root, FS_IOC_GETFLAGS, &flags) != 0 ||
+            (flags |= FS_CASEFOLD_FL, ioctl(root, FS_IOC_SETFLAGS, &flags)) != 0) {
+          refusal_ = "chattr +F refused on the ext4 made with -O casefold: " + SystemText(errno);
+        }
+        if (root >= 0) close(root);
       }
       return;
     case DiskKind::kOverlay:

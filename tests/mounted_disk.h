@@ -18,7 +18,7 @@ enum class DiskKind {
   kFat,               // fusefat on the image file
   kNtfs,              // ntfs-3g on a loop device, names as POSIX allows them
   kNtfsWindowsNames,  // ntfs-3g -o windows_names, which refuses Windows' forbidden names
-  kExt4Casefold,      // made with -O casefold, loop-mounted by the kernel
+  kExt4Casefold,      // made with -O casefold, loop-mounted by the kernel, its root +F
   kOverlay,           // the kernel's overlayfs with redirect_dir=off
 };
 
