@@ -16,28 +16,34 @@ FsError DryRunFileSystem::Rename(FolderRef in, const char16_t* from, const char1
   // Asked of the item renamed, which exists as far as the run knows: the
   // folder may compare names without regard to case.
   const bool folds = real_.FoldsCaseIn(in, from, name_pos);
-  if (taken_->Contains(Key(to, folds)) && real_.Exists(in, from)) return FsError::kAlreadyExists;
+  if (taken_->Contains(Key(to, folds))) {
+    const FsError item = real_.Exists(in, from);
+    if (item == FsError::kNone) return FsError::kAlreadyExists;
+    if (item != FsError::kNotFound) return item;
+  }
   // The other refusals come first: the platform may check them before it
   // looks the names up (a folder that may not be searched hides its items).
   if (const FsError refusal = real_.CheckRename(in, from, to, name_pos);
       refusal != FsError::kNone) {
     return refusal;
   }
-  if (!real_.Exists(in, from)) return FsError::kNotFound;
-  if (Taken(in, to, folds)) return FsError::kAlreadyExists;
+  if (const FsError item = real_.Exists(in, from); item != FsError::kNone) return item;
+  if (const FsError taken = Taken(in, to, folds); taken != FsError::kNotFound) {
+    return taken == FsError::kNone ? FsError::kAlreadyExists : taken;
+  }
   taken_->Take(Key(to, folds));
   return FsError::kNone;
 }
 
-bool DryRunFileSystem::Exists(FolderRef in, const char16_t* path) {
+FsError DryRunFileSystem::Exists(FolderRef in, const char16_t* path) {
   const std::u16string_view item(path);
   const size_t separator = item.rfind(syntax().separator);
   const size_t name_pos = separator == std::u16string_view::npos ? 0 : separator + 1;
   return Taken(in, path, real_.FoldsCaseIn(in, path, name_pos));
 }
 
-bool DryRunFileSystem::Taken(FolderRef in, const char16_t* path, bool folds) {
-  return taken_->Contains(Key(path, folds)) || real_.Exists(in, path);
+FsError DryRunFileSystem::Taken(FolderRef in, const char16_t* path, bool folds) {
+  return taken_->Contains(Key(path, folds)) ? FsError::kNone : real_.Exists(in, path);
 }
 
 std::unique_ptr<FileSystem> DryRunFileSystem::ForWorker(unsigned workers) {

@@ -24,10 +24,12 @@ class DryRunFileSystem final : public FileSystem {
   // Fails as the real rename would: when an earlier rename of this run has
   // already taken the name `to` (as the real file system compares names),
   // with the refusal the real file system foresees, or when `to` exists on
-  // disk; otherwise succeeds and takes the name.
+  // disk; otherwise succeeds and takes the name. Where it cannot be told
+  // whether `from` or `to` exists, fails with the reason: a name that may
+  // be taken is never predicted free.
   FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override;
 
-  bool Exists(FolderRef in, const char16_t* path) override;
+  FsError Exists(FolderRef in, const char16_t* path) override;
   FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
                       size_t name_pos) override {
     return real_.CheckRename(in, from, to, name_pos);
@@ -72,8 +74,9 @@ class DryRunFileSystem final : public FileSystem {
   // `path` as the real file system compares it in its folder, folded or
   // not; valid until the next call.
   const std::u16string& Key(const char16_t* path, bool folds);
-  // Whether an earlier rename took `path`, or it exists on disk.
-  bool Taken(FolderRef in, const char16_t* path, bool folds);
+  // kNone where an earlier rename took `path` or it exists on disk; as
+  // Exists says otherwise.
+  FsError Taken(FolderRef in, const char16_t* path, bool folds);
 
   std::unique_ptr<FileSystem> own_real_;
   FileSystem& real_;

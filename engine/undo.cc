@@ -71,8 +71,12 @@ class PreviewFileSystem final : public FileSystem {
   // system reaches it by that.
   FsError Rename(FolderRef /*in*/, const char16_t* from, const char16_t* to,
                  size_t name_pos) override {
-    if (!Exists({}, from)) return FsError::kNotFound;
-    if (Exists({}, to)) return FsError::kAlreadyExists;
+    // Where it cannot be told whether an item is there, the reason is what
+    // the restore meets.
+    if (const FsError item = Exists({}, from); item != FsError::kNone) return item;
+    if (const FsError taken = Exists({}, to); taken != FsError::kNotFound) {
+      return taken == FsError::kNone ? FsError::kAlreadyExists : taken;
+    }
     // The folder part may resolve to text of another length; the names
     // stay as they are.
     const std::u16string was = Resolve(from);
@@ -87,8 +91,8 @@ class PreviewFileSystem final : public FileSystem {
     gone_.insert(from);
     return FsError::kNone;
   }
-  bool Exists(FolderRef /*in*/, const char16_t* path) override {
-    return !gone_.contains(path) && real_.Exists({}, Resolve(path).c_str());
+  FsError Exists(FolderRef /*in*/, const char16_t* path) override {
+    return gone_.contains(path) ? FsError::kNotFound : real_.Exists({}, Resolve(path).c_str());
   }
 
   // Hands this level's restored paths to the levels beneath. The gone paths
@@ -205,8 +209,11 @@ void RestoreBatch(const UndoPlan& plan, const JournalBatch& batch, FileSystem& f
       // it, so an item whose old and new names both exist stays as it is.
       error = fs.Rename({}, new_path.c_str(), old_path.c_str(), name_pos);
       // No new name: never renamed (a run killed before it got here) or
-      // renamed back already, which is nothing to do; or gone altogether.
-      if (error == FsError::kNotFound && fs.Exists({}, old_path.c_str())) continue;
+      // renamed back already, which is nothing to do; or gone altogether,
+      // as it is taken to be where the old name cannot be looked up.
+      if (error == FsError::kNotFound && fs.Exists({}, old_path.c_str()) == FsError::kNone) {
+        continue;
+      }
     }
     outcome.tried.push_back({static_cast<uint32_t>(index), error});
   }

@@ -221,17 +221,18 @@ FsError PosixFileSystem::CheckRename(FolderRef in, const char16_t* from, const c
              : FsError::kLowerLayerFolder;
 }
 
-bool PosixFileSystem::Exists(FolderRef in, const char16_t* path) {
+FsError PosixFileSystem::Exists(FolderRef in, const char16_t* path) {
   const std::u16string_view item(path);
   const size_t slash = item.rfind(u'/');
   FsError error;
   const int dir_fd =
       slash == std::u16string_view::npos ? AT_FDCWD : ParentDescriptor(in, item, slash, error);
-  if (dir_fd == -1) return false;
+  if (dir_fd == -1) return error;
   bytes_.clear();
   EncodeName(item.substr(slash + 1), bytes_);
   struct stat status;
-  return fstatat(dir_fd, bytes_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  if (fstatat(dir_fd, bytes_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return FsError::kNone;
+  return FsErrorFromErrno(errno);
 }
 
 int PosixFileSystem::ParentDescriptor(FolderRef in, std::u16string_view path, size_t slash,

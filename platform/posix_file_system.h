@@ -34,7 +34,7 @@ class PosixFileSystem final : public FileSystem {
   PathSyntax syntax() const override;
   ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override;
   FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override;
-  bool Exists(FolderRef in, const char16_t* path) override;
+  FsError Exists(FolderRef in, const char16_t* path) override;
   // Windows' name rules first where Windows reads the disk; then in the
   // order the kernel checks a rename within one folder (see
   // PosixRefusals); last, on an overlay without redirects, a folder from

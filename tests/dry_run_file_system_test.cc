@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/run_conversion.h"
 #include "tests/fake_file_system.h"
 #include "tests/recording_reporter.h"
@@ -56,6 +58,36 @@ TEST(DryRunTest, PredictsRefusalsThePlatformSeesBeforeTheNamesAreLookedUp) {
                                     "failed /R/ｂ -> /R/b: permission denied", "/R/c"}));
 }
 
+// Where the file system cannot tell whether a name is there, the dry run
+// says why, and never predicts the name free or the item gone.
+TEST(DryRunTest, ANameThatCannotBeLookedUpIsNeverPredictedFree) {
+  struct Case {
+    const char16_t* unknown;  // the path whose lookup fails
+    std::string predicted;    // the line of ｚ1, renamed after ｚ１ took z1
+  };
+  const Case cases[] = {
+      {nullptr, "failed /R/ｚ1 -> /R/z1: already exists"},
+      {u"/R/ｚ1", "failed /R/ｚ1 -> /R/z1: input/output error"},  // taken: is the item there?
+      {u"/R/ｙ", "failed /R/ｙ -> /R/y: input/output error"},     // the item itself
+      {u"/R/y", "failed /R/ｙ -> /R/y: input/output error"},      // its new name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.predicted);
+    FakeFileSystem fs;
+    fs.AddFolder(u"/R");
+    fs.AddFile(u"/R/ｙ");
+    fs.AddFile(u"/R/ｚ１");
+    fs.AddFile(u"/R/ｚ1");
+    if (c.unknown != nullptr) fs.FailLookupsOf(c.unknown, FsError::kIoError);
+    DryRunFileSystem dry(fs);
+    RecordingReporter predicted;
+    RunConversion(u"/R", dry, predicted);
+    EXPECT_EQ(std::count(predicted.lines.begin(), predicted.lines.end(), c.predicted), 1)
+        << testing::PrintToString(predicted.lines);
+    EXPECT_EQ(fs.renames_attempted(), 0);
+  }
+}
+
 // A file system that ignores ASCII case, but in the folder `heeds_case_in`
 // if given, and refuses new names holding '!': what a dry run must learn
 // from the file system it stands in for.
@@ -70,7 +102,7 @@ class CaseBlindFileSystem final : public FileSystem {
   FsError Rename(FolderRef, const char16_t*, const char16_t*, size_t) override {
     return FsError::kOther;
   }
-  bool Exists(FolderRef in, const char16_t* path) override { return fake_.Exists(in, path); }
+  FsError Exists(FolderRef in, const char16_t* path) override { return fake_.Exists(in, path); }
   FsError CheckRename(FolderRef, const char16_t*, const char16_t* to, size_t name_pos) override {
     return std::u16string_view(to + name_pos).find(u'!') == std::u16string_view::npos
                ? FsError::kNone
