@@ -4,9 +4,12 @@
 // reason where this machine cannot mount its disk.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -162,17 +165,13 @@ INSTANTIATE_TEST_SUITE_P(Disks, WindowsDiskTest,
 // second rename finds its name taken. Where case counts, both are made.
 // The old names differ in width too, so that both can be made on every
 // disk (exFAT folds full-width letters as well).
-class CaseDiskTest : public ::testing::TestWithParam<DiskKind> {};
+const std::vector<std::string> kCasePairs = {"ＡＢＣ.txt", "ａｂc.txt", "Ｄｏｃｓ/", "Ｄｏｃｓ/ｎ",
+                                             "ＤＯcs/",    "ＤＯcs/ｍ", "ｘｙｚ"};
 
-TEST_P(CaseDiskTest, NamesThatDifferOnlyInCaseAreForeseenAsTheDiskComparesThem) {
-  MountedDisk disk(GetParam(), {"ＡＢＣ.txt", "ａｂc.txt", "Ｄｏｃｓ/", "Ｄｏｃｓ/ｎ", "ＤＯcs/",
-                                "ＤＯcs/ｍ", "ｘｙｚ"});
-  SKIP_UNLESS_MOUNTED(disk);
-  const TempTree& tree = disk.tree();
-  const bool folds = GetParam() != DiskKind::kNtfs;
-
-  const CliResult dry = RunCliOn(tree, {"--dry-run"});
-  const CliResult real = RunCliOn(tree);
+// The dry run and the run on `folder`, which holds kCasePairs.
+void ExpectCaseForeseen(const std::string& folder, bool folds) {
+  const CliResult dry = RunCli({"--dry-run", folder});
+  const CliResult real = RunCli({folder});
   const Lines failures = Failures(real.err);
   EXPECT_EQ(Failures(dry.err), failures);
   EXPECT_EQ(real.out, dry.out);
@@ -182,9 +181,50 @@ TEST_P(CaseDiskTest, NamesThatDifferOnlyInCaseAreForeseenAsTheDiskComparesThem) 
   for (const std::string& failure : failures) {
     EXPECT_TRUE(failure.ends_with(": already exists")) << failure;
   }
-  const Lines items = tree.Items();
-  EXPECT_EQ(items.size(), 7u);
-  EXPECT_TRUE(std::count(items.begin(), items.end(), "xyz")) << real.out;
+  size_t items = 0;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+    items += item.exists() ? 1 : 0;
+  }
+  EXPECT_EQ(items, kCasePairs.size());
+  EXPECT_TRUE(std::filesystem::exists(folder + "/xyz")) << real.out;
+}
+
+class CaseDiskTest : public ::testing::TestWithParam<DiskKind> {};
+
+TEST_P(CaseDiskTest, NamesThatDifferOnlyInCaseAreForeseenAsTheDiskComparesThem) {
+  MountedDisk disk(GetParam(), kCasePairs);
+  SKIP_UNLESS_MOUNTED(disk);
+  ExpectCaseForeseen(disk.tree().root(), GetParam() != DiskKind::kNtfs);
+}
+
+// The same on the Samba share that scripts/test.sh starts, whose shares
+// ignore case ("caseless", as Windows does) and heed it ("cased").
+TEST(ShareCaseTest, NamesThatDifferOnlyInCaseAreForeseenAsTheShareComparesThem) {
+  struct Share {
+    const char* variable;
+    bool folds;
+  };
+  for (const Share share :
+       {Share{"HANKAKU_SMB_CASELESS", true}, Share{"HANKAKU_SMB_CASED", false}}) {
+    const char* root = std::getenv(share.variable);
+    if (root == nullptr) {
+      const char* why = std::getenv("HANKAKU_SMB_UNAVAILABLE");
+      GTEST_SKIP() << "no Samba share: "
+                   << (why != nullptr ? why : "scripts/test.sh starts one for the tests");
+    }
+    SCOPED_TRACE(share.variable);
+    const std::string folder = std::string(root) + "/case-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
+    for (const std::string& item : kCasePairs) {
+      if (item.ends_with('/')) {
+        ASSERT_EQ(mkdir((folder + "/" + item).c_str(), 0755), 0) << item;
+      } else {
+        WriteFileAt(AT_FDCWD, folder + "/" + item, item);
+      }
+    }
+    ExpectCaseForeseen(folder, share.folds);
+    std::filesystem::remove_all(folder);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, CaseDiskTest,
