@@ -18,13 +18,13 @@ namespace hankaku {
 
 PosixFileSystem::PosixFileSystem(size_t folder_budget, size_t kept_budget)
     : root_(&own_root_),
-      chain_(folder_budget, *root_),
       own_kept_(std::make_unique<PosixKeptFolders>(kept_budget)),
-      kept_(own_kept_.get()) {}
+      kept_(own_kept_.get()),
+      chain_(folder_budget, *root_, *kept_) {}
 
 PosixFileSystem::PosixFileSystem(size_t folder_budget, PosixFolderChain::Root& root,
                                  PosixKeptFolders& kept)
-    : root_(&root), chain_(folder_budget, root), kept_(&kept) {}
+    : root_(&root), kept_(&kept), chain_(folder_budget, root, kept) {}
 
 std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
   // Threads that would go beyond the budget between them would take the
@@ -49,9 +49,16 @@ PathSyntax PosixFileSystem::syntax() const {
                     /*name_limit_in_utf8=*/true};
 }
 
-int PosixFileSystem::KeptDescriptor(FolderRef in, std::u16string_view folder) const {
-  if (in.kept == kNotKept || !SameText(folder, in.path)) return -1;
-  return kept_->Descriptor(in.kept);
+PosixFileSystem::EnteredFolder::EnteredFolder(PosixKeptFolders& kept, FolderRef in)
+    : kept_(kept), in_(in), fd_(in.kept == kNotKept ? -1 : kept.Enter(in.kept)) {}
+
+PosixFileSystem::EnteredFolder::~EnteredFolder() {
+  if (in_.kept != kNotKept) kept_.Leave(in_.kept);
+}
+
+int PosixFileSystem::KeptDescriptor(const EnteredFolder& in, std::u16string_view folder) {
+  if (in.fd() < 0 || !SameText(folder, in.ref().path)) return -1;
+  return in.fd();
 }
 
 std::u16string_view PosixFileSystem::NameIn(FolderRef in, std::u16string_view path) {
@@ -62,6 +69,7 @@ std::u16string_view PosixFileSystem::NameIn(FolderRef in, std::u16string_view pa
 
 ListedFolder PosixFileSystem::ListFolder(const char16_t* path, FolderRef in,
                                          FolderVisitor& visitor) {
+  const EnteredFolder entered(*kept_, in);
   const std::u16string_view folder(path);
   bool reused = false;
   int fd;
@@ -70,7 +78,7 @@ ListedFolder PosixFileSystem::ListFolder(const char16_t* path, FolderRef in,
   // A folder of the kept folder `in` is opened by its name from there: the
   // chain is neither walked nor changed, and no copy is made to keep it.
   const std::u16string_view name = NameIn(in, folder);
-  if (const int in_fd = name.empty() ? -1 : kept_->Descriptor(in.kept); in_fd >= 0) {
+  if (const int in_fd = name.empty() ? -1 : entered.fd(); in_fd >= 0) {
     bytes_.clear();
     EncodeName(name, bytes_);
     fd = chain_.OpenFolder(in_fd, bytes_.c_str(), PosixFolderChain::OpenAs::kName);
@@ -78,7 +86,7 @@ ListedFolder PosixFileSystem::ListFolder(const char16_t* path, FolderRef in,
     own_fd = fd;
   } else {
     FsError error;
-    fd = FolderDescriptor({}, folder, reused, error);
+    fd = chain_.Descriptor(folder, reused, error);
     if (fd < 0) return {error};
   }
   const auto fail = [own_fd](int error) {
@@ -119,13 +127,14 @@ FsError PosixFileSystem::Rename(FolderRef in, const char16_t* from, const char16
   const std::u16string_view old_name(from + name_pos);
   const std::u16string_view new_name(to + name_pos);
   const size_t slash = name_pos - 1;
+  const EnteredFolder entered(*kept_, in);
   FsError error;
-  const int dir_fd = ParentDescriptor(in, std::u16string_view(from, name_pos), slash, error);
+  const int dir_fd = ParentDescriptor(entered, std::u16string_view(from, name_pos), slash, error);
   if (dir_fd < 0) return error;
   // The parent is the kept folder `in` or the last folder of the chain, so
   // no folder of the chain lies at or beneath the renamed item: every path
   // it holds stays true.
-  FolderDevice& device = DeviceOf(in, dir_fd);
+  FolderDevice& device = DeviceOf(entered, dir_fd);
   const MountKind& kind = KindOf(dir_fd, device);
   if (kind.windows_reads) {
     if (const FsError refusal = WindowsNameRefusal(new_name); refusal != FsError::kNone) {
@@ -143,11 +152,11 @@ FsError PosixFileSystem::Rename(FolderRef in, const char16_t* from, const char16
   return FsErrorFromErrno(result);
 }
 
-FolderDevice& PosixFileSystem::DeviceOf(FolderRef in, int dir_fd) {
-  if (in.kept == kNotKept || dir_fd != kept_->Descriptor(in.kept)) return chain_.LastDevice();
-  if (in.kept != kept_device_of_) {
+FolderDevice& PosixFileSystem::DeviceOf(const EnteredFolder& in, int dir_fd) {
+  if (in.fd() < 0 || dir_fd != in.fd()) return chain_.LastDevice();
+  if (in.ref().kept != kept_device_of_) {
     kept_device_ = {};
-    kept_device_of_ = in.kept;
+    kept_device_of_ = in.ref().kept;
   }
   return kept_device_;
 }
@@ -173,11 +182,12 @@ bool PosixFileSystem::FoldsCaseIn(FolderRef in, const char16_t* item, size_t nam
   if (name_pos == 0) return false;
   const std::u16string_view folder(item, name_pos);
   if (!case_folder_.empty() && folder == case_folder_) return case_folds_;
+  const EnteredFolder entered(*kept_, in);
   FsError error;
-  const int dir_fd = ParentDescriptor(in, folder, name_pos - 1, error);
+  const int dir_fd = ParentDescriptor(entered, folder, name_pos - 1, error);
   if (dir_fd < 0) return false;
   const std::optional<bool> folds =
-      FolderFoldsCase(dir_fd, KindOf(dir_fd, DeviceOf(in, dir_fd)), item + name_pos);
+      FolderFoldsCase(dir_fd, KindOf(dir_fd, DeviceOf(entered, dir_fd)), item + name_pos);
   // Not told: asked again of the folder's next item.
   if (!folds.has_value()) return false;
   case_folder_.assign(folder);
@@ -196,11 +206,12 @@ bool PosixFileSystem::OnOtherFileSystem(int dir_fd, const char* name) {
 FsError PosixFileSystem::CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
                                      size_t name_pos) {
   const std::u16string_view folder(from, name_pos);
+  const EnteredFolder entered(*kept_, in);
   FsError error;
-  const int dir_fd = ParentDescriptor(in, folder, name_pos - 1, error);
+  const int dir_fd = ParentDescriptor(entered, folder, name_pos - 1, error);
   if (dir_fd < 0) return error;
   // Where Windows reads the disk, its rules come first, as on Windows.
-  const MountKind& kind = KindOf(dir_fd, DeviceOf(in, dir_fd));
+  const MountKind& kind = KindOf(dir_fd, DeviceOf(entered, dir_fd));
   if (kind.windows_reads) {
     if (const FsError refusal = WindowsNameRefusal(to + name_pos); refusal != FsError::kNone) {
       return refusal;
@@ -224,9 +235,10 @@ FsError PosixFileSystem::CheckRename(FolderRef in, const char16_t* from, const c
 FsError PosixFileSystem::Exists(FolderRef in, const char16_t* path) {
   const std::u16string_view item(path);
   const size_t slash = item.rfind(u'/');
+  const EnteredFolder entered(*kept_, in);
   FsError error;
   const int dir_fd =
-      slash == std::u16string_view::npos ? AT_FDCWD : ParentDescriptor(in, item, slash, error);
+      slash == std::u16string_view::npos ? AT_FDCWD : ParentDescriptor(entered, item, slash, error);
   if (dir_fd == -1) return error;
   bytes_.clear();
   EncodeName(item.substr(slash + 1), bytes_);
@@ -235,14 +247,14 @@ FsError PosixFileSystem::Exists(FolderRef in, const char16_t* path) {
   return FsErrorFromErrno(errno);
 }
 
-int PosixFileSystem::ParentDescriptor(FolderRef in, std::u16string_view path, size_t slash,
-                                      FsError& error) {
+int PosixFileSystem::ParentDescriptor(const EnteredFolder& in, std::u16string_view path,
+                                      size_t slash, FsError& error) {
   bool reused;
   return FolderDescriptor(in, path.substr(0, slash == 0 ? 1 : slash), reused, error);
 }
 
-int PosixFileSystem::FolderDescriptor(FolderRef in, std::u16string_view folder, bool& reused,
-                                      FsError& error) {
+int PosixFileSystem::FolderDescriptor(const EnteredFolder& in, std::u16string_view folder,
+                                      bool& reused, FsError& error) {
   if (const int fd = KeptDescriptor(in, folder); fd >= 0) {
     reused = true;
     return fd;

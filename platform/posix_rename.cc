@@ -16,7 +16,13 @@ namespace {
 
 int CheckedRename(int dir_fd, const char* from, const char* to) {
   struct stat status;
-  if (fstatat(dir_fd, to, &status, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  // A missing item is reported before a taken name, as the kernel reports
+  // it: an undo tells by it a rename the run never made. Looked for only
+  // when the name is taken, which is rare.
+  if (fstatat(dir_fd, to, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    return fstatat(dir_fd, from, &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT ? ENOENT
+                                                                                       : EEXIST;
+  }
   if (errno != ENOENT) return errno;
   return renameat(dir_fd, from, dir_fd, to) == 0 ? 0 : errno;
 }

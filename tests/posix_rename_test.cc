@@ -177,6 +177,10 @@ TEST(PosixRenameTest, WhereHardLinksAreRefusedLearnsItOnceAndStillNeverReplaces)
     }
     ok = ok && RenameNoReplace(dir, "g0", "taken", device) == EEXIST &&
          RenameNoReplace(dir, "d1", "e1", device) == 0;
+    // A missing item is missing whether or not its new name is taken, as
+    // the kernel says: an undo tells a rename never made by it.
+    ok = ok && RenameNoReplace(dir, "missing", "taken", device) == ENOENT &&
+         RenameNoReplace(dir, "missing", "e0", device) == ENOENT;
     // Tried at the first file alone.
     ok = ok && g_link_calls - after_folder == 1 &&
          HardLinkRefusals().Contains(DeviceOf(share.mount()));

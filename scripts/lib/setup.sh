@@ -2,16 +2,20 @@
 # to standard error, so a script's standard output stays its own.
 
 # libicu-dev: the Unicode normaliser behind --nfc. bindfs: a FUSE file system
-# that refuses RENAME_NOREPLACE, for the platform tests. The disks of
-# tests/mounted_disk.cc: exfatprogs and exfat-fuse, dosfstools and fusefat,
-# ntfs-3g.
-HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest libicu-dev bindfs exfatprogs exfat-fuse
-  dosfstools fusefat ntfs-3g)
+# that refuses RENAME_NOREPLACE, for the platform tests. gettext: msgfmt for
+# the catalogs of the messages, xgettext for po/update.sh. locales: the
+# sources of ja_JP.UTF-8 and en_US.UTF-8, which the catalog tests make with
+# localedef. man-db: the manual pages rendered by the agreement test. The
+# disks of tests/mounted_disk.cc: exfatprogs and exfat-fuse, dosfstools and
+# fusefat, ntfs-3g.
+HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest libicu-dev bindfs gettext locales man-db
+  exfatprogs exfat-fuse dosfstools fusefat ntfs-3g)
 # libFuzzer and the sanitizer runtimes for clang.
 HANKAKU_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-# The Samba share of scripts/lib/samba.sh; smbclient to look at it by hand.
+# The Samba share of scripts/lib/samba.sh; smbclient to look at it by hand,
+# strace for the tests that count the calls made on it.
 # smbnetfs mounts through fuse (2), which bindfs uses too.
-HANKAKU_SAMBA_PACKAGES=(samba smbnetfs smbclient)
+HANKAKU_SAMBA_PACKAGES=(samba smbnetfs smbclient strace)
 # scripts/release.sh: the cross compiler, dpkg-shlibdeps and file for CPack's
 # Debian package, git for the source, Debian's python3 for the zip.
 HANKAKU_RELEASE_PACKAGES=(g++-mingw-w64-i686 dpkg-dev file git python3)
