@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/posix_rename.h"
 #include "tests/cli_process.h"
 #include "tests/mounted_disk.h"
+#include "tests/test_text.h"
 
 namespace hankaku {
 namespace {
@@ -48,6 +50,65 @@ std::string DiskName(const ::testing::TestParamInfo<DiskKind>& info) {
   std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
   return name;
 }
+
+// hankaku-cli with `options` on `folder`, which the output shows as "R".
+CliResult RunOn(const std::string& folder, std::vector<std::string> options = {}) {
+  options.push_back(folder);
+  CliResult result = RunCli(options);
+  ReplaceAll(result.out, folder, "R");
+  ReplaceAll(result.err, folder, "R");
+  return result;
+}
+
+// The paths beneath `folder`, relative and sorted; a folder's ends in '/'.
+Lines ItemsOf(const std::string& folder) {
+  Lines items;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string path = item.path().string().substr(folder.size() + 1);
+    if (item.is_directory()) path += '/';
+    items.push_back(path);
+  }
+  return Sorted(items);
+}
+
+// A folder of this test's own on the Samba share that scripts/test.sh
+// starts, named by the variable `share`, holding `items` made through the
+// share, as a user makes them; removed at the end.
+class ShareFolder {
+ public:
+  ShareFolder(const char* share, const Lines& items) {
+    const char* root = std::getenv(share);
+    if (root == nullptr) {
+      const char* why = std::getenv("HANKAKU_SMB_UNAVAILABLE");
+      refusal_ = std::string("no Samba share: ") +
+                 (why != nullptr ? why : "scripts/test.sh starts one for the tests");
+      return;
+    }
+    path_ = std::string(root) + "/test-" + std::to_string(getpid());
+    if (mkdir(path_.c_str(), 0755) != 0) throw std::runtime_error("cannot make " + path_);
+    for (const std::string& item : items) {
+      if (item.ends_with('/')) {
+        if (mkdir((path_ + "/" + item).c_str(), 0755) != 0) {
+          throw std::runtime_error("cannot make " + item);
+        }
+      } else {
+        WriteFileAt(AT_FDCWD, path_ + "/" + item, item);
+      }
+    }
+  }
+  ~ShareFolder() {
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  ShareFolder(const ShareFolder&) = delete;
+  ShareFolder& operator=(const ShareFolder&) = delete;
+
+  const std::string& refusal() const { return refusal_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string refusal_;
+  std::string path_;
+};
 
 #define SKIP_UNLESS_MOUNTED(disk) \
   if (!(disk).mounted()) GTEST_SKIP() << MountedDisk::NameOf(GetParam()) << ": " << (disk).refusal()
@@ -130,29 +191,36 @@ class WindowsDiskTest : public ::testing::TestWithParam<DiskKind> {};
 // dry run must foresee every refusal the run meets, and both say "name not
 // allowed", the Windows build's words, not the driver's ("no such file or
 // folder" for a quote on exfat-fuse).
-TEST_P(WindowsDiskTest, NamesWindowsRefusesAreNeitherMadeNorPredictedToBe) {
-  MountedDisk disk(GetParam(), {"a＂b", "ＣＯＮ", "ｎｕｌ．ｔｘｔ", "ｘ．", "ｙ　", "ｌｐｔ１",
-                                "ｏｋ．ｔｘｔ", "ＡＵＸ/", "ＡＵＸ/ｉｎｓｉｄｅ"});
-  SKIP_UNLESS_MOUNTED(disk);
-  const TempTree& tree = disk.tree();
-  const Lines before = tree.Items();
+const Lines kWindowsRefuses = {"a＂b",         "ＣＯＮ",  "ｎｕｌ．ｔｘｔ",
+                               "ｘ．",         "ｙ　",    "ｌｐｔ１",
+                               "ｏｋ．ｔｘｔ", "ＡＵＸ/", "ＡＵＸ/ｉｎｓｉｄｅ"};
+
+// The dry run and the run on `folder`, which holds kWindowsRefuses.
+void ExpectWindowsRulesForeseen(const std::string& folder) {
+  const Lines before = ItemsOf(folder);
   const Lines expected = Sorted(
       {"'R/a＂b' to 'R/a\"b': name not allowed", "'R/ＣＯＮ' to 'R/CON': name not allowed",
        "'R/ｎｕｌ．ｔｘｔ' to 'R/nul.txt': name not allowed",
        "'R/ｘ．' to 'R/x.': name not allowed", "'R/ｙ　' to 'R/y ': name not allowed",
        "'R/ｌｐｔ１' to 'R/lpt1': name not allowed", "'R/ＡＵＸ' to 'R/AUX': name not allowed"});
 
-  const CliResult dry = RunCliOn(tree, {"--dry-run"});
+  const CliResult dry = RunOn(folder, {"--dry-run"});
   EXPECT_EQ(dry.status, 1);
   EXPECT_EQ(Failures(dry.err), expected);
-  EXPECT_EQ(tree.Items(), before);
+  EXPECT_EQ(ItemsOf(folder), before);
 
-  const CliResult real = RunCliOn(tree);
+  const CliResult real = RunOn(folder);
   EXPECT_EQ(real.status, 1);
   EXPECT_EQ(Failures(real.err), expected);
   EXPECT_EQ(real.out, dry.out);
-  EXPECT_EQ(tree.Items(), Sorted({"a＂b", "ＣＯＮ", "ｎｕｌ．ｔｘｔ", "ｘ．", "ｙ　", "ｌｐｔ１",
-                                  "ok.txt", "ＡＵＸ/", "ＡＵＸ/inside"}));
+  EXPECT_EQ(ItemsOf(folder), Sorted({"a＂b", "ＣＯＮ", "ｎｕｌ．ｔｘｔ", "ｘ．", "ｙ　", "ｌｐｔ１",
+                                     "ok.txt", "ＡＵＸ/", "ＡＵＸ/inside"}));
+}
+
+TEST_P(WindowsDiskTest, NamesWindowsRefusesAreNeitherMadeNorPredictedToBe) {
+  MountedDisk disk(GetParam(), kWindowsRefuses);
+  SKIP_UNLESS_MOUNTED(disk);
+  ExpectWindowsRulesForeseen(disk.tree().root());
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, WindowsDiskTest,
@@ -181,11 +249,7 @@ void ExpectCaseForeseen(const std::string& folder, bool folds) {
   for (const std::string& failure : failures) {
     EXPECT_TRUE(failure.ends_with(": already exists")) << failure;
   }
-  size_t items = 0;
-  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
-    items += item.exists() ? 1 : 0;
-  }
-  EXPECT_EQ(items, kCasePairs.size());
+  EXPECT_EQ(ItemsOf(folder).size(), kCasePairs.size());
   EXPECT_TRUE(std::filesystem::exists(folder + "/xyz")) << real.out;
 }
 
@@ -197,6 +261,11 @@ TEST_P(CaseDiskTest, NamesThatDifferOnlyInCaseAreForeseenAsTheDiskComparesThem) 
   ExpectCaseForeseen(disk.tree().root(), GetParam() != DiskKind::kNtfs);
 }
 
+INSTANTIATE_TEST_SUITE_P(Disks, CaseDiskTest,
+                         ::testing::Values(DiskKind::kExfat, DiskKind::kFat, DiskKind::kNtfs,
+                                           DiskKind::kExt4Casefold),
+                         DiskName);
+
 // The same on the Samba share that scripts/test.sh starts, whose shares
 // ignore case ("caseless", as Windows does) and heed it ("cased").
 TEST(ShareCaseTest, NamesThatDifferOnlyInCaseAreForeseenAsTheShareComparesThem) {
@@ -206,31 +275,20 @@ TEST(ShareCaseTest, NamesThatDifferOnlyInCaseAreForeseenAsTheShareComparesThem) 
   };
   for (const Share share :
        {Share{"HANKAKU_SMB_CASELESS", true}, Share{"HANKAKU_SMB_CASED", false}}) {
-    const char* root = std::getenv(share.variable);
-    if (root == nullptr) {
-      const char* why = std::getenv("HANKAKU_SMB_UNAVAILABLE");
-      GTEST_SKIP() << "no Samba share: "
-                   << (why != nullptr ? why : "scripts/test.sh starts one for the tests");
-    }
     SCOPED_TRACE(share.variable);
-    const std::string folder = std::string(root) + "/case-" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
-    for (const std::string& item : kCasePairs) {
-      if (item.ends_with('/')) {
-        ASSERT_EQ(mkdir((folder + "/" + item).c_str(), 0755), 0) << item;
-      } else {
-        WriteFileAt(AT_FDCWD, folder + "/" + item, item);
-      }
-    }
-    ExpectCaseForeseen(folder, share.folds);
-    std::filesystem::remove_all(folder);
+    const ShareFolder folder(share.variable, kCasePairs);
+    if (!folder.refusal().empty()) GTEST_SKIP() << folder.refusal();
+    ExpectCaseForeseen(folder.path(), share.folds);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Disks, CaseDiskTest,
-                         ::testing::Values(DiskKind::kExfat, DiskKind::kFat, DiskKind::kNtfs,
-                                           DiskKind::kExt4Casefold),
-                         DiskName);
+// Windows' name rules on a share too: a Windows server refuses those
+// names, and Samba maps them to others, which Windows shows mangled.
+TEST(ShareNameRulesTest, NamesWindowsRefusesAreNeitherMadeNorPredictedToBe) {
+  const ShareFolder folder("HANKAKU_SMB_CASELESS", kWindowsRefuses);
+  if (!folder.refusal().empty()) GTEST_SKIP() << folder.refusal();
+  ExpectWindowsRulesForeseen(folder.path());
+}
 
 // On an overlay without redirects (as container engines mount one), a
 // folder the image holds cannot be renamed: Linux says "invalid
