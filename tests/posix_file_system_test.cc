@@ -242,7 +242,7 @@ TEST(PosixFileSystemTest, TheFolderBudgetLeavesRoomForTheDescriptorsHeld) {
     for (size_t i = 0; i < 2 * held; ++i) fds.push_back(dup(STDERR_FILENO));
     for (size_t i = 0; i < fds.size(); i += 2) close(fds[i]);
     ASSERT_EQ(open_below_limit(), open_before + held);
-    EXPECT_EQ(PosixFileSystem::DefaultFolderBudget(), left - held);
+    EXPECT_EQ(DefaultFolderBudget(), left - held);
     for (size_t i = 1; i < fds.size(); i += 2) close(fds[i]);
   }
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -262,7 +262,7 @@ TEST(PosixFileSystemTest, AKeptFolderIsWorkedInThroughItsDescriptorUntilReleased
       void Visit(const FolderItem&) override {}
     } ignore;
     const size_t open_before = OpenDescriptors();
-    PosixFileSystem fs(PosixFileSystem::DefaultFolderBudget(), kept_budget);
+    PosixFileSystem fs(DefaultFolderBudget(), kept_budget);
     const std::u16string folder = Utf16(tree.Path("a"));
     ASSERT_EQ(fs.ListFolder(folder.c_str(), ignore), FsError::kNone);
     const KeptFolder kept = fs.KeepListedFolder();
@@ -303,7 +303,7 @@ TEST(PosixFileSystemTest, AKeptFolderLooksUpItsDeviceOnceForAllItsRenames) {
   struct Ignore final : FolderVisitor {
     void Visit(const FolderItem&) override {}
   } ignore;
-  PosixFileSystem fs(PosixFileSystem::DefaultFolderBudget(), 4);
+  PosixFileSystem fs(DefaultFolderBudget(), 4);
   const std::u16string folder = Utf16(share.mount() + "/f");
   ASSERT_EQ(fs.ListFolder(folder.c_str(), ignore), FsError::kNone);
   const KeptFolder kept = fs.KeepListedFolder();
@@ -346,7 +346,7 @@ TEST(PosixFileSystemTest, AFolderInAKeptFolderIsListedThroughIt) {
     tree.Folder("a/b");
     tree.File("a/b/ｆ");
     CountItems count;
-    PosixFileSystem fs(PosixFileSystem::DefaultFolderBudget(), c.kept_budget);
+    PosixFileSystem fs(DefaultFolderBudget(), c.kept_budget);
     const std::u16string a = Utf16(tree.Path("a"));
     ASSERT_EQ(fs.ListFolder(a.c_str(), count), FsError::kNone);
     const KeptFolder kept_a = fs.KeepListedFolder();
