@@ -43,6 +43,24 @@ delayed_link_start() {
   for _ in $(seq 50); do [ -s "$link_dir/wirefilter.pid" ] && break; sleep 0.1; done
 }
 
+# delayed_link_detour PORT: a way to 127.0.0.1:PORT of this namespace that
+# goes over the link and back, for a server that listens on the loopback
+# address alone: socat takes each connection on 127.0.0.1 at a free port of
+# this namespace, which it sets LINK_DETOUR_PORT to, and carries it from the
+# client's namespace to the server's, where a second socat carries it back
+# to PORT. The two socats add far less than the link's delay.
+delayed_link_detour() {
+  local target=$1 here=/proc/$$/ns/net
+  LINK_DETOUR_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  ip netns exec "$LINK_SERVER" socat "TCP-LISTEN:$target,bind=$LINK_SERVER_ADDRESS,fork,reuseaddr" \
+    "EXEC:nsenter --net=$here socat STDIO TCP\:127.0.0.1\:$target" &
+  echo $! >"$link_dir/detour-server.pid"
+  socat "TCP-LISTEN:$LINK_DETOUR_PORT,bind=127.0.0.1,fork,reuseaddr" \
+    "EXEC:ip netns exec $LINK_CLIENT socat STDIO TCP\:$LINK_SERVER_ADDRESS\:$target" &
+  echo $! >"$link_dir/detour-client.pid"
+  for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$LINK_DETOUR_PORT") 2>/dev/null && break; sleep 0.1; done
+}
+
 # The median round trip over the link in milliseconds, as a UDP echo sees it.
 delayed_link_round_trip() {
   local port=7777 server
@@ -58,16 +76,17 @@ delayed_link_round_trip() {
 delayed_link_stop() {
   local pid_file ns pids=()
   [ -n "$link_dir" ] || return 0
-  for pid_file in "$link_dir"/wirefilter.pid "$link_dir"/client.pid "$link_dir"/server.pid; do
-    [ -s "$pid_file" ] && pids+=("$(cat "$pid_file")")
+  for pid_file in "$link_dir"/detour-*.pid "$link_dir"/wirefilter.pid "$link_dir"/client.pid \
+    "$link_dir"/server.pid; do
+    if [ -s "$pid_file" ]; then pids+=("$(cat "$pid_file")"); fi
   done
   if [ ${#pids[@]} -gt 0 ]; then
-    kill "${pids[@]}" 2>/dev/null
+    kill "${pids[@]}" 2>/dev/null || true
     # Gone before their namespaces and sockets are.
     for _ in $(seq 50); do kill -0 "${pids[@]}" 2>/dev/null || break; sleep 0.1; done
   fi
   for ns in $LINK_CLIENT $LINK_SERVER; do
-    [ -e "/run/netns/$ns" ] && ip netns del "$ns"
+    if [ -e "/run/netns/$ns" ]; then ip netns del "$ns"; fi
   done
   link_dir=
 }

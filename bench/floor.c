@@ -110,9 +110,21 @@ static int is_folder(int dir, struct dirent64* item) {
  * renames then go straight to what replaces nothing without it, a hard link
  * and a removal, or for a folder a rename after a look-up. */
 static atomic_int refused;
+/* Set once a file system has refused a hard link as well (as smbnetfs
+ * does): a file is then renamed after a look-up too. */
+static atomic_int links_refused;
+
+static int refuses_links(int error) {
+  return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK ||
+         error == ENOSYS;
+}
 
 static int rename_without_flag(int dir, const char* from, const char* to, int is_folder) {
-  if (!is_folder) return linkat(dir, from, dir, to, 0) == 0 ? unlinkat(dir, from, 0) : -1;
+  if (!is_folder && !links_refused) {
+    if (linkat(dir, from, dir, to, 0) == 0) return unlinkat(dir, from, 0);
+    if (!refuses_links(errno)) return -1;
+    links_refused = 1;
+  }
   struct stat status;
   return fstatat(dir, to, &status, AT_SYMLINK_NOFOLLOW) == 0 ? -1 : renameat(dir, from, dir, to);
 }

@@ -39,7 +39,11 @@ class Shape:
     names: str = "mixed"  # a key of NAME_PARTS
     converts: float = 0.5  # share of names holding something that converts
     near: float = 0.7  # share of items made near a recent folder: higher nests deeper
-    most: int = 0  # most entries a folder takes once the widest is filled; 0 for no bound
+    # Folders of folders level by level ("13,20": 13 folders of 20 each), the
+    # files spread over the deepest, at most `most` in each (0 for no bound);
+    # the other fields but names and converts then do not apply.
+    fanout: str = ""
+    most: int = 0
 
 
 # The shapes the benchmarks name: name → (description, shape).
@@ -57,9 +61,9 @@ PRESETS = {
              Shape(depth=40, near=0.95, folders=0.10, names="short", wide=0.05)),
     "slim-wide": ("make_tree.py's own with 2% in the widest folder (145 entries of 5,000)",
                   Shape(wide=0.02)),
-    "narrow-folders": ("no wide folder, 5.2% folders (275 at 5,000 entries), at most 25 "
-                       "entries in each, 40 levels",
-                       Shape(wide=0.0, folders=0.052, most=25, depth=40)),
+    "narrow-folders": ("13 folders of 20 folders each, the files spread over those 260, "
+                       "at most 25 entries in a folder",
+                       Shape(fanout="13,20", most=25)),
     "few-converts": ("make_tree.py's own with 5% of the names converting",
                      Shape(converts=0.05)),
 }
@@ -92,6 +96,8 @@ def make_name(rng, index, is_folder, shape):
 
 def write_tree(root, entries, seed, shape=Shape()):
     """Makes the tree at `root`; returns its Counts."""
+    if shape.fanout:
+        return write_fanned_tree(root, entries, seed, shape)
     rng = random.Random(seed)
     made = Counts()
     os.makedirs(root)
@@ -124,25 +130,45 @@ def write_tree(root, entries, seed, shape=Shape()):
     for _ in range(wide_entries):
         add(wide, False)
     for _ in range(entries - wide_entries - 1):
-        parent = choose_parent(rng, shape, counts, folders, recent)
-        is_folder = rng.random() < shape.folders
-        # The last item the last open folder takes is a folder, so that
-        # bounded folders never run out.
-        add(parent, is_folder or (len(folders) == 1 and counts[parent] + 1 == shape.most))
+        parent = rng.choice(recent if rng.random() < shape.near else folders)
+        add(parent, rng.random() < shape.folders)
     return made
 
 
-def choose_parent(rng, shape, counts, folders, recent):
-    """A folder for the next item; one that holds `shape.most` entries is
-    dropped from the choice. Unbounded, it draws as it always has, so that
-    a seed gives the same tree."""
-    while True:
-        parent = rng.choice(recent if recent and rng.random() < shape.near else folders)
-        if not shape.most or counts[parent] < shape.most:
-            return parent
-        folders.remove(parent)
-        if parent in recent:
-            recent.remove(parent)
+def write_fanned_tree(root, entries, seed, shape):
+    """The tree of `shape.fanout`, each file in a deepest folder drawn from
+    those not yet holding `shape.most`."""
+    rng = random.Random(seed)
+    made = Counts()
+    os.makedirs(root)
+    counts = {}
+
+    def add(parent, is_folder):
+        name, converts = make_name(rng, counts.get(parent, 0), is_folder, shape)
+        counts[parent] = counts.get(parent, 0) + 1
+        made.entries += 1
+        made.folders += is_folder
+        made.converting += converts
+        path = os.path.join(parent, name)
+        if is_folder:
+            os.mkdir(path)
+        else:
+            os.close(os.open(path, os.O_CREAT | os.O_WRONLY, 0o644))
+        return path
+
+    level = [root]
+    for width in (int(part) for part in shape.fanout.split(",")):
+        level = [add(parent, True) for parent in level for _ in range(width)]
+    open_folders = list(level)
+    while made.entries < entries:
+        if not open_folders:
+            raise SystemExit("make_tree: %d entries do not fit in folders of %d" % (
+                entries, shape.most))
+        parent = rng.choice(open_folders)
+        add(parent, False)
+        if counts[parent] == shape.most:
+            open_folders.remove(parent)
+    return made
 
 
 def main():

@@ -20,7 +20,8 @@
 # network namespace of its own, behind a link delayed by LINK_DELAY_MS
 # milliseconds each way (1 unless set: a round trip of 2 ms) to a second
 # namespace, whose ssh the sshfs uses (bench/delayed_link.sh); both
-# namespaces go at the end too.
+# namespaces go at the end too. The delayed-smb suite starts the Samba share
+# of scripts/lib/samba.sh and reaches it over the same link.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
@@ -29,6 +30,7 @@ args=()
 baseline=
 share=false
 delayed=false
+delayed_smb=false
 while [ $# -gt 0 ]; do
   case "$1" in
     --baseline)
@@ -38,6 +40,7 @@ while [ $# -gt 0 ]; do
       ;;
     share) share=true ;;
     delayed-sshfs) delayed=true ;;
+    delayed-smb) delayed_smb=true ;;
   esac
   args+=("$1")
   shift
@@ -45,7 +48,8 @@ done
 
 packages=("${HANKAKU_NATIVE_PACKAGES[@]}" python3 rename time libbenchmark-dev util-linux)
 if $share || $delayed; then packages+=(openssh-server openssh-client sshfs fuse3); fi
-if $delayed; then packages+=(vde2 iproute2); fi
+if $delayed || $delayed_smb; then packages+=(vde2 iproute2); fi
+if $delayed_smb; then packages+=("${HANKAKU_SAMBA_PACKAGES[@]}" socat); fi
 hankaku_install_packages "${packages[@]}"
 hankaku_build native
 out=build/native/bench
@@ -69,14 +73,19 @@ fi
 scratch=${BENCH_DIR:-/dev/shm/hankaku-bench}
 disk=${BENCH_DISK_DIR:-/var/tmp/hankaku-bench}
 source bench/delayed_link.sh
+source scripts/lib/samba.sh
 share_dirs=()
+samba=
 cleanup() {
+  # Everything is tried, whatever has already gone.
+  set +e
   local dir
   for dir in "${share_dirs[@]}"; do
     mountpoint -q "$dir/mount" && fusermount3 -u "$dir/mount"
     [ -s "$dir/sshd.pid" ] && kill "$(cat "$dir/sshd.pid")"
     rm -rf "$dir"
   done
+  [ -z "$samba" ] || hankaku_samba_stop "$samba"
   delayed_link_stop
   rm -rf "$scratch" "$disk"
 }
@@ -121,10 +130,15 @@ if $share; then
   args+=(--share-backing "$share_dir/files" --share-mount "$share_dir/mount" --sshfs "$sshfs_args")
 fi
 
-if $delayed; then
+if $delayed || $delayed_smb; then
   delay=${LINK_DELAY_MS:-1}
   mkdir -p "$scratch"
   delayed_link_start "$(mktemp -d "$scratch/link-XXXXXX")" "$delay"
+  round_trip=$(delayed_link_round_trip)
+  args+=(--delayed-link "a link of $delay ms each way (a round trip of $round_trip ms measured)")
+fi
+
+if $delayed; then
   # The namespace is the sshd's alone: any port is free there (but 22,
   # which known_hosts would name otherwise).
   start_share "$LINK_SERVER_ADDRESS" 2222 ip netns exec "$LINK_SERVER"
@@ -132,10 +146,19 @@ if $delayed; then
   # ssh goes into the client's.
   printf '#!/bin/sh\nexec ip netns exec %s ssh "$@"\n' "$LINK_CLIENT" >"$share_dir/ssh"
   chmod +x "$share_dir/ssh"
-  round_trip=$(delayed_link_round_trip)
   args+=(--delayed-backing "$share_dir/files" --delayed-mount "$share_dir/mount"
-    --delayed-sshfs "-o ssh_command=$share_dir/ssh $sshfs_args"
-    --delayed-link "a link of $delay ms each way (a round trip of $round_trip ms measured)")
+    --delayed-sshfs "-o ssh_command=$share_dir/ssh $sshfs_args")
+fi
+
+if $delayed_smb; then
+  samba=$(mktemp -d "$scratch/samba-XXXXXX")
+  hankaku_samba_start "$samba"
+  # smbd listens on 127.0.0.1 alone: smbnetfs is sent to it the long way, by
+  # a server name of 127.0.0.1 and the detour's port in place of smbd's.
+  server=${HANKAKU_SMB_CASELESS%/caseless}
+  delayed_link_detour "${server##*:}"
+  args+=(--smb-backing "$HANKAKU_SMB_CASELESS_DATA" --smb-user "$HANKAKU_SMB_USER"
+    --smb-mount "${server%:*}:$LINK_DETOUR_PORT/caseless")
 fi
 
 # hankaku-cli keeps a journal of each run; these go beside the trees, not

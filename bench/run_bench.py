@@ -21,6 +21,8 @@ Suites (--suite, any number of them):
                  shim as on an office link and a VPN (--link-latency-us)
   delayed-sshfs  the same tools on sshfs behind a delayed link, which run.sh
                  makes between two network namespaces of its own
+  delayed-smb    the same tools on the Samba share of scripts/lib/samba.sh
+                 behind that link
   one-thread     hankaku-cli --jobs 1 against the single-thread floor on the
                  trees of many small folders
   memory         hankaku-cli's peak memory per entry from 1,000,000 to
@@ -168,6 +170,9 @@ class Copies:
     def clear(self, count):
         in_parallel(["rm -rf '%s'" % self.copy(i) for i in range(count)])
 
+    def close(self):
+        """Called once the runs are done, or one has failed."""
+
 
 def measure(name, copies, runs, commands, prefix=(), same_tree=True):
     """Runs every command `runs` times on fresh copies; returns the results.
@@ -284,6 +289,10 @@ class ShareCopies(Copies):
     def end(self, index):
         subprocess.run(["fusermount3", "-u", self.mount], check=True)
 
+    def close(self):
+        if os.path.ismount(self.mount):
+            subprocess.run(["fusermount3", "-u", self.mount])
+
 
 def suite_share(args, threads):
     """hankaku-cli on the sshfs share, and the same run on tmpfs for its output."""
@@ -319,8 +328,7 @@ def suite_share(args, threads):
                 raise SystemExit("share: %s printed or left something else than on tmpfs" % tool)
         lines = len(outputs[next(iter(cli_tools)), "share"].splitlines())
     finally:
-        if os.path.ismount(share.mount):
-            subprocess.run(["fusermount3", "-u", share.mount])
+        share.close()
     print(engine_table("sshfs on the loopback address: %d entries" % args.small_entries, results,
                        "Shape: %s. Every hankaku-cli printed the same %d lines and left the same "
                        "tree as on tmpfs." % (description, lines)), flush=True)
@@ -355,12 +363,12 @@ def link_table(title, results, note):
     return "\n".join(lines)
 
 
-def link_trees(args):
+def link_trees(args, entries):
     """Each shape of the slow links' trees: its name, description and
     pristine copy on tmpfs, made in turn and removed after use."""
     for shape_name in suite_shapes(args, LINK_SHAPES):
         description, shape = SHAPES[shape_name]
-        pristine = pristine_tree(args, args.dir, args.link_entries, shape, args.link_seed)
+        pristine = pristine_tree(args, args.dir, entries, shape, args.link_seed)
         yield shape_name, description, pristine
         in_parallel(["rm -rf '%s'" % pristine])
 
@@ -368,7 +376,7 @@ def link_trees(args):
 def suite_slow_link(args, _threads):
     """Every call delayed by the shim, at each of --link-latency-us."""
     tools = link_tools(args)
-    for shape_name, description, pristine in link_trees(args):
+    for shape_name, description, pristine in link_trees(args, args.link_entries):
         for us in args.link_latency_us:
             prefix = ["env", "LD_PRELOAD=" + args.shim, "HANKAKU_LATENCY_US=%d" % us]
             results = measure(shape_name, Copies(pristine, args.dir), args.runs, tools, prefix)
@@ -377,20 +385,50 @@ def suite_slow_link(args, _threads):
                 "Shape: %s." % description), flush=True)
 
 
+class SmbCopies(Copies):
+    """Copies made in the Samba share's folder on the server's side, given to
+    the user smbd serves them as; the tools reach them through the mount."""
+
+    def __init__(self, pristine, backing, mount, user):
+        super().__init__(pristine, backing)
+        self.mount, self.user = mount, user
+
+    def prepare(self, count):
+        super().prepare(count)
+        in_parallel(["chown -R '%s' '%s'" % (self.user, self.copy(i)) for i in range(count)])
+
+    def begin(self, index):
+        return os.path.join(self.mount, "run%d" % index)
+
+
+def behind_link(args, share, entries, make_copies, note):
+    """The slow links' tools on each of their trees on a share behind run.sh's
+    delayed link; `make_copies` gives the share's Copies of a pristine tree."""
+    tools = link_tools(args)
+    for shape_name, description, pristine in link_trees(args, entries):
+        copies = make_copies(pristine)
+        try:
+            results = measure(shape_name, copies, args.runs, tools)
+        finally:
+            copies.close()
+        print(link_table("%s, %s behind %s: %d entries, seed %d" % (
+            shape_name, share, args.delayed_link, entries, args.link_seed), results,
+            "Shape: %s. %s" % (description, note)), flush=True)
+
+
 def suite_delayed_sshfs(args, _threads):
     """sshfs to an sshd behind run.sh's delayed link."""
-    tools = link_tools(args)
-    for shape_name, description, pristine in link_trees(args):
-        share = ShareCopies(pristine, args.delayed_backing, args.delayed_mount,
-                            args.delayed_sshfs)
-        try:
-            results = measure(shape_name, share, args.runs, tools)
-        finally:
-            if os.path.ismount(share.mount):
-                subprocess.run(["fusermount3", "-u", share.mount])
-        print(link_table("%s, sshfs behind %s: %d entries, seed %d" % (
-            shape_name, args.delayed_link, args.link_entries, args.link_seed), results,
-            "Shape: %s. Mounted afresh for each run." % description), flush=True)
+    behind_link(args, "sshfs", args.link_entries, lambda pristine: ShareCopies(
+        pristine, args.delayed_backing, args.delayed_mount, args.delayed_sshfs),
+        "Mounted afresh for each run.")
+
+
+def suite_delayed_smb(args, _threads):
+    """The Samba share of scripts/lib/samba.sh, reached over run.sh's delayed
+    link."""
+    behind_link(args, "the Samba share (smbnetfs)", args.smb_entries, lambda pristine: SmbCopies(
+        pristine, args.smb_backing, args.smb_mount, args.smb_user),
+        "One mount for all runs; smbd on 127.0.0.1, reached through the link and back.")
 
 
 def suite_one_thread(args, _threads):
@@ -499,7 +537,8 @@ def scaling(args, command):
 
 SUITES = {"peers": suite_peers, "local": suite_local, "latency": suite_latency,
           "two-cpus": suite_two_cpus, "share": suite_share, "slow-link": suite_slow_link,
-          "delayed-sshfs": suite_delayed_sshfs, "one-thread": suite_one_thread,
+          "delayed-sshfs": suite_delayed_sshfs, "delayed-smb": suite_delayed_smb,
+          "one-thread": suite_one_thread,
           "memory": suite_memory}
 
 
@@ -523,6 +562,9 @@ def main():
                         help="slow-link: the delays per call")
     parser.add_argument("--link-entries", type=int, default=5000,
                         help="entries of the slow links' trees")
+    parser.add_argument("--smb-entries", type=int, default=300,
+                        help="entries of the delayed-smb suite's trees: smbnetfs makes one "
+                             "call at a time")
     parser.add_argument("--link-seed", type=int, default=7)
     parser.add_argument("--floor-threads", type=int, nargs="+", default=[12, 32, 64, 128],
                         help="slow links: the parallel floor's thread counts")
@@ -541,10 +583,13 @@ def main():
     parser.add_argument("--share-mount", help="share: where sshfs mounts the share")
     parser.add_argument("--share-backing", help="share: the server's folder behind the share")
     parser.add_argument("--sshfs", help="share: sshfs's arguments before the mount point")
-    parser.add_argument("--delayed-link", help="delayed-sshfs: what the link is, for the titles")
+    parser.add_argument("--delayed-link", help="delayed suites: what the link is, for the titles")
     parser.add_argument("--delayed-mount", help="delayed-sshfs: where sshfs mounts the share")
     parser.add_argument("--delayed-backing", help="delayed-sshfs: the server's folder")
     parser.add_argument("--delayed-sshfs", help="delayed-sshfs: sshfs's arguments")
+    parser.add_argument("--smb-mount", help="delayed-smb: the share's folder, reached over the link")
+    parser.add_argument("--smb-backing", help="delayed-smb: the same folder on the server's side")
+    parser.add_argument("--smb-user", help="delayed-smb: the user smbd serves the files as")
     args = parser.parse_args()
     for tool in ("cli", "baseline_cli", "floor", "shim"):  # some runs are from another folder
         if getattr(args, tool):
