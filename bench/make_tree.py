@@ -94,35 +94,49 @@ def make_name(rng, index, is_folder, shape):
     return glue.join(parts) + "#" + str(index) + extension, converts
 
 
+class Writer:
+    """Makes the items of a tree, with names drawn for their folders, and
+    counts them."""
+
+    def __init__(self, root, seed, shape):
+        os.makedirs(root)
+        self.rng, self.shape = random.Random(seed), shape
+        self.counts = {}  # entries made so far in each folder
+        self.made = Counts()
+
+    def add(self, parent, is_folder):
+        index = self.counts.get(parent, 0)
+        name, converts = make_name(self.rng, index, is_folder, self.shape)
+        self.counts[parent] = index + 1
+        self.made.entries += 1
+        self.made.folders += is_folder
+        self.made.converting += converts
+        path = os.path.join(parent, name)
+        if is_folder:
+            os.mkdir(path)
+        else:
+            os.close(os.open(path, os.O_CREAT | os.O_WRONLY, 0o644))
+        return path
+
+
 def write_tree(root, entries, seed, shape=Shape()):
     """Makes the tree at `root`; returns its Counts."""
+    writer = Writer(root, seed, shape)
     if shape.fanout:
-        return write_fanned_tree(root, entries, seed, shape)
-    rng = random.Random(seed)
-    made = Counts()
-    os.makedirs(root)
-    counts = {root: 0}  # entries made so far in each folder
+        return write_fanned_tree(writer, root, entries)
+    rng = writer.rng
     depth = {root: 0}  # the root's items are at depth 1
     folders = [root]  # those that may hold another folder
     recent = [root]  # recently made ones: items land near them, so the tree gets deep
 
     def add(parent, is_folder):
-        name, converts = make_name(rng, counts[parent], is_folder, shape)
-        counts[parent] += 1
-        made.entries += 1
-        made.folders += is_folder
-        made.converting += converts
-        path = os.path.join(parent, name)
+        path = writer.add(parent, is_folder)
         if is_folder:
-            os.mkdir(path)
-            counts[path] = 0
             depth[path] = depth[parent] + 1
             if depth[path] < shape.depth:
                 folders.append(path)
                 recent.append(path)
                 del recent[:-40]
-        else:
-            os.close(os.open(path, os.O_CREAT | os.O_WRONLY, 0o644))
         return path
 
     wide = add(root, True)
@@ -132,43 +146,26 @@ def write_tree(root, entries, seed, shape=Shape()):
     for _ in range(entries - wide_entries - 1):
         parent = rng.choice(recent if rng.random() < shape.near else folders)
         add(parent, rng.random() < shape.folders)
-    return made
+    return writer.made
 
 
-def write_fanned_tree(root, entries, seed, shape):
+def write_fanned_tree(writer, root, entries):
     """The tree of `shape.fanout`, each file in a deepest folder drawn from
     those not yet holding `shape.most`."""
-    rng = random.Random(seed)
-    made = Counts()
-    os.makedirs(root)
-    counts = {}
-
-    def add(parent, is_folder):
-        name, converts = make_name(rng, counts.get(parent, 0), is_folder, shape)
-        counts[parent] = counts.get(parent, 0) + 1
-        made.entries += 1
-        made.folders += is_folder
-        made.converting += converts
-        path = os.path.join(parent, name)
-        if is_folder:
-            os.mkdir(path)
-        else:
-            os.close(os.open(path, os.O_CREAT | os.O_WRONLY, 0o644))
-        return path
-
+    shape = writer.shape
     level = [root]
     for width in (int(part) for part in shape.fanout.split(",")):
-        level = [add(parent, True) for parent in level for _ in range(width)]
+        level = [writer.add(parent, True) for parent in level for _ in range(width)]
     open_folders = list(level)
-    while made.entries < entries:
+    while writer.made.entries < entries:
         if not open_folders:
             raise SystemExit("make_tree: %d entries do not fit in folders of %d" % (
                 entries, shape.most))
-        parent = rng.choice(open_folders)
-        add(parent, False)
-        if counts[parent] == shape.most:
+        parent = writer.rng.choice(open_folders)
+        writer.add(parent, False)
+        if writer.counts[parent] == shape.most:
             open_folders.remove(parent)
-    return made
+    return writer.made
 
 
 def main():
