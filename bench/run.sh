@@ -9,7 +9,7 @@
 #   bash bench/run.sh --suite local --baseline 8a67d5e
 #   bash bench/run.sh --suite latency two-cpus
 #   bash bench/run.sh --suite share --baseline 8a67d5e
-#   bash bench/run.sh --suite slow-link delayed-sshfs one-thread memory
+#   bash bench/run.sh --suite slow-link delayed-sshfs delayed-smb one-thread memory
 #
 # The trees go to /dev/shm (tmpfs) unless BENCH_DIR says otherwise, and for
 # the local and memory suites also to the local disk, /var/tmp unless
@@ -21,7 +21,8 @@
 # milliseconds each way (1 unless set: a round trip of 2 ms) to a second
 # namespace, whose ssh the sshfs uses (bench/delayed_link.sh); both
 # namespaces go at the end too. The delayed-smb suite starts the Samba share
-# of scripts/lib/samba.sh and reaches it over the same link.
+# of scripts/lib/samba.sh and reaches it over the same link. Both need root,
+# for the namespaces.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
