@@ -1,7 +1,7 @@
 """The memory suite of run_bench.py: hankaku-cli's peak RSS above its
 baseline, per entry, as the tree grows.
 
-For each shape and size (--memory-entries; trees above 1,000,000 entries on
+For each series of trees (--memory-series) and size (--memory-entries; trees above 1,000,000 entries on
 the local disk, --disk-dir, the others on tmpfs) the tree is made once, then
 at the default thread count and at --jobs 1 in turn: a dry run, a run that
 keeps its journal, and the --undo of that run, which gives the tree back as
@@ -10,13 +10,31 @@ an empty folder at the same thread count. Prints the bytes per entry above
 the baseline, and how that memory grows from the smallest tree against how
 its entries, folders and renames grow.
 """
+import dataclasses
 import os
 import statistics
 
 import make_tree
 from run_bench import in_parallel, timed, tree_digest
 
-SHAPES = ["generated", "few-converts"]
+
+def renames_held(entries):
+    """few-converts with as many renames at every size as at 1,000,000
+    entries: memory that grows with the renames stays flat here, and only
+    what grows with the entries or folders shows."""
+    description, shape = make_tree.PRESETS["few-converts"]
+    return dataclasses.replace(shape, converts=min(1.0, shape.converts * 1_000_000 / entries))
+
+
+# The series of trees: name → (description, the shape at a number of entries).
+SERIES = {
+    "generated": (make_tree.PRESETS["generated"][0],
+                  lambda entries: make_tree.PRESETS["generated"][1]),
+    "few-converts": (make_tree.PRESETS["few-converts"][0],
+                     lambda entries: make_tree.PRESETS["few-converts"][1]),
+    "renames-held": ("few-converts with the renames of 1,000,000 entries at every size (50,000)",
+                     renames_held),
+}
 THREADS = [("default threads", []), ("--jobs 1", ["--jobs", "1"])]
 # In this order: the dry run and the run find the tree as it was made, and
 # the undo gives it back so.
@@ -57,9 +75,10 @@ def measure_tree(args, root):
 def sweep(args):
     base = baselines(args)
     rows = []
-    for shape_name in SHAPES:
-        description, shape = make_tree.PRESETS[shape_name]
+    for shape_name in args.memory_series:
+        description, shape_at = SERIES[shape_name]
         for entries in args.memory_entries:
+            shape = shape_at(entries)
             folder = args.dir if entries <= 1_000_000 else args.disk_dir
             root = os.path.join(folder, "memory-tree")
             in_parallel(["rm -rf '%s'" % root])

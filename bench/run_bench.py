@@ -571,6 +571,9 @@ def main():
     parser.add_argument("--memory-entries", type=int, nargs="+",
                         default=[1_000_000, 2_000_000, 4_000_000],
                         help="memory: the trees' sizes; those above 1,000,000 go to --disk-dir")
+    parser.add_argument("--memory-series", nargs="+", default=["generated", "few-converts",
+                                                               "renames-held"],
+                        help="memory: the series of trees (memory_sweep.SERIES)")
     parser.add_argument("--memory-runs", type=int, default=1,
                         help="memory: rounds on each tree, for a median peak")
     parser.add_argument("--threads", type=int, default=len(os.sched_getaffinity(0)),
