@@ -92,15 +92,15 @@ def sweep(args):
                 above = {mode: (peaks[threads, mode] - base[threads]) * 1024 for mode, _ in MODES}
                 rows.append((shape_name, counts, threads, above))
         print("\nShape %s: %s." % (shape_name, description))
-    print_rows(rows, base)
+    print_rows(rows, base, args.memory_runs)
     print_growth(rows)
 
 
-def print_rows(rows, base):
+def print_rows(rows, base, runs):
     print("\n### Peak RSS above the baseline, bytes per entry\n")
-    print("Baseline (a run on an empty folder): %s. One tree per size, made afresh; the "
-          "journal kept, on the local disk.\n" % ", ".join(
-              "%.1f MiB (%s)" % (kib / 1024, name) for name, kib in base.items()))
+    print("Baseline (a run on an empty folder): %s. One tree per size, made afresh, and the "
+          "median of %d round(s) on it (not --runs); the journal kept, on the local disk.\n" % (
+              ", ".join("%.1f MiB (%s)" % (kib / 1024, name) for name, kib in base.items()), runs))
     print("| shape | entries | folders | renames | threads | " +
           " | ".join("%s (MiB) | %s per entry" % (mode, mode) for mode, _ in MODES) + " |")
     print("| --- | ---: | ---: | ---: | --- |" + " ---: | ---: |" * len(MODES))
