@@ -73,15 +73,15 @@ bool NameFits(const PathSyntax& syntax, std::u16string_view name) {
   return name.size() * 3 <= syntax.name_limit || EncodedNameLength(name) <= syntax.name_limit;
 }
 
-// Renames `old_path` to `new_name` in its folder, whose path ends at
-// `name_pos`, through `new_path`, which holds the same folder text.
 // Whether the item at `path` is `untouchable` or a folder on the way to it.
 bool OnTheWayTo(std::u16string_view untouchable, std::u16string_view path, char16_t separator) {
   return untouchable.starts_with(path) &&
          (untouchable.size() == path.size() || untouchable[path.size()] == separator);
 }
 
-FsError RenameItem(FolderWorker& worker, const char16_t* old_path, char16_t* new_path,
+// Renames `old_path` to `new_name` in its folder `in`, whose path ends at
+// `name_pos`, through `new_path`, which holds the same folder text.
+FsError RenameItem(FolderWorker& worker, FolderRef in, const char16_t* old_path, char16_t* new_path,
                    size_t name_pos, std::u16string_view new_name) {
   if (const std::u16string_view untouchable = worker.options().untouchable;
       !untouchable.empty() && OnTheWayTo(untouchable, old_path, worker.syntax().separator)) {
@@ -97,37 +97,8 @@ FsError RenameItem(FolderWorker& worker, const char16_t* old_path, char16_t* new
   // Checked here rather than left to the file system, so that a dry run
   // predicts it.
   if (!NameFits(worker.syntax(), new_name)) return FsError::kNameTooLong;
-  return worker.fs().Rename(old_path, new_path, name_pos);
+  return worker.fs().Rename(in, old_path, new_path, name_pos);
 }
-
-// For as long as a slice of the renames in a folder lasts, the file system
-// reaches the folder through the descriptor it kept from the listing.
-class KeptFolderUse {
- public:
-  KeptFolderUse(FileSystem& fs, std::u16string_view folder, EntryList& list)
-      : fs_(fs), list_(list) {
-    if (list.kept != kNotKept) fs.WorkIn(folder, list.kept);
-  }
-  ~KeptFolderUse() { Stop(); }
-  KeptFolderUse(const KeptFolderUse&) = delete;
-  KeptFolderUse& operator=(const KeptFolderUse&) = delete;
-
-  // The folder's renames are done.
-  void Release() {
-    if (list_.kept == kNotKept) return;
-    Stop();
-    fs_.ReleaseFolder(list_.kept);
-    list_.kept = kNotKept;
-  }
-
- private:
-  void Stop() {
-    if (list_.kept != kNotKept) fs_.WorkIn({}, kNotKept);
-  }
-
-  FileSystem& fs_;
-  EntryList& list_;
-};
 
 }  // namespace
 
@@ -138,7 +109,9 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
   const size_t name_pos = worker.AppendSeparator(path, length);
   new_path[length] = path[length];
   const std::u16string_view folder(path, length);
-  KeptFolderUse kept(worker.fs(), folder, list);
+  // The file system reaches the folder through what it kept from the
+  // listing, where it kept it.
+  const FolderRef in{folder, list.kept};
 
   if (!list.rename_started) {
     list.rename_started = true;
@@ -161,7 +134,7 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     if (renames == max_renames) return SliceEnd::kYield;
     ++renames;
     WriteText(path + name_pos, entry.name());
-    entry.error = RenameItem(worker, path, new_path, name_pos, new_name);
+    entry.error = RenameItem(worker, in, path, new_path, name_pos, new_name);
     worker.CountRenameStep();
     PublishOutcome(entry, entry.error == FsError::kNone ? Outcome::kRenamed : Outcome::kFailed);
     RenameJournal* journal = worker.options().journal;
@@ -172,7 +145,10 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
   }
   list.rename_at = nullptr;
   list.plan.reset();
-  kept.Release();
+  if (list.kept != kNotKept) {
+    worker.fs().ReleaseFolder(list.kept);
+    list.kept = kNotKept;
+  }
   list.renamed.store(true, std::memory_order_release);
   return SliceEnd::kDone;
 }
