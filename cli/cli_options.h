@@ -40,11 +40,11 @@ std::u16string TrimTrailingSeparators(std::u16string folder, char16_t separator)
 // The most threads --jobs accepts; more is a mistake, not a wish.
 inline constexpr unsigned kMaxJobs = 1024;
 
-extern const char kUsageLine[];
-// What --help shows after the usage line.
-extern const char kHelp[];
-// What --version shows: the version, then copyright and licence as GNU
-// tools give them.
-extern const char kVersion[];
+// The usage line, what --help shows after it, and what --version shows (the
+// version, then copyright and licence as GNU tools give them): UTF-8, in the
+// user's language.
+std::string UsageText();
+std::string HelpText();
+std::string VersionText();
 
 }  // namespace hankaku

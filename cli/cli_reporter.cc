@@ -1,6 +1,6 @@
 #include "cli/cli_reporter.h"
 
-#include "platform/system_error_text.h"
+#include "cli/localized.h"
 
 namespace hankaku {
 namespace {
@@ -11,36 +11,16 @@ constexpr std::chrono::milliseconds kTickInterval{200};
 
 constexpr std::u16string_view kClearLine = u"\r\x1b[K";
 constexpr std::u16string_view kPrefix = u"hankaku-cli: ";
-// Room for the words of a message around its paths and its reason.
+// Room for the words of a message around its paths and its reason, and for
+// those of its reason.
 constexpr size_t kMessageWords = 512;
+constexpr size_t kReasonWords = 512;
 
 }  // namespace
 
-void AppendReason(FsError why, std::u16string& out) {
-  char buffer[256];
-  const std::string_view text = why.kind() == FsError::kOther && why.system_code() != 0
-                                    ? SystemErrorText(why.system_code(), buffer)
-                                    : Describe(why);
-  // ASCII: the C locale's words. Unit by unit, as appending a range of
-  // another type builds a temporary string.
-  for (const char c : text) out.push_back(static_cast<char16_t>(c));
-}
+void AppendNumber(uint64_t value, std::u16string& out) { out.append(Digits(value)); }
 
-void AppendNumber(uint64_t value, std::u16string& out) {
-  char16_t digits[20];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<char16_t>(u'0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) out.push_back(digits[--count]);
-}
-
-std::u16string Number(uint64_t value) {
-  std::u16string text;
-  AppendNumber(value, text);
-  return text;
-}
+std::u16string Number(uint64_t value) { return std::u16string(Digits(value)); }
 
 CliReporter::CliReporter(Console& console, const CliOptions& options, size_t path_capacity)
     : console_(console),
@@ -48,8 +28,19 @@ CliReporter::CliReporter(Console& console, const CliOptions& options, size_t pat
       dry_run_(options.dry_run),
       null_ends_(options.null_ends),
       escape_out_(!options.null_ends && console.OutIsTerminal()),
-      show_progress_(console.ErrIsTerminal()) {
+      show_progress_(console.ErrIsTerminal()),
+      failed_format_(Translate(dry_run_ ? N_("would fail to rename '{1}' to '{2}': {3}")
+                                        : N_("failed to rename '{1}' to '{2}': {3}"))),
+      // TRANSLATORS: {1} is a folder, {2} the name of an item in it.
+      skipped_format_(Translate("skipped '{1}' item '{2}': path too long")),
+      unreadable_format_(Translate("cannot read folder '{1}': {2}")),
+      // TRANSLATORS: the progress line of a run, as it reads the tree.
+      scanned_format_(Translate("{1} items scanned")),
+      // TRANSLATORS: the progress line of a run (a dry run), as it renames.
+      renaming_format_(Translate(dry_run_ ? N_("{1} to rename, {2} would fail")
+                                          : N_("{1} renamed, {2} failed"))) {
   line_.reserve(ShownSize(path_capacity) + 1);
+  reason_.reserve(kReasonWords);
   message_.reserve(2 * path_capacity + kMessageWords);
   shown_.reserve(ShownSize(2 * path_capacity + kMessageWords) + kPrefix.size() + 1);
 }
@@ -70,21 +61,24 @@ void CliReporter::Converted(const char16_t* new_path) {
 
 void CliReporter::RenameFailed(const char16_t* old_path, const char16_t* new_path, FsError why) {
   ++failed_;
-  message_.assign(dry_run_ ? u"would fail to rename '" : u"failed to rename '");
-  message_.append(old_path).append(u"' to '").append(new_path).append(u"': ");
-  AppendReason(why, message_);
+  reason_.clear();
+  reasons_.Append(why, reason_);
+  message_.clear();
+  AppendFilled(failed_format_, {old_path, new_path, reason_}, message_);
   SendMessage();
 }
 
 void CliReporter::Skipped(std::u16string_view folder, std::u16string_view name) {
-  message_.assign(u"skipped '").append(folder).append(u"' item '").append(name);
-  message_.append(u"': path too long");
+  message_.clear();
+  AppendFilled(skipped_format_, {folder, name}, message_);
   SendMessage();
 }
 
 void CliReporter::FolderUnreadable(const char16_t* path, FsError why) {
-  message_.assign(u"cannot read folder '").append(path).append(u"': ");
-  AppendReason(why, message_);
+  reason_.clear();
+  reasons_.Append(why, reason_);
+  message_.clear();
+  AppendFilled(unreadable_format_, {path, reason_}, message_);
   SendMessage();
 }
 
@@ -100,13 +94,9 @@ void CliReporter::Progress(RunPhase phase, uint64_t items) {
   if (!show_progress_) return;
   shown_.assign(kClearLine);
   if (phase == RunPhase::kScanning) {
-    AppendNumber(items, shown_);
-    shown_.append(u" items scanned");
+    AppendFilled(scanned_format_, {Digits(items)}, shown_);
   } else {
-    AppendNumber(renamed_, shown_);
-    shown_.append(dry_run_ ? u" to rename, " : u" renamed, ");
-    AppendNumber(failed_, shown_);
-    shown_.append(dry_run_ ? u" would fail" : u" failed");
+    AppendFilled(renaming_format_, {Digits(renamed_), Digits(failed_)}, shown_);
   }
   console_.Err(shown_);
   console_.Flush();

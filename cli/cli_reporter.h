@@ -1,7 +1,8 @@
 // Reports a run on the console: each new path on standard output, each
 // failure on standard error, and the progress of a long run when standard
-// error is a terminal. Every line is built in buffers reserved up front, so
-// running out of memory during the renames loses no line.
+// error is a terminal. Every line is built in buffers reserved up front, from
+// messages translated up front, so running out of memory during the renames
+// loses no line.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/console.h"
+#include "cli/reasons.h"
 #include "engine/reporter.h"
 
 namespace hankaku {
@@ -52,14 +54,19 @@ class CliReporter final : public Reporter {
   RunPhase phase_ = RunPhase::kScanning;
   uint64_t renamed_ = 0;
   uint64_t failed_ = 0;
+  // The messages and the reasons in the user's language, looked up before
+  // the run, as a lookup may allocate.
+  const LocalizedReasons reasons_;
+  const char* const failed_format_;
+  const char* const skipped_format_;
+  const char* const unreadable_format_;
+  const char* const scanned_format_;
+  const char* const renaming_format_;
   std::u16string line_;
+  std::u16string reason_;
   std::u16string message_;
   std::u16string shown_;
 };
-
-// Appends the reason for `why` in words: the engine's word for its kind, or
-// the platform's text for its code when the engine has none.
-void AppendReason(FsError why, std::u16string& out);
 
 void AppendNumber(uint64_t value, std::u16string& out);
 // Text of a number, for messages.

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "cli/cli_options.h"
 #include "cli/cli_reporter.h"
@@ -13,11 +12,14 @@
 
 namespace hankaku {
 
+// What the lock is taken for, which its messages say was not done.
+enum class LockedFor { kRun, kUndo };
+
 // Takes the lock of the folder `absolute`, kept in the state folder
 // `state`, into `lock`: kExitSuccess, or the exit status once the console
-// has been told why not and that nothing was `done` ("renamed").
+// has been told why not and that nothing was renamed (or restored).
 int LockFolderOrSay(JournalHost& host, const std::u16string& state, const std::u16string& absolute,
                     const CliOptions& options, const StopRequest* stop, CliReporter& reporter,
-                    std::u16string_view done, std::unique_ptr<FolderLock>& lock);
+                    LockedFor locked_for, std::unique_ptr<FolderLock>& lock);
 
 }  // namespace hankaku

@@ -32,8 +32,9 @@ class JournalHost {
   // NoStateFolder).
   virtual std::unique_ptr<JournalStore> OpenStateFolder(bool create, std::u16string& where,
                                                         FsError& error) = 0;
-  // What the user is to set when the environment gives no state folder.
-  virtual std::u16string_view NoStateFolder() const = 0;
+  // What the user is to set when the environment gives no state folder, in
+  // the user's language.
+  virtual std::u16string NoStateFolder() const = 0;
   // The absolute path of the existing folder `folder`, as the platform
   // resolves it.
   virtual FsError Resolve(const std::u16string& folder, std::u16string& absolute) = 0;

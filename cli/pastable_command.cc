@@ -1,5 +1,6 @@
 #include "cli/pastable_command.h"
 
+#include "cli/localized.h"
 #include "cli/shown_text.h"
 #include "engine/utf8_names.h"
 
@@ -132,7 +133,8 @@ std::u16string PastableCommand(std::u16string_view options, std::u16string_view 
   const std::u16string for_powershell =
       command + (ExpandedByPowerShell(folder) ? PowerShellWord(folder) : DoubleQuoted(folder));
   if (for_cmd == for_powershell) return for_cmd;
-  return for_cmd + u" (cmd), " + for_powershell + u" (PowerShell)";
+  // TRANSLATORS: one command as it is pasted into cmd, then into PowerShell.
+  return Localized("{1} (cmd), {2} (PowerShell)", {for_cmd, for_powershell});
 }
 
 }  // namespace hankaku

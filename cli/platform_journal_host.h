@@ -20,7 +20,7 @@ class PlatformJournalHost final : public JournalHost {
  public:
   std::unique_ptr<JournalStore> OpenStateFolder(bool create, std::u16string& where,
                                                 FsError& error) override;
-  std::u16string_view NoStateFolder() const override;
+  std::u16string NoStateFolder() const override;
   FsError Resolve(const std::u16string& folder, std::u16string& absolute) override;
   FsError LockFolder(const std::u16string& state, const std::u16string& folder, bool wait,
                      const std::atomic<bool>* stop, std::unique_ptr<FolderLock>& lock) override;

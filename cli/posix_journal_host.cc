@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cli/localized.h"
 #include "cli/platform_journal_host.h"
 #include "engine/utf8_names.h"
 #include "platform/folder_journal_store.h"
@@ -100,9 +101,10 @@ class PosixFolderLock final : public FolderLock {
 
 }  // namespace
 
-std::u16string_view PlatformJournalHost::NoStateFolder() const {
-  return u"set XDG_STATE_HOME or HOME: neither is an absolute path, and the password database "
-         u"gives no home for this user";
+std::u16string PlatformJournalHost::NoStateFolder() const {
+  return Localized(
+      "set XDG_STATE_HOME or HOME: neither is an absolute path, and the password database gives "
+      "no home for this user");
 }
 
 std::unique_ptr<JournalStore> PlatformJournalHost::OpenStateFolder(bool create,

@@ -10,6 +10,7 @@
 #include "cli/cli_reporter.h"
 #include "cli/folder_lock_cli.h"
 #include "cli/json_reporter.h"
+#include "cli/localized.h"
 #include "cli/pastable_command.h"
 #include "cli/undo_cli.h"
 #include "engine/dry_run_file_system.h"
@@ -22,7 +23,7 @@
 namespace hankaku {
 namespace {
 
-// The help, the usage line and journal names are UTF-8 in the source.
+// The help, the usage line and journal names are UTF-8.
 std::u16string FromUtf8(std::string_view text) {
   std::u16string decoded;
   DecodeName(text, decoded);
@@ -33,7 +34,7 @@ std::u16string FromUtf8(std::string_view text) {
 bool ReportedWriteError(Console& console, CliReporter& reporter) {
   console.Flush();
   if (console.OutError().empty()) return false;
-  reporter.Error(u"write error: " + std::u16string(console.OutError()));
+  reporter.Error(Localized("write error: {1}", {console.OutError()}));
   return true;
 }
 
@@ -61,14 +62,12 @@ std::u16string RunOptionWords(const CliOptions& options) {
 // to take back what was done, as commands that can be pasted.
 std::u16string InterruptedAdvice(const CliOptions& options, std::u16string_view absolute_folder,
                                  char16_t separator, bool journaled) {
-  if (options.dry_run) return u"interrupted; nothing was changed";
-  std::u16string advice = u"interrupted; to finish, run again: " +
-                          PastableCommand(RunOptionWords(options), absolute_folder, separator);
-  if (journaled) {
-    advice +=
-        u"; to take the renames back: " + PastableCommand(u"--undo", absolute_folder, separator);
-  }
-  return advice;
+  if (options.dry_run) return Localized("interrupted; nothing was changed");
+  const std::u16string finish =
+      PastableCommand(RunOptionWords(options), absolute_folder, separator);
+  if (!journaled) return Localized("interrupted; to finish, run again: {1}", {finish});
+  return Localized("interrupted; to finish, run again: {1}; to take the renames back: {2}",
+                   {finish, PastableCommand(u"--undo", absolute_folder, separator)});
 }
 
 // What a run that changes the tree holds beside it: the lock of its folder
@@ -133,16 +132,15 @@ int PrepareRun(const CliOptions& options, const std::u16string& folder, const Pa
                CliReporter& reporter, RunJournal& journal) {
   if (const FsError error = host.Resolve(folder, journal.absolute_folder);
       error != FsError::kNone) {
-    std::u16string message = u"cannot read folder '" + options.folder + u"': ";
-    AppendReason(error, message);
-    reporter.Error(message);
+    reporter.Error(
+        Localized("cannot read folder '{1}': {2}", {options.folder, LocalizedReason(error)}));
     return kExitUsage;
   }
   FsError error = FsError::kNone;
   journal.store = host.OpenStateFolder(true, journal.where, error);
   if (journal.store != nullptr) {
     if (const int status = LockFolderOrSay(host, journal.where, journal.absolute_folder, options,
-                                           stop, reporter, u"renamed", journal.lock);
+                                           stop, reporter, LockedFor::kRun, journal.lock);
         status != kExitSuccess) {
       return status;
     }
@@ -158,14 +156,19 @@ int PrepareRun(const CliOptions& options, const std::u16string& folder, const Pa
     if (error != FsError::kNone) journal.store->Remove(journal.name);
   }
   if (error != FsError::kNone) {
-    std::u16string message = u"cannot keep a journal";
+    std::u16string message;
     if (journal.where.empty()) {
-      message.append(u": ").append(host.NoStateFolder());
+      message = Localized(
+          // TRANSLATORS: {1} says what to set for a state folder.
+          "cannot keep a journal: {1}; nothing was renamed (--no-journal renames without one)",
+          {host.NoStateFolder()});
     } else {
-      message += u" in '" + journal.where + u"': ";
-      AppendReason(error, message);
+      message = Localized(
+          "cannot keep a journal in '{1}': {2}; nothing was renamed (--no-journal renames "
+          "without one)",
+          {journal.where, LocalizedReason(error)});
     }
-    reporter.Error(message + u"; nothing was renamed (--no-journal renames without one)");
+    reporter.Error(message);
     return kExitUsage;
   }
   return kExitSuccess;
@@ -206,6 +209,27 @@ std::u16string_view JsonEnd(RunStatus status) {
       break;
   }
   return {};
+}
+
+// The summary line of a run that began, with {1} renamed, {2} failed and
+// {3} skipped; in the user's language.
+const char* SummaryFormat(bool dry_run, RunStatus status) {
+  static constexpr const char* kRun[] = {
+      // TRANSLATORS: the summary of a run: {1} renamed, {2} failed, {3}
+      // skipped.
+      N_("{1} renamed, {2} failed, {3} skipped"),
+      N_("{1} renamed, {2} failed, {3} skipped (interrupted)"),
+      N_("{1} renamed, {2} failed, {3} skipped (out of memory)")};
+  static constexpr const char* kDryRun[] = {
+      // TRANSLATORS: the summary of a dry run: {1} would be renamed, {2}
+      // would fail, {3} skipped.
+      N_("{1} to rename, {2} would fail, {3} skipped"),
+      N_("{1} to rename, {2} would fail, {3} skipped (interrupted)"),
+      N_("{1} to rename, {2} would fail, {3} skipped (out of memory)")};
+  const size_t ended = status == RunStatus::kInterrupted   ? 1
+                       : status == RunStatus::kOutOfMemory ? 2
+                                                           : 0;
+  return Translate((dry_run ? kDryRun : kRun)[ended]);
 }
 
 // Threads of a run or an undo.
@@ -263,7 +287,6 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
   }
   const std::u16string undo_command =
       journaled ? PastableCommand(u"--undo", journal.absolute_folder, fs.syntax().separator) : u"";
-  const std::u16string undo_hint = journaled ? u"; undo: " + undo_command : u"";
   if (json) {
     json->Finish();
     if (const std::u16string_view ended = JsonEnd(summary.status); !ended.empty()) {
@@ -279,19 +302,19 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
       break;
     case RunStatus::kNoFolder:  // the arguments never give an empty folder
     case RunStatus::kFolderTooLong:
-      reporter.Error(u"'" + options.folder + u"': path too long");
+      reporter.Error(Localized("'{1}': path too long", {options.folder}));
       return kExitUsage;
     case RunStatus::kFolderUnreadable: {
-      std::u16string message = u"cannot read folder '" + options.folder + u"': ";
-      AppendReason(summary.folder_error, message);
-      reporter.Error(message);
+      reporter.Error(Localized("cannot read folder '{1}': {2}",
+                               {options.folder, LocalizedReason(summary.folder_error)}));
       return kExitUsage;
     }
     case RunStatus::kOutOfMemory:
       // Only the scan allocates, so this is where memory runs out, unless
       // the reporting of the renames does.
       if (summary.tally.renamed == 0 && summary.tally.failed == 0) {
-        reporter.Error(u"out of memory while reading the folder tree; nothing was renamed");
+        reporter.Error(
+            Localized("out of memory while reading the folder tree; nothing was renamed"));
         return kExitFailures;
       }
       break;
@@ -305,31 +328,32 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
     return absolute;
   };
   if (summary.status == RunStatus::kOutOfMemory) {
-    reporter.Error(options.dry_run
-                       ? u"out of memory after planning " + Number(tally.renamed) +
-                             u" renames; nothing was renamed, and the rest is not planned"
-                       : u"out of memory after " + Number(tally.renamed) +
-                             u" renames; to finish, run again: " +
-                             PastableCommand(RunOptionWords(options), absolute_folder(),
-                                             fs.syntax().separator));
+    reporter.Error(
+        options.dry_run
+            ? Localized("out of memory after planning {1} renames; nothing was renamed, and the "
+                        "rest is not planned",
+                        {Digits(tally.renamed)})
+            : Localized("out of memory after {1} renames; to finish, run again: {2}",
+                        {Digits(tally.renamed),
+                         PastableCommand(RunOptionWords(options), absolute_folder(),
+                                         fs.syntax().separator)}));
   }
   if (summary.status == RunStatus::kJournalFailed) {
-    std::u16string message = u"cannot write the journal '" + journal.where + fs.syntax().separator +
-                             FromUtf8(journal.name) + u"': ";
-    AppendReason(summary.folder_error, message);
-    reporter.Error(message + u"; stopped before renaming what it does not record");
+    reporter.Error(Localized(
+        "cannot write the journal '{1}': {2}; stopped before renaming what it does not record",
+        {journal.where + fs.syntax().separator + FromUtf8(journal.name),
+         LocalizedReason(summary.folder_error)}));
   }
   const bool interrupted = summary.status == RunStatus::kInterrupted;
   if (interrupted) {
     reporter.Error(InterruptedAdvice(options, absolute_folder(), fs.syntax().separator, journaled));
   }
-  const std::u16string_view ended = interrupted ? u" (interrupted)"
-                                    : summary.status == RunStatus::kOutOfMemory
-                                        ? u" (out of memory)"
-                                        : u"";
-  reporter.Error(Number(tally.renamed) + (options.dry_run ? u" to rename, " : u" renamed, ") +
-                 Number(tally.failed) + (options.dry_run ? u" would fail, " : u" failed, ") +
-                 Number(tally.skipped) + u" skipped" + std::u16string(ended) + undo_hint);
+  std::u16string counts;
+  AppendFilled(SummaryFormat(options.dry_run, summary.status),
+               {Digits(tally.renamed), Digits(tally.failed), Digits(tally.skipped)}, counts);
+  // TRANSLATORS: {1} is the summary of a run, {2} the command that takes
+  // it back.
+  reporter.Error(journaled ? Localized("{1}; undo: {2}", {counts, undo_command}) : counts);
   if (interrupted) return stop->exit_status.load();
   return tally.failed == 0 && tally.skipped == 0 && !write_failed &&
                  summary.status == RunStatus::kCompleted
@@ -347,15 +371,17 @@ int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& c
   if (!parsed.error.empty()) {
     std::u16string message = u"hankaku-cli: ";
     AppendShown(parsed.error, console.surrogates(), message);  // it may quote an argument
-    console.Err(message + u"\n" + FromUtf8(kUsageLine) + u"Try 'hankaku-cli --help' for more.\n");
+    console.Err(message + u"\n" + FromUtf8(UsageText()) +
+                Localized("Try 'hankaku-cli --help' for more.\n"));
     status = kExitUsage;
   } else if (parsed.options.nfc && normalizer == nullptr) {
-    console.Err(u"hankaku-cli: --nfc: this system offers no Unicode normalisation\n");
+    console.Err(u"hankaku-cli: " + Localized("--nfc: this system offers no Unicode normalisation") +
+                u"\n");
     status = kExitUsage;
   } else if (parsed.options.help) {
-    console.Out(FromUtf8(kUsageLine) + FromUtf8(kHelp));
+    console.Out(FromUtf8(UsageText() + HelpText()));
   } else if (parsed.options.version) {
-    console.Out(FromUtf8(kVersion));
+    console.Out(FromUtf8(VersionText()));
   } else {
     CliOptions options = parsed.options;
     if (resolver != nullptr) {
@@ -372,7 +398,7 @@ int RunCli(std::span<const std::u16string> arguments, FileSystem& fs, Console& c
   }
   console.Flush();
   if (!console.OutError().empty()) {
-    console.Err(u"hankaku-cli: write error: " + std::u16string(console.OutError()) + u"\n");
+    console.Err(u"hankaku-cli: " + Localized("write error: {1}", {console.OutError()}) + u"\n");
     console.Flush();
     if (status == kExitSuccess) status = kExitFailures;
   }

@@ -1,5 +1,7 @@
 #include "cli/win32_folder_resolver.h"
 
+#include "cli/localized.h"
+#include "cli/reasons.h"
 #include "platform/win32_folder_path.h"
 
 namespace hankaku {
@@ -7,15 +9,15 @@ namespace hankaku {
 std::u16string Win32FolderResolver::Resolve(const std::u16string& typed, std::u16string& error) {
   Win32Folder folder;
   if (!ResolveWin32Folder(typed, folder)) {
-    error = u"'" + typed + u"': not a valid folder path";
+    error = Localized("'{1}': not a valid folder path", {typed});
     return {};
   }
   // Found out here rather than by the run, which would take a listing that
   // fails at a drive's root for an empty drive.
+  // An error with no word of its own (a share that cannot be reached, say)
+  // is told in the system's words, never as a bare "failed".
   if (const FsError why = CheckWin32Folder(folder); why != FsError::kNone) {
-    const std::string_view reason = Describe(why);
-    error = u"cannot read folder '" + folder.shown + u"': " +
-            std::u16string(reason.begin(), reason.end());
+    error = Localized("cannot read folder '{1}': {2}", {folder.shown, LocalizedReason(why)});
     return {};
   }
   fs_.ReachThrough(folder.shown, folder.extended);

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "cli/cli_options.h"
+#include "cli/localized.h"
 #include "cli/platform_journal_host.h"
 #include "platform/folder_journal_store.h"
 #include "platform/wide_text.h"
@@ -47,8 +48,8 @@ FsError MakeFolders(const std::u16string& folder) {
 
 }  // namespace
 
-std::u16string_view PlatformJournalHost::NoStateFolder() const {
-  return u"set LOCALAPPDATA to a folder: it is unset, or longer than a path may be";
+std::u16string PlatformJournalHost::NoStateFolder() const {
+  return Localized("set LOCALAPPDATA to a folder: it is unset, or longer than a path may be");
 }
 
 std::unique_ptr<JournalStore> PlatformJournalHost::OpenStateFolder(bool create,

@@ -1,6 +1,7 @@
 # What `cmake --install` puts beneath its prefix (hankaku-cli, its manual
-# page, its bash completion), and the Debian package that CPack makes of
-# those files and the copyright and changelog files Debian asks for.
+# pages in English and Japanese, its bash completion), and the Debian package
+# that CPack makes of those files and the copyright and changelog files
+# Debian asks for.
 include(GNUInstallDirs)
 
 # Folders of mode 0755 whatever the umask of the machine that builds, both
@@ -29,24 +30,40 @@ string(TIMESTAMP hankaku_release_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${hankaku_package_dir}/copyright @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${hankaku_package_dir}/changelog @ONLY)
 
+# The Japanese manual page with the break points groff needs in Japanese
+# text, which it cannot find itself.
+add_executable(japanese_line_breaks ${PROJECT_SOURCE_DIR}/packaging/japanese_line_breaks.cc
+  ${PROJECT_SOURCE_DIR}/packaging/japanese_line_breaks_main.cc)
+hankaku_target(japanese_line_breaks)
+set(hankaku_japanese_page ${hankaku_package_dir}/ja/hankaku-cli.1)
+add_custom_command(OUTPUT ${hankaku_japanese_page}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${hankaku_package_dir}/ja
+  COMMAND japanese_line_breaks ${PROJECT_SOURCE_DIR}/docs/ja/hankaku-cli.1 ${hankaku_japanese_page}
+  DEPENDS japanese_line_breaks ${PROJECT_SOURCE_DIR}/docs/ja/hankaku-cli.1
+  VERBATIM)
+
 # Debian keeps manual pages and changelogs gzipped; -n leaves the file's name
 # and time out of the archive, so that it is the same on every build.
 set(hankaku_gzipped)
-foreach(source IN ITEMS ${PROJECT_SOURCE_DIR}/docs/hankaku-cli.1 ${hankaku_package_dir}/changelog)
+function(hankaku_gzip source gzipped)
+  get_filename_component(folder ${gzipped} DIRECTORY)
   get_filename_component(name ${source} NAME)
-  set(gzipped ${hankaku_package_dir}/gz/${name}.gz)
   add_custom_command(OUTPUT ${gzipped}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${hankaku_package_dir}/gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${hankaku_package_dir}/gz/${name}
-    COMMAND gzip -9nf ${hankaku_package_dir}/gz/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${folder}/${name}
+    COMMAND gzip -9nf ${folder}/${name}
     DEPENDS ${source}
     VERBATIM)
-  list(APPEND hankaku_gzipped ${gzipped})
-endforeach()
+  set(hankaku_gzipped ${hankaku_gzipped} ${gzipped} PARENT_SCOPE)
+endfunction()
+hankaku_gzip(${PROJECT_SOURCE_DIR}/docs/hankaku-cli.1 ${hankaku_package_dir}/gz/hankaku-cli.1.gz)
+hankaku_gzip(${hankaku_package_dir}/changelog ${hankaku_package_dir}/gz/changelog.gz)
+hankaku_gzip(${hankaku_japanese_page} ${hankaku_package_dir}/gz/ja/hankaku-cli.1.gz)
 add_custom_target(hankaku_package_files ALL DEPENDS ${hankaku_gzipped})
 
 install(TARGETS hankaku-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${hankaku_package_dir}/gz/hankaku-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${hankaku_package_dir}/gz/ja/hankaku-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/cli/hankaku-cli.bash
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME hankaku-cli)
 # The Debian files, staged by cmake/package_debian_docs.cmake.

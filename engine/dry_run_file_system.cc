@@ -4,8 +4,25 @@
 
 namespace hankaku {
 
+ListedFolder DryRunFileSystem::ListFolder(const char16_t* path, FolderRef in,
+                                          FolderVisitor& visitor) {
+  const ListedFolder listed = real_.ListFolder(path, in, visitor);
+  // A folder beneath one the renames moved is listed where it is.
+  if (listed.error != FsError::kNotFound || record_->empty() || !Relocate(path, from_)) {
+    return listed;
+  }
+  return real_.ListFolder(from_.c_str(), {}, visitor);
+}
+
 FsError DryRunFileSystem::Rename(FolderRef in, const char16_t* from, const char16_t* to,
                                  size_t name_pos) {
+  FolderRef real_in;
+  const FsError item = Find(in, from, from_, real_in);
+  // The new name goes beside the item, wherever its folder is.
+  const std::u16string_view new_name(to + name_pos);
+  const size_t real_name_pos = from_.size() - std::u16string_view(from + name_pos).size();
+  to_.assign(from_, 0, real_name_pos).append(new_name);
+  const Record::Seen taken = record_->Look(Key(to));
   // A name an earlier rename took lies in a folder whose own checks pass:
   // in a folder that may not be searched or written, or on a read-only
   // file system, every rename is refused and none takes a name. What is
@@ -13,47 +30,123 @@ FsError DryRunFileSystem::Rename(FolderRef in, const char16_t* from, const char1
   // an immutable or append-only one, a mount point), which the system
   // looks at only once it has found the new name free, as CheckRename
   // does for a name taken on disk.
-  if (taken_->Contains(Key(to)) && real_.Exists(in, from)) return FsError::kAlreadyExists;
+  if (taken.what == Record::Seen::kRenamed) {
+    if (item == FsError::kNone) return FsError::kAlreadyExists;
+    if (item != FsError::kNotFound) return item;
+  }
   // The other refusals come first: the platform may check them before it
   // looks the names up (a folder that may not be searched hides its items).
-  if (const FsError refusal = real_.CheckRename(in, from, to, name_pos);
+  if (const FsError refusal = real_.CheckRename(real_in, from_.c_str(), to_.c_str(), real_name_pos);
       refusal != FsError::kNone) {
     return refusal;
   }
-  if (!real_.Exists(in, from)) return FsError::kNotFound;
-  if (Exists(in, to)) return FsError::kAlreadyExists;
-  taken_->Take(Key(to));
+  if (item != FsError::kNone) return item;
+  if (taken.what == Record::Seen::kUntouched) {
+    const FsError on_disk = real_.Exists(real_in, to_.c_str());
+    if (on_disk == FsError::kNone) return FsError::kAlreadyExists;
+    if (on_disk != FsError::kNotFound) return on_disk;
+  }
+  // The item keeps its name on disk: that is what the new path leads to.
+  std::u16string old_key = Key(from);
+  record_->Renamed(std::move(old_key), Key(to), std::u16string_view(from_).substr(real_name_pos));
   return FsError::kNone;
 }
 
-bool DryRunFileSystem::Exists(FolderRef in, const char16_t* path) {
-  return taken_->Contains(Key(path)) || real_.Exists(in, path);
+FsError DryRunFileSystem::Exists(FolderRef in, const char16_t* path) {
+  FolderRef real_in;
+  return Find(in, path, from_, real_in);
+}
+
+FsError DryRunFileSystem::CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
+                                      size_t name_pos) {
+  FolderRef real_in;
+  Find(in, from, from_, real_in);
+  const size_t real_name_pos = from_.size() - std::u16string_view(from + name_pos).size();
+  to_.assign(from_, 0, real_name_pos).append(to + name_pos);
+  return real_.CheckRename(real_in, from_.c_str(), to_.c_str(), real_name_pos);
+}
+
+FsError DryRunFileSystem::Find(FolderRef in, const char16_t* path, std::u16string& real_path,
+                               FolderRef& real_in) {
+  const std::u16string_view text(path);
+  const Record::Seen seen = record_->Look(Key(text));
+  real_in = in;
+  if (seen.what == Record::Seen::kUntouched) {
+    const FsError error = real_.Exists(in, path);
+    if (error == FsError::kNotFound && !record_->empty() && Relocate(text, real_path)) {
+      real_in = {};
+      return real_.Exists({}, real_path.c_str());
+    }
+    real_path.assign(text);
+    return error;
+  }
+  // Renamed to or from: the item of the old name in the same folder, or
+  // nothing.
+  const size_t name_pos = text.rfind(separator_) + 1;
+  if (Relocate(text, real_path)) {
+    real_in = {};
+  } else {
+    real_path.assign(text);
+  }
+  if (seen.what == Record::Seen::kFree) return FsError::kNotFound;
+  real_path.resize(real_path.size() - (text.size() - name_pos));
+  real_path += seen.old_name;
+  return FsError::kNone;
+}
+
+bool DryRunFileSystem::Relocate(std::u16string_view path, std::u16string& real_path) {
+  // The deepest folder above the path that a rename moved.
+  for (size_t end = path.rfind(separator_); end != std::u16string_view::npos && end > 0;
+       end = path.rfind(separator_, end - 1)) {
+    const std::u16string_view above = path.substr(0, end);
+    const Record::Seen seen = record_->Look(Key(above));
+    if (seen.what != Record::Seen::kRenamed) continue;
+    // It is the item of the old name in its own folder, which may have
+    // moved as well.
+    const size_t name_pos = above.rfind(separator_) + 1;
+    if (!Relocate(above, real_path)) real_path.assign(above);
+    real_path.resize(real_path.size() - (above.size() - name_pos));
+    real_path.append(seen.old_name).append(path.substr(end));
+    return true;
+  }
+  return false;
 }
 
 std::unique_ptr<FileSystem> DryRunFileSystem::ForWorker(unsigned workers) {
   std::unique_ptr<FileSystem> real = real_.ForWorker(workers);
   if (real == nullptr) return nullptr;
-  return std::unique_ptr<FileSystem>(new DryRunFileSystem(std::move(real), taken_));
+  return std::unique_ptr<FileSystem>(new DryRunFileSystem(std::move(real), record_));
 }
 
-DryRunFileSystem::TakenNames::Part& DryRunFileSystem::TakenNames::PartOf(
-    const std::u16string& path) {
-  return parts_[std::hash<std::u16string>{}(path) % parts_.size()];
+DryRunFileSystem::Record::Part& DryRunFileSystem::Record::PartOf(const std::u16string& key) {
+  return parts_[std::hash<std::u16string>{}(key) % parts_.size()];
 }
 
-bool DryRunFileSystem::TakenNames::Contains(const std::u16string& path) {
-  Part& part = PartOf(path);
+DryRunFileSystem::Record::Seen DryRunFileSystem::Record::Look(const std::u16string& key) {
+  Part& part = PartOf(key);
   std::lock_guard lock(part.mutex);
-  return part.paths.contains(path);
+  const auto found = part.paths.find(key);
+  if (found == part.paths.end()) return {};
+  if (found->second.empty()) return {Seen::kFree, {}};
+  return {Seen::kRenamed, found->second};
 }
 
-void DryRunFileSystem::TakenNames::Take(std::u16string path) {
-  Part& part = PartOf(path);
-  std::lock_guard lock(part.mutex);
-  part.paths.insert(std::move(path));
+void DryRunFileSystem::Record::Renamed(std::u16string old_key, std::u16string new_key,
+                                       std::u16string_view old_name) {
+  {
+    Part& part = PartOf(new_key);
+    std::lock_guard lock(part.mutex);
+    part.paths.insert_or_assign(std::move(new_key), std::u16string(old_name));
+  }
+  {
+    Part& part = PartOf(old_key);
+    std::lock_guard lock(part.mutex);
+    part.paths.insert_or_assign(std::move(old_key), std::u16string());
+  }
+  any_.store(true, std::memory_order_release);
 }
 
-const std::u16string& DryRunFileSystem::Key(const char16_t* path) {
+const std::u16string& DryRunFileSystem::Key(std::u16string_view path) {
   key_.assign(path);
   real_.FoldCase(key_);
   return key_;

@@ -1,12 +1,16 @@
 // A FileSystem that reads from another but changes nothing: each rename is
-// only checked, so a run over it shows what a real run would do.
+// only checked, and what it would have changed is remembered, so that the
+// calls after it see the tree as the renames would have left it. A dry run
+// of a conversion and of an undo both go over it, and show what the real
+// one would do.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "engine/file_system.h"
 
@@ -14,66 +18,88 @@ namespace hankaku {
 
 class DryRunFileSystem final : public FileSystem {
  public:
-  explicit DryRunFileSystem(FileSystem& real) : real_(real), taken_(&own_taken_) {}
+  explicit DryRunFileSystem(FileSystem& real) : real_(real), record_(&own_record_) {}
 
   PathSyntax syntax() const override { return real_.syntax(); }
-  ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override {
-    return real_.ListFolder(path, in, visitor);
-  }
+  ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override;
 
-  // Fails as the real rename would: when an earlier rename of this run has
+  // Fails as the real rename would: when an earlier rename of this one has
   // already taken the name `to` (as the real file system compares names),
-  // with the refusal the real file system foresees, or when `to` exists on
-  // disk; otherwise succeeds and takes the name.
+  // with the refusal the real file system foresees, or when the item is
+  // not there or `to` is; otherwise succeeds, and from then on `to` is the
+  // item and `from` is free. Where it cannot be told whether `from` or `to`
+  // exists, fails with the reason: a name that may be taken is never
+  // predicted free.
   FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override;
-
-  bool Exists(FolderRef in, const char16_t* path) override;
+  // As the renames so far would have left the tree: a renamed item is at
+  // its new path, and what was beneath a renamed folder is beneath its new
+  // path.
+  FsError Exists(FolderRef in, const char16_t* path) override;
   FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
-                      size_t name_pos) override {
-    return real_.CheckRename(in, from, to, name_pos);
-  }
+                      size_t name_pos) override;
   FsError Confine(const char16_t* root) override { return real_.Confine(root); }
   void StayOnOneFileSystem() override { real_.StayOnOneFileSystem(); }
   void ReleaseFolder(KeptFolder kept) override { real_.ReleaseFolder(kept); }
   void FoldCase(std::u16string& path) const override { real_.FoldCase(path); }
 
-  // A dry run over the real file system's copy for a thread; the names the
-  // renames take are this one's, shared, as one folder may be worked on by
-  // several threads one after another. The copy lives no longer than this.
+  // A dry run over the real file system's copy for a thread; what the
+  // renames would have changed is this one's, shared, as one folder may be
+  // worked on by several threads one after another. The copy lives no
+  // longer than this.
   std::unique_ptr<FileSystem> ForWorker(unsigned workers) override;
 
  private:
-  // New paths of the renames that would have succeeded, as FoldCase keys. A
-  // new name never equals the old name of a renamed item, in any case:
-  // converting a new name again changes nothing, so an item of that name is
-  // never renamed, and no name is ever freed by a rename. Split by hash,
-  // each part with its own lock, so that threads seldom wait for each other.
-  class TakenNames {
+  // What the renames that would have succeeded changed, by the FoldCase key
+  // of each path they named: each new path holds the item of the old name
+  // in its folder, and each old path is free. Split by hash, each part with
+  // its own lock, so that threads seldom wait for each other.
+  class Record {
    public:
-    bool Contains(const std::u16string& path);
-    void Take(std::u16string path);
+    // What a path is, as far as the renames changed it.
+    struct Seen {
+      enum { kUntouched, kFree, kRenamed } what = kUntouched;
+      std::u16string old_name;  // the item's, where it was renamed to the path
+    };
+    Seen Look(const std::u16string& key);
+    void Renamed(std::u16string old_key, std::u16string new_key, std::u16string_view old_name);
+    bool empty() const { return !any_.load(std::memory_order_acquire); }
 
    private:
     struct Part {
       std::mutex mutex;
-      std::unordered_set<std::u16string> paths;
+      // The old name of the item renamed to the key's path; empty where the
+      // path was renamed from.
+      std::unordered_map<std::u16string, std::u16string> paths;
     };
-    Part& PartOf(const std::u16string& path);
+    Part& PartOf(const std::u16string& key);
 
     std::array<Part, 64> parts_;
+    std::atomic<bool> any_ = false;
   };
 
-  DryRunFileSystem(std::unique_ptr<FileSystem> real, TakenNames* taken)
-      : own_real_(std::move(real)), real_(*own_real_), taken_(taken) {}
+  DryRunFileSystem(std::unique_ptr<FileSystem> real, Record* record)
+      : own_real_(std::move(real)), real_(*own_real_), record_(record) {}
 
   // `path` as the real file system compares it, valid until the next call.
-  const std::u16string& Key(const char16_t* path);
+  const std::u16string& Key(std::u16string_view path);
+  // Whether the item at `path` is there as the renames would have left it;
+  // `real_path` is where the real file system has it, and `real_in` the
+  // kept folder to reach it through (`in`, unless a folder above it was
+  // renamed).
+  FsError Find(FolderRef in, const char16_t* path, std::u16string& real_path, FolderRef& real_in);
+  // `path` with the folder above it that the renames moved replaced by
+  // where the real file system has it; false where none was moved.
+  bool Relocate(std::u16string_view path, std::u16string& real_path);
 
   std::unique_ptr<FileSystem> own_real_;
   FileSystem& real_;
-  TakenNames own_taken_;
-  TakenNames* taken_;
-  std::u16string key_;  // reused for every lookup
+  Record own_record_;
+  Record* record_;
+  const char16_t separator_ = real_.syntax().separator;
+  // Reused for every call.
+  std::u16string key_;
+  std::u16string from_;
+  std::u16string to_;
 };
 
 }  // namespace hankaku

@@ -107,8 +107,10 @@ class FileSystem {
                          size_t name_pos) = 0;
 
   // Whether an item exists at `path` (a link counts, whatever it points
-  // to), in the folder `in` where that was kept.
-  virtual bool Exists(FolderRef in, const char16_t* path) = 0;
+  // to), in the folder `in` where that was kept: kNone where it does,
+  // kNotFound where it does not, and why not where that could not be told,
+  // which is neither.
+  virtual FsError Exists(FolderRef in, const char16_t* path) = 0;
 
   // The refusal that Rename(in, from, to, name_pos) would meet, as far as it
   // can be seen without changing anything: a read-only file system, a

@@ -2,9 +2,13 @@
 
 namespace hankaku {
 
+// po/update.sh extracts every text of this file for the catalogs.
 std::string_view Describe(FsError error) {
   switch (error.kind()) {
     case FsError::kNone:
+      // TRANSLATORS: the texts of this file are the reasons why a file could
+      // not be renamed or read, or a journal kept, put after a colon in the
+      // messages.
       return "no error";
     case FsError::kNotFound:
       return "no such file or folder";

@@ -60,7 +60,8 @@ class FsError {
 
 // The reason in words, as a person reads it in a message: "already exists".
 // kOther says only "failed": a front end that knows the platform words the
-// system code instead.
+// system code instead. Each text is a string literal, in English, so a NUL
+// follows it, and a front end may look it up in its catalog of translations.
 std::string_view Describe(FsError error);
 
 }  // namespace hankaku

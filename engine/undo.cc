@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "engine/dry_run_file_system.h"
 #include "engine/text.h"
 #include "engine/worker_team.h"
 
@@ -22,11 +22,6 @@ class PathMap {
   explicit PathMap(char16_t separator) : separator_(separator) {}
 
   void Add(std::u16string from, std::u16string to) { map_[std::move(from)] = std::move(to); }
-
-  void Take(PathMap& other) {
-    map_.merge(other.map_);
-    other.map_.clear();
-  }
 
   // `path` with its longest mapped prefix replaced.
   std::u16string Resolve(std::u16string_view path) const {
@@ -49,67 +44,6 @@ class PathMap {
  private:
   const char16_t separator_;
   std::map<std::u16string, std::u16string> map_;
-};
-
-// What an undo would see if its renames were made: renamed items are at
-// their old paths, and paths beneath a renamed folder lead to where that
-// folder still is on disk. Each thread has one; what the batches of a level
-// learn is shared only once the level is done, since no batch of a level
-// looks at another's folder.
-class PreviewFileSystem final : public FileSystem {
- public:
-  PreviewFileSystem(FileSystem& real, const PathMap& earlier)
-      : real_(real), earlier_(earlier), moved_(real.syntax().separator) {}
-
-  PathSyntax syntax() const override { return real_.syntax(); }
-  // The folder is reached by its resolved path, never through `in`, which
-  // names it as it was before.
-  ListedFolder ListFolder(const char16_t* path, FolderRef /*in*/, FolderVisitor& visitor) override {
-    return real_.ListFolder(Resolve(path).c_str(), {}, visitor);
-  }
-  // An undo keeps no folder: each path is resolved, and the real file
-  // system reaches it by that.
-  FsError Rename(FolderRef /*in*/, const char16_t* from, const char16_t* to,
-                 size_t name_pos) override {
-    if (!Exists({}, from)) return FsError::kNotFound;
-    if (Exists({}, to)) return FsError::kAlreadyExists;
-    // The folder part may resolve to text of another length; the names
-    // stay as they are.
-    const std::u16string was = Resolve(from);
-    const std::u16string to_path = Resolve(to);
-    const size_t name_length = TextLength(to) - name_pos;
-    if (const FsError error =
-            real_.CheckRename({}, was.c_str(), to_path.c_str(), to_path.size() - name_length);
-        error != FsError::kNone) {
-      return error;
-    }
-    moved_.Add(to, was);
-    gone_.insert(from);
-    return FsError::kNone;
-  }
-  bool Exists(FolderRef /*in*/, const char16_t* path) override {
-    return !gone_.contains(path) && real_.Exists({}, Resolve(path).c_str());
-  }
-
-  // Hands this level's restored paths to the levels beneath. The gone paths
-  // are one level deeper than any path a later level checks.
-  void EndLevel(PathMap& earlier) {
-    earlier.Take(moved_);
-    gone_.clear();
-  }
-
- private:
-  // This level's paths are deeper than any earlier one's, so they are the
-  // longer prefix wherever both match.
-  std::u16string Resolve(std::u16string_view path) const {
-    std::u16string resolved;
-    return moved_.Resolve(path, resolved) ? resolved : earlier_.Resolve(path);
-  }
-
-  FileSystem& real_;
-  const PathMap& earlier_;
-  PathMap moved_;  // each path restored in this level: where the item still is
-  std::unordered_set<std::u16string> gone_;
 };
 
 // The text after `path` when `name` is joined to it as the run joins names.
@@ -205,8 +139,11 @@ void RestoreBatch(const UndoPlan& plan, const JournalBatch& batch, FileSystem& f
       // it, so an item whose old and new names both exist stays as it is.
       error = fs.Rename({}, new_path.c_str(), old_path.c_str(), name_pos);
       // No new name: never renamed (a run killed before it got here) or
-      // renamed back already, which is nothing to do; or gone altogether.
-      if (error == FsError::kNotFound && fs.Exists({}, old_path.c_str())) continue;
+      // renamed back already, which is nothing to do; or gone altogether,
+      // as it is taken to be where the old name cannot be looked up.
+      if (error == FsError::kNotFound && fs.Exists({}, old_path.c_str()) == FsError::kNone) {
+        continue;
+      }
     }
     outcome.tried.push_back({static_cast<uint32_t>(index), error});
   }
@@ -294,28 +231,21 @@ UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& fs
   }
   const std::vector<Level> levels = Levels(journal, plan.syntax.separator);
 
-  WorkerTeam team(fs,
+  // A dry run sees the tree as the restores so far would have left it.
+  DryRunFileSystem preview(fs);
+  WorkerTeam team(dry_run ? preview : fs,
                   levels.size() > 1 || (!levels.empty() && levels[0].tasks.size() > 1) ? jobs : 1);
-  PathMap earlier_moves(plan.syntax.separator);
-  std::vector<std::unique_ptr<PreviewFileSystem>> previews;
-  if (dry_run) {
-    for (size_t worker = 0; worker < team.workers(); ++worker) {
-      previews.push_back(std::make_unique<PreviewFileSystem>(team.fs(worker), earlier_moves));
-    }
-  }
   std::vector<BatchOutcome> outcomes;
   for (const Level& level : levels) {
     outcomes.resize(level.batches.size());
     team.Run(level.tasks.size(), [&](size_t task, size_t worker) {
-      FileSystem& on = dry_run ? *previews[worker] : team.fs(worker);
       for (const size_t place : level.tasks[task]) {
-        RestoreBatch(plan, journal.batches[level.batches[place]], on, outcomes[place]);
+        RestoreBatch(plan, journal.batches[level.batches[place]], team.fs(worker), outcomes[place]);
       }
     });
     for (size_t place = 0; place < level.batches.size(); ++place) {
       ReportBatch(plan, journal.batches[level.batches[place]], outcomes[place], reporter, tally);
     }
-    for (const auto& preview : previews) preview->EndLevel(earlier_moves);
   }
   return tally;
 }

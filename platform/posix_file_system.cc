@@ -16,13 +16,13 @@ namespace hankaku {
 
 PosixFileSystem::PosixFileSystem(size_t folder_budget, size_t kept_budget)
     : root_(&own_root_),
-      chain_(folder_budget, *root_),
       own_kept_(std::make_unique<PosixKeptFolders>(kept_budget)),
-      kept_(own_kept_.get()) {}
+      kept_(own_kept_.get()),
+      chain_(folder_budget, *root_, *kept_) {}
 
 PosixFileSystem::PosixFileSystem(size_t folder_budget, PosixFolderChain::Root& root,
                                  PosixKeptFolders& kept)
-    : root_(&root), chain_(folder_budget, root), kept_(&kept) {}
+    : root_(&root), kept_(&kept), chain_(folder_budget, root, kept) {}
 
 std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
   // Threads that would go beyond the budget between them would take the
@@ -47,9 +47,16 @@ PathSyntax PosixFileSystem::syntax() const {
                     /*name_limit_in_utf8=*/true};
 }
 
-int PosixFileSystem::KeptDescriptor(FolderRef in, std::u16string_view folder) const {
-  if (in.kept == kNotKept || !SameText(folder, in.path)) return -1;
-  return kept_->Descriptor(in.kept);
+PosixFileSystem::EnteredFolder::EnteredFolder(PosixKeptFolders& kept, FolderRef in)
+    : kept_(kept), in_(in), fd_(in.kept == kNotKept ? -1 : kept.Enter(in.kept)) {}
+
+PosixFileSystem::EnteredFolder::~EnteredFolder() {
+  if (in_.kept != kNotKept) kept_.Leave(in_.kept);
+}
+
+int PosixFileSystem::KeptDescriptor(const EnteredFolder& in, std::u16string_view folder) {
+  if (in.fd() < 0 || !SameText(folder, in.ref().path)) return -1;
+  return in.fd();
 }
 
 std::u16string_view PosixFileSystem::NameIn(FolderRef in, std::u16string_view path) {
@@ -60,6 +67,7 @@ std::u16string_view PosixFileSystem::NameIn(FolderRef in, std::u16string_view pa
 
 ListedFolder PosixFileSystem::ListFolder(const char16_t* path, FolderRef in,
                                          FolderVisitor& visitor) {
+  const EnteredFolder entered(*kept_, in);
   const std::u16string_view folder(path);
   bool reused = false;
   int fd;
@@ -68,7 +76,7 @@ ListedFolder PosixFileSystem::ListFolder(const char16_t* path, FolderRef in,
   // A folder of the kept folder `in` is opened by its name from there: the
   // chain is neither walked nor changed, and no copy is made to keep it.
   const std::u16string_view name = NameIn(in, folder);
-  if (const int in_fd = name.empty() ? -1 : kept_->Descriptor(in.kept); in_fd >= 0) {
+  if (const int in_fd = name.empty() ? -1 : entered.fd(); in_fd >= 0) {
     bytes_.clear();
     EncodeName(name, bytes_);
     fd = chain_.OpenFolder(in_fd, bytes_.c_str(), PosixFolderChain::OpenAs::kName);
@@ -76,7 +84,7 @@ ListedFolder PosixFileSystem::ListFolder(const char16_t* path, FolderRef in,
     own_fd = fd;
   } else {
     FsError error;
-    fd = FolderDescriptor({}, folder, reused, error);
+    fd = chain_.Descriptor(folder, reused, error);
     if (fd < 0) return {error};
   }
   const auto fail = [own_fd](int error) {
@@ -117,8 +125,9 @@ FsError PosixFileSystem::Rename(FolderRef in, const char16_t* from, const char16
   const std::u16string_view old_name(from + name_pos);
   const std::u16string_view new_name(to + name_pos);
   const size_t slash = name_pos - 1;
+  const EnteredFolder entered(*kept_, in);
   FsError error;
-  const int dir_fd = ParentDescriptor(in, std::u16string_view(from, name_pos), slash, error);
+  const int dir_fd = ParentDescriptor(entered, std::u16string_view(from, name_pos), slash, error);
   if (dir_fd < 0) return error;
 
   bytes_.clear();
@@ -128,15 +137,13 @@ FsError PosixFileSystem::Rename(FolderRef in, const char16_t* from, const char16
   // The parent is the kept folder `in` or the last folder of the chain, so
   // no folder of the chain lies at or beneath the renamed item: every path
   // it holds stays true.
-  FolderDevice* device = &chain_.LastDevice();
-  if (in.kept != kNotKept && dir_fd == kept_->Descriptor(in.kept)) {
-    if (in.kept != kept_device_of_) {
-      kept_device_ = {};
-      kept_device_of_ = in.kept;
-    }
-    device = &kept_device_;
+  const bool in_kept = entered.fd() >= 0 && dir_fd == entered.fd();
+  if (in_kept && in.kept != kept_device_of_) {
+    kept_device_ = {};
+    kept_device_of_ = in.kept;
   }
-  return FsErrorFromErrno(RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str(), *device));
+  FolderDevice& device = in_kept ? kept_device_ : chain_.LastDevice();
+  return FsErrorFromErrno(RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str(), device));
 }
 
 bool PosixFileSystem::OnOtherFileSystem(int dir_fd, const char* name) {
@@ -150,33 +157,36 @@ bool PosixFileSystem::OnOtherFileSystem(int dir_fd, const char* name) {
 FsError PosixFileSystem::CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
                                      size_t name_pos) {
   const std::u16string_view folder(from, name_pos);
+  const EnteredFolder entered(*kept_, in);
   FsError error;
-  const int dir_fd = ParentDescriptor(in, folder, name_pos - 1, error);
+  const int dir_fd = ParentDescriptor(entered, folder, name_pos - 1, error);
   if (dir_fd < 0) return error;
   return refusals_.Predict(folder, dir_fd, from + name_pos, to + name_pos);
 }
 
-bool PosixFileSystem::Exists(FolderRef in, const char16_t* path) {
+FsError PosixFileSystem::Exists(FolderRef in, const char16_t* path) {
   const std::u16string_view item(path);
   const size_t slash = item.rfind(u'/');
+  const EnteredFolder entered(*kept_, in);
   FsError error;
   const int dir_fd =
-      slash == std::u16string_view::npos ? AT_FDCWD : ParentDescriptor(in, item, slash, error);
-  if (dir_fd == -1) return false;
+      slash == std::u16string_view::npos ? AT_FDCWD : ParentDescriptor(entered, item, slash, error);
+  if (dir_fd == -1) return error;
   bytes_.clear();
   EncodeName(item.substr(slash + 1), bytes_);
   struct stat status;
-  return fstatat(dir_fd, bytes_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  if (fstatat(dir_fd, bytes_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return FsError::kNone;
+  return FsErrorFromErrno(errno);
 }
 
-int PosixFileSystem::ParentDescriptor(FolderRef in, std::u16string_view path, size_t slash,
-                                      FsError& error) {
+int PosixFileSystem::ParentDescriptor(const EnteredFolder& in, std::u16string_view path,
+                                      size_t slash, FsError& error) {
   bool reused;
   return FolderDescriptor(in, path.substr(0, slash == 0 ? 1 : slash), reused, error);
 }
 
-int PosixFileSystem::FolderDescriptor(FolderRef in, std::u16string_view folder, bool& reused,
-                                      FsError& error) {
+int PosixFileSystem::FolderDescriptor(const EnteredFolder& in, std::u16string_view folder,
+                                      bool& reused, FsError& error) {
   if (const int fd = KeptDescriptor(in, folder); fd >= 0) {
     reused = true;
     return fd;

@@ -34,7 +34,7 @@ class PosixFileSystem final : public FileSystem {
   PathSyntax syntax() const override;
   ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override;
   FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override;
-  bool Exists(FolderRef in, const char16_t* path) override;
+  FsError Exists(FolderRef in, const char16_t* path) override;
   // In the order the kernel checks a rename within one folder (see
   // PosixRefusals).
   FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
@@ -53,16 +53,38 @@ class PosixFileSystem final : public FileSystem {
   // root and kept folders of the file system it is copied from.
   PosixFileSystem(size_t folder_budget, PosixFolderChain::Root& root, PosixKeptFolders& kept);
 
+  // The kept folder a call works in, entered for as long as the call lasts:
+  // a folder given back meanwhile, when descriptors ran out, is never closed
+  // under it. Its descriptor is -1 where it is not kept, or was given back
+  // already and is reached by its path.
+  class EnteredFolder {
+   public:
+    EnteredFolder(PosixKeptFolders& kept, FolderRef in);
+    ~EnteredFolder();
+    EnteredFolder(const EnteredFolder&) = delete;
+    EnteredFolder& operator=(const EnteredFolder&) = delete;
+
+    FolderRef ref() const { return in_; }
+    int fd() const { return fd_; }
+
+   private:
+    PosixKeptFolders& kept_;
+    const FolderRef in_;
+    const int fd_;
+  };
+
   // The name in the kept folder `in` that `path` names, if it does.
   static std::u16string_view NameIn(FolderRef in, std::u16string_view path);
   // The descriptor of `in` where it is kept and names `folder`; -1 where
   // not.
-  int KeptDescriptor(FolderRef in, std::u16string_view folder) const;
+  static int KeptDescriptor(const EnteredFolder& in, std::u16string_view folder);
   // A descriptor of `folder`: the kept folder `in`, or the chain's.
-  int FolderDescriptor(FolderRef in, std::u16string_view folder, bool& reused, FsError& error);
+  int FolderDescriptor(const EnteredFolder& in, std::u16string_view folder, bool& reused,
+                       FsError& error);
   // The descriptor of the folder holding `path`, whose last '/' is at
   // `slash`.
-  int ParentDescriptor(FolderRef in, std::u16string_view path, size_t slash, FsError& error);
+  int ParentDescriptor(const EnteredFolder& in, std::u16string_view path, size_t slash,
+                       FsError& error);
   // Whether the folder `name` in `dir_fd` lies on another file system than
   // the first folder listed (`dir_fd` is the folder being listed).
   bool OnOtherFileSystem(int dir_fd, const char* name);
@@ -81,11 +103,12 @@ class PosixFileSystem final : public FileSystem {
   // copies for threads share it.
   PosixFolderChain::Root own_root_;
   PosixFolderChain::Root* root_;
-  PosixFolderChain chain_;
   // The folders kept from their listing, owned by the file system the
-  // copies come from and shared with them.
+  // copies come from and shared with them; the chain gives them back when
+  // descriptors run out.
   std::unique_ptr<PosixKeptFolders> own_kept_;
   PosixKeptFolders* kept_;
+  PosixFolderChain chain_;
   // What this thread's renames in the kept folder `kept_device_of_` know of its
   // file system. A wide folder is renamed in slice after slice, and alone
   // one rename at a time: its device is looked up once, not at each slice,

@@ -62,8 +62,8 @@ size_t OpenablePrefix(std::u16string_view folder) {
 
 }  // namespace
 
-PosixFolderChain::PosixFolderChain(size_t budget, Root& root)
-    : budget_(std::max(budget, kMinOpenFolders)), root_(&root) {}
+PosixFolderChain::PosixFolderChain(size_t budget, Root& root, PosixKeptFolders& kept)
+    : budget_(std::max(budget, kMinOpenFolders)), root_(&root), kept_(&kept) {}
 
 PosixFolderChain::~PosixFolderChain() { CloseFrom(0); }
 
@@ -155,6 +155,10 @@ int PosixFolderChain::OpenFolder(int dir_fd, const char* name, OpenAs as) {
                                                 : openat(dir_fd, name, kFolderFlags | O_NOFOLLOW);
     if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) return fd;
     const int error = errno;
+    // Kept folders are most of what is open, and one given back is only
+    // reached by its path later: never a folder left unread, nor a rename
+    // lost for it.
+    if (kept_->GiveBack()) continue;
     // The limit is lower than the budget said (others hold descriptors
     // too): keep the chain within what could be opened.
     budget_ = std::max(chain_.size() > 1 ? chain_.size() - 1 : 1, kMinOpenFolders);

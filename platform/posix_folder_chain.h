@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/fs_error.h"
+#include "platform/posix_kept_folders.h"
 #include "platform/posix_rename.h"
 
 namespace hankaku {
@@ -42,8 +43,9 @@ class PosixFolderChain {
   };
 
   // At most `budget` folders (at least 2) open at once, beneath `root`
-  // once it is opened.
-  PosixFolderChain(size_t budget, Root& root);
+  // once it is opened; `kept` gives back its folders when no descriptor is
+  // left.
+  PosixFolderChain(size_t budget, Root& root, PosixKeptFolders& kept);
   ~PosixFolderChain();
   PosixFolderChain(const PosixFolderChain&) = delete;
   PosixFolderChain& operator=(const PosixFolderChain&) = delete;
@@ -70,8 +72,9 @@ class PosixFolderChain {
     kName,         // `name` is one name in `dir_fd`, not a link
   };
   // Opens the folder `name`; fails with ENOSYS where kPathBeneath cannot be
-  // done. When the process or the system is out of descriptors, drops open
-  // folders of the chain and tries again.
+  // done. When the process, the system or the file system is out of
+  // descriptors, gives back kept folders, else drops open folders of the
+  // chain, and tries again.
   int OpenFolder(int dir_fd, const char* name, OpenAs as);
 
   void CloseAll() { CloseFrom(0); }
@@ -91,6 +94,7 @@ class PosixFolderChain {
 
   size_t budget_;
   Root* root_;
+  PosixKeptFolders* kept_;
   std::vector<ChainFolder> chain_;
   std::string bytes_;  // an encoded path, reused for every folder opened
 };

@@ -88,9 +88,9 @@ class MappedJournalFile final : public JournalFile {
 
  private:
   static constexpr size_t kFirstStep = 64 << 10;
-  // How far ahead of the records pages are faulted in: some ten
-  // milliseconds of records at the fastest a run writes them, which the
-  // thread faults in in well under one. A multiple of every page size.
+  // How far ahead of the records pages are faulted in: more than the
+  // fastest run writes while the thread faults them in, so that it stays
+  // ahead. A multiple of every page size.
   static constexpr size_t kAhead = 512 << 10;
   static inline const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
 

@@ -8,12 +8,10 @@
 namespace hankaku {
 
 PosixKeptFolders::PosixKeptFolders(size_t capacity)
-    : capacity_(capacity), fds_(std::make_unique<std::atomic<int>[]>(capacity)) {
-  for (size_t i = 0; i < capacity; ++i) fds_[i].store(-1, std::memory_order_relaxed);
+    : capacity_(capacity), places_(std::make_unique<Place[]>(capacity)), bound_(capacity) {
   // The process's table of descriptors is grown to hold them all now, in
   // one step: grown as they come, with threads running, each doubling of it
-  // waits for the kernel's readers to move off the old table (at 20,000
-  // folders, a tenth of a second in all).
+  // waits for the kernel's readers to move off the old table.
   if (capacity > 0) {
     const int highest = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, static_cast<int>(capacity));
     if (highest >= 0) close(highest);
@@ -23,31 +21,85 @@ PosixKeptFolders::PosixKeptFolders(size_t capacity)
 PosixKeptFolders::~PosixKeptFolders() {
   const size_t used = std::min(used_.load(std::memory_order_relaxed), capacity_);
   for (size_t i = 0; i < used; ++i) {
-    if (const int fd = fds_[i].load(std::memory_order_relaxed); fd >= 0) close(fd);
+    if (const int fd = places_[i].fd.load(std::memory_order_relaxed); fd >= 0) close(fd);
   }
 }
 
 KeptFolder PosixKeptFolders::Keep(int fd) {
   // No copy is made where it could not be kept.
-  if (used_.load(std::memory_order_relaxed) >= capacity_) return kNotKept;
+  if (used_.load(std::memory_order_relaxed) >= capacity_ ||
+      open_.load(std::memory_order_relaxed) >= bound_.load(std::memory_order_relaxed)) {
+    return kNotKept;
+  }
   const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   return own < 0 ? kNotKept : Adopt(own);
 }
 
 KeptFolder PosixKeptFolders::Adopt(int fd) {
-  const size_t place = used_.load(std::memory_order_relaxed) >= capacity_
-                           ? capacity_
-                           : used_.fetch_add(1, std::memory_order_relaxed);
+  const size_t place =
+      used_.load(std::memory_order_relaxed) >= capacity_ ||
+              open_.load(std::memory_order_relaxed) >= bound_.load(std::memory_order_relaxed)
+          ? capacity_
+          : used_.fetch_add(1, std::memory_order_relaxed);
   if (place >= capacity_) {
     close(fd);
     return kNotKept;
   }
-  fds_[place].store(fd, std::memory_order_relaxed);
+  open_.fetch_add(1, std::memory_order_relaxed);
+  places_[place].fd.store(fd, std::memory_order_relaxed);
   return static_cast<KeptFolder>(place);
 }
 
+// A thread's Enter and GiveBackAt each write one of the place's two values,
+// then read the other (all sequentially consistent): either the thread
+// sees the descriptor gone, or GiveBackAt sees the thread and puts the
+// descriptor back. A descriptor in use is never closed under a thread,
+// whose renames would then go to whatever folder took its number.
+int PosixKeptFolders::Enter(KeptFolder kept) {
+  places_[kept].workers.fetch_add(1);
+  return places_[kept].fd.load();
+}
+
+void PosixKeptFolders::Leave(KeptFolder kept) { places_[kept].workers.fetch_sub(1); }
+
 void PosixKeptFolders::Release(KeptFolder kept) {
-  if (const int fd = fds_[kept].exchange(-1, std::memory_order_relaxed); fd >= 0) close(fd);
+  if (const int fd = places_[kept].fd.exchange(-1, std::memory_order_relaxed); fd >= 0) {
+    close(fd);
+    open_.fetch_sub(1, std::memory_order_relaxed);
+  }
+}
+
+bool PosixKeptFolders::GiveBackAt(Place& place) {
+  if (place.workers.load() != 0) return false;
+  const int fd = place.fd.exchange(-1);
+  if (fd < 0) return false;
+  if (place.workers.load() != 0) {
+    // Back for the thread that came in meanwhile. Nothing else puts a
+    // descriptor in a place that had one, so the place is still empty (or
+    // released meanwhile, which found it empty: then it is closed with the
+    // rest at the end).
+    place.fd.store(fd);
+    return false;
+  }
+  close(fd);
+  open_.fetch_sub(1, std::memory_order_relaxed);
+  return true;
+}
+
+bool PosixKeptFolders::GiveBack() {
+  const size_t open = open_.load(std::memory_order_relaxed);
+  const size_t bound = open - (open + 7) / 8;
+  size_t was = bound_.load(std::memory_order_relaxed);
+  while (bound < was && !bound_.compare_exchange_weak(was, bound, std::memory_order_relaxed)) {
+  }
+  bool given = false;
+  const size_t used = std::min(used_.load(std::memory_order_relaxed), capacity_);
+  for (size_t i = 0;
+       i < used && open_.load(std::memory_order_relaxed) > bound_.load(std::memory_order_relaxed);
+       ++i) {
+    given = GiveBackAt(places_[i]) || given;
+  }
+  return given;
 }
 
 }  // namespace hankaku

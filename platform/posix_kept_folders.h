@@ -21,19 +21,40 @@ class PosixKeptFolders {
   PosixKeptFolders& operator=(const PosixKeptFolders&) = delete;
 
   // Keeps a descriptor of its own of the open folder `fd`; kNotKept when
-  // the room is used up or no descriptor is left.
+  // the room is used up, no descriptor is left or as many are kept as the
+  // file system was found to bear.
   KeptFolder Keep(int fd);
   // Keeps `fd` itself, which is this one's to close from now on: closed at
-  // once where there is no room for it.
+  // once where it cannot be kept.
   KeptFolder Adopt(int fd);
-  // The descriptor of `kept`, until it is released.
-  int Descriptor(KeptFolder kept) const { return fds_[kept].load(std::memory_order_relaxed); }
+  // The descriptor of `kept` for a thread that works in it until it calls
+  // Leave: never given back meanwhile. -1 where it was given back already,
+  // and the folder is reached by its path.
+  int Enter(KeptFolder kept);
+  void Leave(KeptFolder kept);
   void Release(KeptFolder kept);
 
+  // Called when the process or the file system has no descriptor left to
+  // open a folder with: a share's server may bear far fewer open folders
+  // than the process may open (smbnetfs, 1,024 for all its clients
+  // together). From now on an eighth fewer are kept than are kept now, and
+  // those beyond that which no thread works in are closed, to be reached by
+  // their paths. False when none could be closed.
+  bool GiveBack();
+
  private:
+  struct Place {
+    std::atomic<int> fd{-1};
+    std::atomic<unsigned> workers{0};
+  };
+  // Closes the folder at `place` unless a thread works in it; whether it did.
+  bool GiveBackAt(Place& place);
+
   const size_t capacity_;
-  std::unique_ptr<std::atomic<int>[]> fds_;
+  std::unique_ptr<Place[]> places_;
   std::atomic<size_t> used_ = 0;
+  std::atomic<size_t> open_ = 0;
+  std::atomic<size_t> bound_;
 };
 
 }  // namespace hankaku

@@ -1,7 +1,7 @@
 // Faults in the pages of a shared file mapping ahead of the stores into it,
 // on a thread of its own. The first store to a page of a file costs a fault
-// (on ext4 some 10 µs: the page is read in as zeros and its blocks are
-// marked written), and a journal's records are copied under the lock that
+// (the page is read in as zeros and its blocks are marked written), and a
+// journal's records are copied under the lock that
 // orders them, so a fault there held up every thread with a batch to
 // write. Made ahead, the page is there when the record comes. The pages the
 // stores have left behind are dropped from the mapping on the same thread,

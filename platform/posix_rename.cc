@@ -11,12 +11,20 @@
 #include <linux/fs.h>
 #endif
 
+#include "platform/refusal_memo.h"
+
 namespace hankaku {
 namespace {
 
 int CheckedRename(int dir_fd, const char* from, const char* to) {
   struct stat status;
-  if (fstatat(dir_fd, to, &status, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  // A missing item is reported before a taken name, as the kernel reports
+  // it: an undo tells by it a rename the run never made. Looked for only
+  // when the name is taken, which is rare.
+  if (fstatat(dir_fd, to, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    return fstatat(dir_fd, from, &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT ? ENOENT
+                                                                                       : EEXIST;
+  }
   if (errno != ENOENT) return errno;
   return renameat(dir_fd, from, dir_fd, to) == 0 ? 0 : errno;
 }
@@ -61,31 +69,7 @@ bool KnowDevice(int dir_fd, FolderDevice& folder) {
 }
 #endif
 
-}  // namespace
-
-const RefusalMemo& NoReplaceRefusals() { return Refusals(); }
-
-int RenameNoReplace(int dir_fd, const char* from, const char* to, FolderDevice& folder) {
-#if defined(__linux__)
-  // Until some file system has refused the flag, nothing is looked up.
-  RefusalMemo& refusals = Refusals();
-  if (refusals.empty() || !KnowDevice(dir_fd, folder) || !refusals.Contains(folder.device)) {
-    if (renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-    const bool known = KnowDevice(dir_fd, folder);
-    const int result = RenameNoReplaceFallback(dir_fd, from, to, folder);
-    // EINVAL also stands for a name the file system cannot hold. Only a
-    // fallback that got as far as the new name shows that the flag itself
-    // was refused.
-    if (known && (result == 0 || result == EEXIST)) refusals.Remember(folder.device);
-    return result;
-  }
-#endif
-  return RenameNoReplaceFallback(dir_fd, from, to, folder);
-}
-
-const RefusalMemo& HardLinkRefusals() { return LinkRefusals(); }
-
+// The fallback without RENAME_NOREPLACE (see RenameNoReplace).
 int RenameNoReplaceFallback(int dir_fd, const char* from, const char* to, FolderDevice& folder) {
 #if defined(__linux__)
   const bool known = KnowDevice(dir_fd, folder);
@@ -121,6 +105,27 @@ int RenameNoReplaceFallback(int dir_fd, const char* from, const char* to, Folder
     return error;
   }
   return 0;
+}
+
+}  // namespace
+
+int RenameNoReplace(int dir_fd, const char* from, const char* to, FolderDevice& folder) {
+#if defined(__linux__)
+  // Until some file system has refused the flag, nothing is looked up.
+  RefusalMemo& refusals = Refusals();
+  if (refusals.empty() || !KnowDevice(dir_fd, folder) || !refusals.Contains(folder.device)) {
+    if (renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    const bool known = KnowDevice(dir_fd, folder);
+    const int result = RenameNoReplaceFallback(dir_fd, from, to, folder);
+    // EINVAL also stands for a name the file system cannot hold. Only a
+    // fallback that got as far as the new name shows that the flag itself
+    // was refused.
+    if (known && (result == 0 || result == EEXIST)) refusals.Remember(folder.device);
+    return result;
+  }
+#endif
+  return RenameNoReplaceFallback(dir_fd, from, to, folder);
 }
 
 }  // namespace hankaku

@@ -3,8 +3,6 @@
 
 #include <sys/types.h>
 
-#include "platform/refusal_memo.h"
-
 namespace hankaku {
 
 // What the renames in one open folder know of its file system: its device
@@ -16,26 +14,15 @@ struct FolderDevice {
 };
 
 // Renames `from` to `to` in the folder `dir_fd`; returns 0 or an errno value
-// (EEXIST when `to` exists). Uses renameat2 with RENAME_NOREPLACE, and falls
-// back to RenameNoReplaceFallback where the file system refuses the flag.
-// A file system that has refused it once is remembered for the rest of the
-// process, and its renames go straight to the fallback: on a network share
-// the refused call is a round trip of its own.
+// (EEXIST when `to` exists). Uses renameat2 with RENAME_NOREPLACE. Where the
+// file system refuses the flag, falls back to the safest form without it: a
+// new hard link and removal of the old one for anything but a folder, so an
+// existing item is never replaced; for a folder, and where hard links are
+// not supported, a rename after checking that `to` does not exist. A file
+// system that has refused the flag, or a hard link to a file, once is
+// remembered for the rest of the process, and its renames go straight to
+// what is left: on a network share each refused call is a round trip of its
+// own.
 int RenameNoReplace(int dir_fd, const char* from, const char* to, FolderDevice& folder);
-
-// The file systems that refused RENAME_NOREPLACE so far in this process.
-const RefusalMemo& NoReplaceRefusals();
-
-// The safest form without RENAME_NOREPLACE: a new hard link and removal of
-// the old one for anything but a folder, so an existing item is never
-// replaced; for a folder, and where hard links are not supported, a rename
-// after checking that `to` does not exist. A file system that refused a
-// hard link to a file is remembered for the rest of the process, and its
-// renames go straight to the checked rename.
-int RenameNoReplaceFallback(int dir_fd, const char* from, const char* to, FolderDevice& folder);
-
-// The file systems that refused a hard link to a file so far in this
-// process.
-const RefusalMemo& HardLinkRefusals();
 
 }  // namespace hankaku

@@ -1,3 +1,5 @@
+#include <locale.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -6,10 +8,13 @@
 namespace hankaku {
 
 std::string_view SystemErrorText(int code, std::span<char> buffer) {
-  // The GNU strerror_r returns its text, which need not be in the buffer
-  // (it may be a constant string), so the text is copied there.
-  char text[256];
-  const std::string_view found = strerror_r(code, text, sizeof text);
+  // In the C locale's words whatever the language of the messages, which
+  // the program's main sets: strerror would give them in that language but
+  // in the C locale's ASCII, as question marks. A constant text or one in
+  // this thread's own storage, so it is copied at once.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  if (c_locale == locale_t{}) return "failed";
+  const std::string_view found = strerror_l(code, c_locale);
   const size_t size = std::min(found.size(), buffer.size());
   std::copy_n(found.begin(), size, buffer.begin());
   // "No space left on device" reads "no space left on device" after a colon.

@@ -362,22 +362,26 @@ FsError Win32FileSystem::Rename(FolderRef in, const char16_t* from, const char16
   return FsErrorFromWin32(RenameInFolder(folder, from + name_pos, to + name_pos));
 }
 
-bool Win32FileSystem::Exists(FolderRef in, const char16_t* path) {
+FsError Win32FileSystem::Exists(FolderRef in, const char16_t* path) {
   const std::u16string_view item(path);
   const size_t separator = item.rfind(u'\\');
   HANDLE folder;
-  if (Root(item.substr(0, separator), folder, root_text_, root_join_) != FsError::kNone) {
-    return false;
+  if (const FsError error = Root(item.substr(0, separator), folder, root_text_, root_join_);
+      error != FsError::kNone) {
+    return error;
   }
-  if (item == root_text_) return true;
+  if (item == root_text_) return FsError::kNone;
   // The chosen folder's names follow its join text, which may end in no
   // separator ("C:name").
   const bool in_root = item.starts_with(root_join_) &&
                        item.find(u'\\', root_join_.size()) == std::u16string_view::npos;
-  if (!in_root && separator == std::u16string_view::npos) return false;
+  // A name in no folder is no item beneath the chosen one.
+  if (!in_root && separator == std::u16string_view::npos) return FsError::kNotFound;
   const size_t name_pos = in_root ? root_join_.size() : separator + 1;
-  return Reach(in, FolderOf(path, name_pos), folder) == FsError::kNone &&
-         ExistsInFolder(folder, item.substr(name_pos));
+  if (const FsError error = Reach(in, FolderOf(path, name_pos), folder); error != FsError::kNone) {
+    return error;
+  }
+  return FsErrorFromWin32(ExistsInFolder(folder, item.substr(name_pos)));
 }
 
 void Win32FileSystem::FoldCase(std::u16string& path) const {

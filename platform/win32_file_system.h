@@ -49,7 +49,7 @@ class Win32FileSystem final : public FileSystem {
   // Relative to the open folder, never replacing an existing item, after
   // CheckRename.
   FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override;
-  bool Exists(FolderRef in, const char16_t* path) override;
+  FsError Exists(FolderRef in, const char16_t* path) override;
   // A new name Windows refuses, and under Wine what it would damage.
   FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
                       size_t name_pos) override;

@@ -42,8 +42,12 @@ bool IsDeviceStem(std::u16string_view stem) {
   return false;
 }
 
-}  // namespace
-
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1..COM9 and LPT1..LPT9 (also with
+// the superscript digits ¹ ² ³), in any case, alone or before an extension
+// ("CON.txt", "nul.tar.gz", "COM1 .log", "conout$.log"): through a plain path
+// such a name opens the device, and through "\\?\" it makes a file most
+// programs cannot open. The dialog and the command line refuse the same
+// names, since both ask this through Win32FileSystem.
 bool IsReservedDeviceName(std::u16string_view name) {
   // The device is what comes before the first dot, spaces before the dot
   // not counted.
@@ -51,6 +55,8 @@ bool IsReservedDeviceName(std::u16string_view name) {
   while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
   return IsDeviceStem(stem);
 }
+
+}  // namespace
 
 FsError Win32NameRefusal(std::u16string_view name) {
   // Win32 drops dots and spaces at the end of a name, so such a name would

@@ -13,12 +13,4 @@ namespace hankaku {
 // or take it for a device; kNone otherwise.
 FsError Win32NameRefusal(std::u16string_view name);
 
-// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1..COM9 and LPT1..LPT9 (also with
-// the superscript digits ¹ ² ³), in any case, alone or before an extension
-// ("CON.txt", "nul.tar.gz", "COM1 .log", "conout$.log"): through a plain path
-// such a name opens the device, and through "\\?\" it makes a file most
-// programs cannot open. The dialog and the command line refuse the same
-// names, since both ask this through Win32FileSystem.
-bool IsReservedDeviceName(std::u16string_view name);
-
 }  // namespace hankaku

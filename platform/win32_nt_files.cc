@@ -100,7 +100,7 @@ DWORD RenameInFolder(HANDLE folder, std::u16string_view name, std::u16string_vie
   return ErrorOf(status);
 }
 
-bool ExistsInFolder(HANDLE folder, std::u16string_view name) {
+DWORD ExistsInFolder(HANDLE folder, std::u16string_view name) {
   // Opened rather than asked with NtQueryAttributesFile, which Wine answers
   // as if no folder were given. An item another process holds without
   // sharing, or that the user may not look at, exists all the same.
@@ -108,7 +108,7 @@ bool ExistsInFolder(HANDLE folder, std::u16string_view name) {
   const DWORD error = OpenInFolder(folder, name, FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, item);
   if (error == ERROR_SUCCESS) CloseHandle(item);
-  return error == ERROR_SUCCESS || error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ? ERROR_SUCCESS : error;
 }
 
 }  // namespace hankaku

@@ -24,7 +24,9 @@ DWORD OpenInFolder(HANDLE folder, std::u16string_view name, ACCESS_MASK access, 
 // never replacing an item that has that name.
 DWORD RenameInFolder(HANDLE folder, std::u16string_view name, std::u16string_view new_name);
 
-// Whether `folder` holds an item `name`, whatever it is.
-bool ExistsInFolder(HANDLE folder, std::u16string_view name);
+// ERROR_SUCCESS where `folder` holds an item `name`, whatever it is;
+// otherwise why it could not be opened (ERROR_FILE_NOT_FOUND where there is
+// no such item).
+DWORD ExistsInFolder(HANDLE folder, std::u16string_view name);
 
 }  // namespace hankaku

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,6 +40,23 @@ const std::string& UnprivilegedCli() {
   return copy;
 }
 
+// The environment of a child: the state folder, messages in English whatever
+// the language of the user running the tests, and the catalogs of this build
+// for a test that asks for another language; then what the test sets.
+void SetEnvironment(const std::string& state_home, const Environment& environment) {
+  setenv("XDG_STATE_HOME", state_home.c_str(), 1);
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+  setenv("LANG", "C", 1);
+  setenv("HANKAKU_LOCALEDIR", HANKAKU_BUILD_LOCALEDIR, 1);
+  for (const auto& [name, value] : environment) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+}
+
 // Starts `program` (hankaku-cli unless given) with `arguments`, its standard
 // output and error on the descriptors given (which the child then owns
 // copies of).
@@ -54,14 +72,7 @@ pid_t Start(const std::vector<std::string>& arguments, int out_fd, int err_fd, R
   if (child == 0) {
     dup2(out_fd, STDOUT_FILENO);
     dup2(err_fd, STDERR_FILENO);
-    setenv("XDG_STATE_HOME", state_home.c_str(), 1);
-    for (const auto& [name, value] : setup.environment) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    SetEnvironment(state_home, setup.environment);
     if (!setup.current_folder.empty() && chdir(setup.current_folder.c_str()) != 0) _exit(125);
     // The stop signals as a shell's foreground job gets them, whatever the
     // test's own runner ignores; then those the test ignores.
@@ -155,6 +166,27 @@ CliResult Run(const std::vector<std::string>& arguments, RunAs as, const ChildSe
 
 CliResult RunCli(const std::vector<std::string>& arguments, RunAs as, const ChildSetup& setup) {
   return Run(arguments, as, setup);
+}
+
+CliResult RunOnTerminal(const std::vector<std::string>& arguments, const ChildSetup& setup) {
+  std::vector<char*> argv{const_cast<char*>(HANKAKU_CLI)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  int terminal;
+  const std::string& state_home = StateHome();
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) throw std::runtime_error("forkpty failed");
+  if (child == 0) {
+    SetEnvironment(state_home, setup.environment);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  std::string seen;
+  char buffer[4096];
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  const int status = Wait(child);
+  close(terminal);
+  return CliResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, seen, ""};
 }
 
 CliResult RunPasted(const std::string& command, const ChildSetup& setup) {

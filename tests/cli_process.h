@@ -63,7 +63,9 @@ struct ChildSetup {
   std::string out_path;
   // Standard streams closed, as `>&-` closes them.
   std::vector<int> closed;
-  // Applied after XDG_STATE_HOME is set to StateHome().
+  // Applied after XDG_STATE_HOME is set to StateHome(), LANG to C (other
+  // variables of the language unset) and HANKAKU_LOCALEDIR to the build's
+  // catalogs.
   Environment environment;
   // The folder it starts in, when not the test's own.
   std::string current_folder;
@@ -75,6 +77,11 @@ struct ChildSetup {
 
 CliResult RunCli(const std::vector<std::string>& arguments, RunAs as = RunAs::kCaller,
                  const ChildSetup& setup = {});
+
+// Runs hankaku-cli on a terminal of its own, as a person does: `out` holds
+// all it wrote there, standard output and error alike. Of `setup`, only the
+// environment applies.
+CliResult RunOnTerminal(const std::vector<std::string>& arguments, const ChildSetup& setup = {});
 
 // Runs `command` as a person who pasted it into bash would, in the folder
 // "/", with the built hankaku-cli found by its name.

@@ -1,6 +1,5 @@
 // hankaku-cli end to end: the built binary on temporary folders.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,21 +235,9 @@ TEST(CliUsageTest, BundledShortOptionsMeanWhatTheyMeanApart) {
 TEST(CliProgressTest, ShownOnATerminalOnly) {
   TempTree tree;
   tree.File("ａ");
-  int terminal;
-  const std::string& state_home = StateHome();
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child == 0) {
-    setenv("XDG_STATE_HOME", state_home.c_str(), 1);
-    execl(HANKAKU_CLI, HANKAKU_CLI, "--quiet", tree.root().c_str(), nullptr);
-    _exit(127);
-  }
-  std::string seen;
-  char buffer[4096];
-  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(terminal);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const CliResult terminal = RunOnTerminal({"--quiet", tree.root()});
+  const std::string& seen = terminal.out;
+  EXPECT_EQ(terminal.status, 0);
   EXPECT_NE(seen.find("\x1b[K1 items scanned"), std::string::npos) << seen;
   EXPECT_EQ(seen.find("\x1b[K3 items scanned"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\r\x1b[K1 renamed, 0 failed"), std::string::npos) << seen;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/run_conversion.h"
 #include "tests/fake_file_system.h"
 #include "tests/recording_reporter.h"
+#include "tests/test_text.h"
 
 namespace hankaku {
 namespace {
@@ -56,6 +59,84 @@ TEST(DryRunTest, PredictsRefusalsThePlatformSeesBeforeTheNamesAreLookedUp) {
                                     "failed /R/ｂ -> /R/b: permission denied", "/R/c"}));
 }
 
+// Each rename previewed changes what the calls after it see: the new name is
+// the item's, the old one is free, and what lay beneath a renamed folder
+// lies beneath its new name, also after more renames. An undo's dry run
+// restores folders before their contents, and may rename one item twice.
+TEST(DryRunTest, LaterCallsSeeTheTreeAsTheRenamesWouldHaveLeftIt) {
+  FakeFileSystem fs;
+  fs.AddFolder(u"/R");
+  fs.AddFolder(u"/R/Ｄ");
+  fs.AddFolder(u"/R/Ｄ/Ｅ");
+  fs.AddFile(u"/R/Ｄ/Ｅ/ｘ");
+  fs.AddFile(u"/R/ｙ");
+  fs.AddFile(u"/R/c");
+  const auto before = fs.Tree(u"/R");
+  DryRunFileSystem dry(fs);
+  struct Step {
+    const char16_t* from;
+    const char16_t* to;
+    FsError expected;
+  };
+  const Step steps[] = {
+      {u"/R/Ｄ", u"/R/D", FsError::kNone},
+      {u"/R/D/Ｅ", u"/R/D/E", FsError::kNone},
+      {u"/R/D/E/ｘ", u"/R/D/E/x", FsError::kNone},
+      {u"/R/D/E/ｘ", u"/R/D/E/z", FsError::kNotFound},  // renamed already
+      {u"/R/ｙ", u"/R/y", FsError::kNone},
+      {u"/R/y", u"/R/w", FsError::kNone},  // the same item again
+      {u"/R/c", u"/R/w", FsError::kAlreadyExists},
+      {u"/R/c", u"/R/y", FsError::kNone},  // freed by the rename before
+  };
+  for (const Step& step : steps) {
+    const std::u16string_view from(step.from);
+    EXPECT_EQ(dry.Rename({}, step.from, step.to, from.rfind(u'/') + 1), step.expected)
+        << Utf8(step.from) << " -> " << Utf8(step.to);
+  }
+  const struct {
+    const char16_t* path;
+    FsError expected;
+  } seen[] = {
+      {u"/R/D/E/x", FsError::kNone},  {u"/R/D", FsError::kNone},
+      {u"/R/Ｄ", FsError::kNotFound}, {u"/R/w", FsError::kNone},
+      {u"/R/y", FsError::kNone},      {u"/R/ｙ", FsError::kNotFound},
+      {u"/R/c", FsError::kNotFound},  {u"/R/D/E/ｘ", FsError::kNotFound},
+  };
+  for (const auto& [path, expected] : seen) EXPECT_EQ(dry.Exists({}, path), expected) << Utf8(path);
+  EXPECT_EQ(fs.Tree(u"/R"), before);
+  EXPECT_EQ(fs.renames_attempted(), 0);
+}
+
+// Where the file system cannot tell whether a name is there, the dry run
+// says why, and never predicts the name free or the item gone.
+TEST(DryRunTest, ANameThatCannotBeLookedUpIsNeverPredictedFree) {
+  struct Case {
+    const char16_t* unknown;  // the path whose lookup fails
+    std::string predicted;    // the line of ｚ1, renamed after ｚ１ took z1
+  };
+  const Case cases[] = {
+      {nullptr, "failed /R/ｚ1 -> /R/z1: already exists"},
+      {u"/R/ｚ1", "failed /R/ｚ1 -> /R/z1: input/output error"},  // taken: is the item there?
+      {u"/R/ｙ", "failed /R/ｙ -> /R/y: input/output error"},     // the item itself
+      {u"/R/y", "failed /R/ｙ -> /R/y: input/output error"},      // its new name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.predicted);
+    FakeFileSystem fs;
+    fs.AddFolder(u"/R");
+    fs.AddFile(u"/R/ｙ");
+    fs.AddFile(u"/R/ｚ１");
+    fs.AddFile(u"/R/ｚ1");
+    if (c.unknown != nullptr) fs.FailLookupsOf(c.unknown, FsError::kIoError);
+    DryRunFileSystem dry(fs);
+    RecordingReporter predicted;
+    RunConversion(u"/R", dry, predicted);
+    EXPECT_EQ(std::count(predicted.lines.begin(), predicted.lines.end(), c.predicted), 1)
+        << testing::PrintToString(predicted.lines);
+    EXPECT_EQ(fs.renames_attempted(), 0);
+  }
+}
+
 // A file system that ignores ASCII case and refuses new names holding '!':
 // what a dry run must learn from the file system it stands in for.
 class CaseBlindFileSystem final : public FileSystem {
@@ -68,7 +149,7 @@ class CaseBlindFileSystem final : public FileSystem {
   FsError Rename(FolderRef, const char16_t*, const char16_t*, size_t) override {
     return FsError::kOther;
   }
-  bool Exists(FolderRef in, const char16_t* path) override { return fake_.Exists(in, path); }
+  FsError Exists(FolderRef in, const char16_t* path) override { return fake_.Exists(in, path); }
   FsError CheckRename(FolderRef, const char16_t*, const char16_t* to, size_t name_pos) override {
     return std::u16string_view(to + name_pos).find(u'!') == std::u16string_view::npos
                ? FsError::kNone

@@ -87,7 +87,7 @@ TEST(ScanTest, ARepeatedNameEntersOnceAndAFolderWinsOverAFile) {
     FsError Rename(FolderRef, const char16_t*, const char16_t*, size_t) override {
       return FsError::kOther;
     }
-    bool Exists(FolderRef, const char16_t*) override { return false; }
+    FsError Exists(FolderRef, const char16_t*) override { return FsError::kNotFound; }
   } fs;
   SerialScan scan(fs, u"/R");
   EntryList& list = scan.list;

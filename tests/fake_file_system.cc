@@ -68,6 +68,15 @@ void FakeFileSystem::FailListingOf(std::u16string_view path, FsError error) {
   failing_listings_[Normalize(path)] = error;
 }
 
+void FakeFileSystem::FailLookupsOf(std::u16string_view path, FsError error) {
+  failing_lookups_[Normalize(path)] = error;
+}
+
+bool FakeFileSystem::Has(std::u16string_view path) const {
+  const std::lock_guard lock(mutex_);
+  return nodes_.contains(Normalize(path));
+}
+
 void FakeFileSystem::BeforeFirstRename(std::function<void(FakeFileSystem&)> hook) {
   before_first_rename_ = std::move(hook);
 }
@@ -196,10 +205,14 @@ FsError FakeFileSystem::Rename(FolderRef in, const char16_t* from, const char16_
   return FsError::kNone;
 }
 
-bool FakeFileSystem::Exists(FolderRef in, const char16_t* path) {
+FsError FakeFileSystem::Exists(FolderRef in, const char16_t* path) {
   const std::lock_guard lock(mutex_);
   CheckIn(in, path);
-  return nodes_.contains(Normalize(path));
+  const std::u16string key = Normalize(path);
+  if (auto failing = failing_lookups_.find(key); failing != failing_lookups_.end()) {
+    return failing->second;
+  }
+  return nodes_.contains(key) ? FsError::kNone : FsError::kNotFound;
 }
 
 std::unique_ptr<FileSystem> FakeFileSystem::ForWorker(unsigned /*workers*/) {
@@ -216,7 +229,7 @@ std::unique_ptr<FileSystem> FakeFileSystem::ForWorker(unsigned /*workers*/) {
                    size_t name_pos) override {
       return fake_.Rename(in, from, to, name_pos);
     }
-    bool Exists(FolderRef in, const char16_t* path) override { return fake_.Exists(in, path); }
+    FsError Exists(FolderRef in, const char16_t* path) override { return fake_.Exists(in, path); }
     FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
                         size_t name_pos) override {
       return fake_.CheckRename(in, from, to, name_pos);

@@ -38,9 +38,14 @@ class FakeFileSystem final : public FileSystem {
   // The same, and CheckRename sees it coming.
   void RefuseRenamesOf(std::u16string_view path, FsError error);
   void FailListingOf(std::u16string_view path, FsError error);
+  // Exists cannot tell whether there is an item at `path`: it fails with
+  // `error`.
+  void FailLookupsOf(std::u16string_view path, FsError error);
   // Runs once, just before the first rename is attempted.
   void BeforeFirstRename(std::function<void(FakeFileSystem&)> hook);
 
+  // Whether the tree holds an item at `path`.
+  bool Has(std::u16string_view path) const;
   // Every path beneath `root`, sorted, folders marked with a trailing
   // separator.
   std::vector<std::u16string> Tree(std::u16string_view root) const;
@@ -60,7 +65,7 @@ class FakeFileSystem final : public FileSystem {
   PathSyntax syntax() const override { return syntax_; }
   ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override;
   FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override;
-  bool Exists(FolderRef in, const char16_t* path) override;
+  FsError Exists(FolderRef in, const char16_t* path) override;
   FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
                       size_t name_pos) override;
   void ReleaseFolder(KeptFolder kept) override;
@@ -82,12 +87,13 @@ class FakeFileSystem final : public FileSystem {
   void CheckIn(FolderRef in, std::u16string_view path) const;
 
   // Held for each call of the FileSystem interface; the hook may call back.
-  std::recursive_mutex mutex_;
+  mutable std::recursive_mutex mutex_;
   PathSyntax syntax_;
   std::map<std::u16string, Node> nodes_;
   std::map<std::u16string, FsError> failing_renames_;
   std::map<std::u16string, FsError> failing_listings_;
   std::map<std::u16string, FsError> refused_renames_;
+  std::map<std::u16string, FsError> failing_lookups_;
   std::function<void(FakeFileSystem&)> before_first_rename_;
   std::vector<std::u16string> listed_;
   int renames_attempted_ = 0;

@@ -484,7 +484,7 @@ class CheckingJournal final : public RenameJournal {
     for (const PlannedRename& rename : renames) {
       line += " " + Utf8(rename.old_name) + ">" + Utf8(rename.new_name);
       std::u16string path = std::u16string(folder) + u"/" + std::u16string(rename.old_name);
-      EXPECT_TRUE(fs_.Exists({}, path.c_str())) << "planned after its rename: " << Utf8(path);
+      EXPECT_TRUE(fs_.Has(path)) << "planned after its rename: " << Utf8(path);
     }
     lines.push_back(line);
     ++batches;
@@ -641,6 +641,19 @@ TEST_F(UndoTest, DryRunChangesNothingAndTellsWhatTheUndoWillDo) {
   EXPECT_EQ(dry.not_restored, 1u);
 }
 
+// Where the file system cannot tell whether the old name is free, a dry
+// undo says why, and never that the item would be restored.
+TEST_F(UndoTest, ADryRunNeverTakesANameThatCannotBeLookedUpForFree) {
+  AddSmallTree(fs_);
+  const Journal journal = RunJournaled();
+  fs_.FailLookupsOf(u"/R/D/ｘ", FsError::kIoError);  // where the dry run finds it
+  const UndoTally dry = Undo(journal, /*dry_run=*/true);
+  EXPECT_EQ(dry.not_restored, 1u);
+  EXPECT_EQ(std::count(reporter_.lines.begin(), reporter_.lines.end(),
+                       "not /R/Ｄ/x -> /R/Ｄ/ｘ: input/output error"),
+            1);
+}
+
 TEST_F(UndoTest, WhatChangedSinceTheRunIsReportedAndNothingIsReplaced) {
   struct Case {
     std::function<void(FakeFileSystem&)> change;
@@ -785,7 +798,7 @@ class UndoThreadsTest : public ::testing::Test {
       for (const auto& [old_name, new_name] : batch.renames) {
         const std::u16string new_path = folder + u'/' + new_name;
         const std::u16string old_path = folder + u'/' + old_name;
-        if (!fs.Exists({}, new_path.c_str())) continue;
+        if (!fs.Has(new_path)) continue;
         switch (random() % 16) {
           case 0:
             fs.Remove(new_path);
@@ -794,7 +807,7 @@ class UndoThreadsTest : public ::testing::Test {
             fs.Rename({}, new_path.c_str(), (new_path + u"ｚ").c_str(), folder.size() + 1);
             break;
           case 2:
-            if (!fs.Exists({}, old_path.c_str())) fs.AddFile(old_path, "taken since");
+            if (!fs.Has(old_path)) fs.AddFile(old_path, "taken since");
             break;
         }
       }

@@ -78,7 +78,7 @@ TEST(KeptFolderProtocolTest, TheFakeRefusesEveryCallThatBreaksIt) {
   }
   // The same calls, made as the protocol says, pass.
   KeptTree tree;
-  EXPECT_TRUE(tree.fs.Exists({u"/R/a", tree.a}, u"/R/a/ｆ"));
+  EXPECT_EQ(tree.fs.Exists({u"/R/a", tree.a}, u"/R/a/ｆ"), FsError::kNone);
   EXPECT_EQ(tree.fs.Rename({u"/R/a", tree.a}, u"/R/a/ｆ", u"/R/a/f", 5), FsError::kNone);
   tree.fs.ReleaseFolder(tree.a);
   tree.fs.ReleaseFolder(tree.root);

@@ -4,7 +4,6 @@
 // sees them coming) and mounts inside the tree.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -268,27 +267,6 @@ TEST(WriteErrorTest, ANonBlockingPipeReadSlowlyGetsEveryLine) {
   EXPECT_EQ(printed, tree.Items());
 }
 
-// What hankaku-cli wrote to the terminal it ran on, end to end.
-std::string RunOnTerminal(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv{const_cast<char*>(HANKAKU_CLI)};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  int terminal;
-  const std::string& state_home = StateHome();
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child == 0) {
-    setenv("XDG_STATE_HOME", state_home.c_str(), 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  std::string seen;
-  char buffer[4096];
-  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-  waitpid(child, nullptr, 0);
-  close(terminal);
-  return seen;
-}
-
 // Names that hold what a terminal acts on: their exact bytes to a pipe or
 // a file, NUL-ended with -0, escaped on a terminal and in every message.
 TEST(NameTextTest, RawToPipesEscapedOnTerminalsAndInMessages) {
@@ -320,7 +298,7 @@ TEST(NameTextTest, RawToPipesEscapedOnTerminalsAndInMessages) {
     {
       TempTree tree;
       tree.File(c.name);
-      const std::string seen = RunOnTerminal({tree.root()});
+      const std::string seen = RunOnTerminal({tree.root()}).out;
       EXPECT_NE(seen.find(tree.root() + "/" + c.shown + "\r\n"), std::string::npos) << seen;
     }
     {

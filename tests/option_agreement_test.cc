@@ -1,12 +1,14 @@
-// The options of hankaku-cli are written in five places: --help, the manual
-// page, the README's table, the Japanese read-me of the Windows zip and the
-// bash completion. Each must name the same options as the manual page.
+// The options of hankaku-cli are written in six places: --help, the manual
+// pages in English and Japanese, the README's table, the Japanese read-me of
+// the Windows zip and the bash completion. Each must name the same options
+// as the English manual page, and the Japanese page must have its sections.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -85,17 +87,35 @@ OptionSet HelpOptions() {
   return options;
 }
 
-// The tags of the .TP paragraphs in the manual page's OPTIONS section.
-OptionSet ManPageOptions() {
-  std::istringstream page(SourceFile("docs/hankaku-cli.1"));
-  OptionSet options;
-  bool in_options = false;
+constexpr char kEnglishPage[] = "docs/hankaku-cli.1";
+constexpr char kJapanesePage[] = "docs/ja/hankaku-cli.1";
+
+// The sections of a manual page in their order, each with the tags of its
+// .TP paragraphs as they read.
+using Sections = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+Sections ManPageSections(const std::string& relative) {
+  std::istringstream page(SourceFile(relative));
+  Sections sections;
   bool tag_next = false;
   for (std::string line; std::getline(page, line);) {
-    if (line.starts_with(".SH")) in_options = line == ".SH OPTIONS";
-    if (!in_options) continue;
-    if (tag_next) options.merge(OptionsIn(Unescaped(line)));
+    if (line.starts_with(".SH ")) {
+      sections.emplace_back(line.substr(4), std::vector<std::string>{});
+    } else if (tag_next && !sections.empty()) {
+      sections.back().second.push_back(Unescaped(line));
+    }
     tag_next = line == ".TP";
+  }
+  return sections;
+}
+
+// The tags of the .TP paragraphs in a manual page's section of options.
+OptionSet ManPageOptions(const std::string& relative = kEnglishPage,
+                         const std::string& heading = "OPTIONS") {
+  OptionSet options;
+  for (const auto& [section, tags] : ManPageSections(relative)) {
+    if (section != heading) continue;
+    for (const std::string& tag : tags) options.merge(OptionsIn(tag));
   }
   return options;
 }
@@ -167,6 +187,7 @@ TEST(OptionAgreementTest, EveryPlaceNamesTheOptionsOfTheManualPage) {
       {"hankaku-cli --help", HelpOptions()},
       {"README.md, the hankaku-cli table", ReadmeOptions()},
       {"docs/README-ja.txt", JapaneseReadmeOptions()},
+      {"docs/ja/hankaku-cli.1", ManPageOptions(kJapanesePage, "オプション")},
       {"cli/hankaku-cli.bash", OptionSet(offered.begin(), offered.end())},
   };
   for (const auto& [place, options] : places) {
@@ -180,10 +201,10 @@ TEST(OptionAgreementTest, EveryPlaceNamesTheOptionsOfTheManualPage) {
 TEST(HelpTextTest, HelpPrintsItsSourceExactly) {
   const CliResult help = RunCli({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, std::string(kUsageLine) + kHelp);
+  EXPECT_EQ(help.out, UsageText() + HelpText());
   EXPECT_EQ(help.err, "");
   // The source holds such characters, so the comparison shows their bytes.
-  EXPECT_NE(std::string_view(kHelp).find("ｶﾞｲﾄﾞ"), std::string_view::npos);
+  EXPECT_NE(HelpText().find("ｶﾞｲﾄﾞ"), std::string_view::npos);
   // A POSIX system stops a run on signals.
   EXPECT_NE(help.out.find("SIGINT (Ctrl+C), SIGTERM and SIGHUP stop the run"), std::string::npos);
 }
@@ -220,7 +241,7 @@ TEST(CompletionTest, OffersOptionsThenFoldersAndOnlyFoldersAfterTheEndOfOptions)
 // as NEWS gives it, and where bugs go, as the .deb's Homepage does; its
 // sections come in the order of man-pages(7).
 TEST(ManualPageTest, HeaderSectionsAndAddressAgreeWithTheBuildAndNews) {
-  const std::vector<std::string> page = SplitLines(SourceFile("docs/hankaku-cli.1"));
+  const std::vector<std::string> page = SplitLines(SourceFile(kEnglishPage));
   ASSERT_FALSE(page.empty());
   const std::string release = "* hankaku " HANKAKU_PROJECT_VERSION " (";
   std::string date = "(no entry in NEWS)";
@@ -256,6 +277,111 @@ TEST(ManualPageTest, HeaderSectionsAndAddressAgreeWithTheBuildAndNews) {
     EXPECT_NE(std::find(sections.begin(), sections.end(), needed), sections.end()) << needed;
   }
   EXPECT_NE(reporting_bugs.find(".UR " HANKAKU_HOMEPAGE "\n"), std::string::npos) << reporting_bugs;
+}
+
+// The Japanese manual page is the English one translated: the same header
+// but for the name of its section of the manual, the same sections in the
+// same order under their names in the Japanese manual pages, and the same
+// tags (the exit statuses by their numbers), so that a paragraph added to
+// one and not the other shows here.
+TEST(ManualPageTest, TheJapanesePageHasTheSectionsAndTagsOfTheEnglishOne) {
+  const std::map<std::string, std::string> english_of = {{"名前", "NAME"},
+                                                         {"書式", "SYNOPSIS"},
+                                                         {"設定", "CONFIGURATION"},
+                                                         {"説明", "DESCRIPTION"},
+                                                         {"オプション", "OPTIONS"},
+                                                         {"終了ステータス", "EXIT STATUS"},
+                                                         {"返り値", "RETURN VALUE"},
+                                                         {"エラー", "ERRORS"},
+                                                         {"環境変数", "ENVIRONMENT"},
+                                                         {"ファイル", "FILES"},
+                                                         {"属性", "ATTRIBUTES"},
+                                                         {"バージョン", "VERSIONS"},
+                                                         {"準拠", "STANDARDS"},
+                                                         {"履歴", "HISTORY"},
+                                                         {"注意", "NOTES"},
+                                                         {"警告", "CAVEATS"},
+                                                         {"バグ", "BUGS"},
+                                                         {"例", "EXAMPLES"},
+                                                         {"著者", "AUTHORS"},
+                                                         {"バグの報告", "REPORTING BUGS"},
+                                                         {"著作権", "COPYRIGHT"},
+                                                         {"関連項目", "SEE ALSO"}};
+  const Sections english = ManPageSections(kEnglishPage);
+  const Sections japanese = ManPageSections(kJapanesePage);
+  ASSERT_FALSE(english.empty());
+  std::vector<std::string> english_headings;
+  std::vector<std::string> japanese_headings;
+  for (const auto& [heading, tags] : english) english_headings.push_back(heading);
+  for (const auto& [heading, tags] : japanese) {
+    const auto found = english_of.find(heading);
+    japanese_headings.push_back(found != english_of.end() ? found->second : "unknown: " + heading);
+  }
+  ASSERT_EQ(japanese_headings, english_headings);
+
+  for (size_t i = 0; i < english.size(); ++i) {
+    const auto& [heading, english_tags] = english[i];
+    std::vector<std::string> japanese_tags = japanese[i].second;
+    if (heading == "OPTIONS") continue;  // compared as options, above
+    if (heading == "EXIT STATUS") {
+      std::vector<std::string> numbers;
+      for (const std::string& tag : english_tags) numbers.push_back(tag.substr(0, tag.find(' ')));
+      for (std::string& tag : japanese_tags) tag = tag.substr(0, tag.find(' '));
+      EXPECT_EQ(japanese_tags, numbers) << heading;
+    } else {
+      EXPECT_EQ(japanese_tags, english_tags) << heading;
+    }
+  }
+
+  const std::vector<std::string> english_lines = SplitLines(SourceFile(kEnglishPage));
+  const std::vector<std::string> japanese_lines = SplitLines(SourceFile(kJapanesePage));
+  ASSERT_FALSE(japanese_lines.empty());
+  std::string header = english_lines[0];
+  header.replace(header.rfind("\"User Commands\""), std::string::npos, "\"ユーザーコマンド\"");
+  EXPECT_EQ(japanese_lines[0], header);
+  const std::string page = SourceFile(kJapanesePage);
+  EXPECT_NE(page.find(".UR " HANKAKU_HOMEPAGE "\n"), std::string::npos);
+}
+
+// The columns `line` takes on a terminal: two for each wide or full-width
+// character, as wcwidth counts them, one for the others.
+size_t Columns(const std::string& line) {
+  size_t columns = 0;
+  for (size_t at = 0; at < line.size();) {
+    const auto lead = static_cast<unsigned char>(line[at]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length && at + i < line.size(); ++i) c = c << 6 | (line[at + i] & 0x3F);
+    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF);
+    columns += wide ? 2 : 1;
+    at += length;
+  }
+  return columns;
+}
+
+std::string Output(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  while (pipe != nullptr && fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  EXPECT_EQ(pipe == nullptr ? -1 : pclose(pipe), 0) << command;
+  return out;
+}
+
+// man renders each page as installed without a warning, and within an
+// 80-column terminal: groff breaks Japanese lines only where the build put
+// break points.
+TEST(ManualPageTest, EachPageAsInstalledRendersInEightyColumnsWithoutAWarning) {
+  for (const std::string page : {HANKAKU_SOURCE_DIR "/docs/hankaku-cli.1", HANKAKU_JAPANESE_PAGE}) {
+    const std::string man = "MANWIDTH=80 man --warnings -E UTF-8 -l " + Quoted(page);
+    EXPECT_EQ(Output(man + " 2>&1 >/dev/null"), "") << page;
+    const std::vector<std::string> lines = SplitLines(Output(man + " 2>/dev/null"));
+    EXPECT_GT(lines.size(), 100u) << page;
+    for (const std::string& line : lines) EXPECT_LE(Columns(line), 80u) << page << ": " << line;
+  }
 }
 
 }  // namespace

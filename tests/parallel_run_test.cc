@@ -95,7 +95,7 @@ class CheckedFileSystem final : public FileSystem {
   ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override {
     return fs_.ListFolder(path, in, visitor);
   }
-  bool Exists(FolderRef in, const char16_t* path) override { return fs_.Exists(in, path); }
+  FsError Exists(FolderRef in, const char16_t* path) override { return fs_.Exists(in, path); }
   FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override {
     {
       const std::lock_guard lock(shared_.journal.mutex());

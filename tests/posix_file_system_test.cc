@@ -10,12 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/run_conversion.h"
-#include "platform/posix_rename.h"
 #include "tests/fuse_mirror.h"
 #include "tests/recording_reporter.h"
 #include "tests/temp_tree.h"
@@ -115,7 +115,7 @@ TEST_F(PosixRunTest, AnItemThatVanishedSinceTheScanIsAFailure) {
       if (!victim_.empty()) unlink(std::exchange(victim_, {}).c_str());
       return real_.Rename(in, from, to, name_pos);
     }
-    bool Exists(FolderRef in, const char16_t* path) override { return real_.Exists(in, path); }
+    FsError Exists(FolderRef in, const char16_t* path) override { return real_.Exists(in, path); }
     void ReleaseFolder(KeptFolder kept) override { real_.ReleaseFolder(kept); }
 
    private:
@@ -158,26 +158,6 @@ TEST_F(PosixRunTest, PathsBeyondTheLimitAreSkipped) {
   EXPECT_EQ(reporter_.lines[2], "R/near");
 }
 
-TEST(PosixRenameTest, TheFallbackNeverReplaces) {
-  TempTree tree;
-  tree.File("file", "moved");
-  tree.File("taken", "kept");
-  tree.Folder("folder");
-  tree.Folder("busy");
-  tree.Link("link", "file");
-  const int dir = open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
-  FolderDevice device;
-  EXPECT_EQ(RenameNoReplaceFallback(dir, "file", "taken", device), EEXIST);
-  EXPECT_EQ(RenameNoReplaceFallback(dir, "folder", "busy", device), EEXIST);
-  EXPECT_EQ(RenameNoReplaceFallback(dir, "missing", "other", device), ENOENT);
-  EXPECT_EQ(RenameNoReplaceFallback(dir, "file", "file2", device), 0);
-  EXPECT_EQ(RenameNoReplaceFallback(dir, "folder", "folder2", device), 0);
-  EXPECT_EQ(RenameNoReplaceFallback(dir, "link", "link2", device), 0);
-  close(dir);
-  EXPECT_EQ(tree.Items(), (Lines{"busy/", "file2", "folder2/", "link2@", "taken"}));
-  EXPECT_EQ(tree.Contents(), (std::map<std::string, int>{{"kept", 1}, {"moved", 1}}));
-}
-
 TEST(PosixFileSystemTest, ListsTypesWithoutFollowingLinks) {
   TempTree tree;
   tree.Folder("sub");
@@ -202,8 +182,33 @@ TEST(PosixFileSystemTest, ListsTypesWithoutFollowingLinks) {
   EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("file")).c_str(), {}, collect).error,
             FsError::kNotAFolder);
   EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("none")).c_str(), {}, collect).error, FsError::kNotFound);
-  EXPECT_TRUE(fs.Exists({}, Utf16(tree.Path("to_sub")).c_str()));
-  EXPECT_FALSE(fs.Exists({}, Utf16(tree.Path("none")).c_str()));
+  EXPECT_EQ(fs.Exists({}, Utf16(tree.Path("to_sub")).c_str()), FsError::kNone);
+  EXPECT_EQ(fs.Exists({}, Utf16(tree.Path("none")).c_str()), FsError::kNotFound);
+}
+
+// Exists tells an item that is there, one that is not, and why it could
+// not tell: never a failure read as a missing item.
+TEST(PosixFileSystemTest, ExistsSaysWhyItCouldNotTell) {
+  TempTree tree;
+  tree.File("file");
+  tree.Link("dangling", "missing");
+  struct Case {
+    std::string path;  // beneath the tree
+    FsError expected;
+  };
+  const Case cases[] = {
+      {"file", FsError::kNone},
+      {"dangling", FsError::kNone},  // a link counts, whatever it points to
+      {"none", FsError::kNotFound},
+      {"none/item", FsError::kNotFound},
+      {"file/item", FsError::kNotAFolder},
+      {std::string(NAME_MAX + 1, 'n'), FsError::kNameTooLong},
+  };
+  PosixFileSystem fs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(fs.Exists({}, Utf16(tree.Path(c.path)).c_str()), c.expected);
+  }
 }
 
 struct CountItems final : FolderVisitor {

@@ -20,23 +20,41 @@
 #include "tests/fuse_mirror.h"
 #include "tests/temp_tree.h"
 
-// linkat as a test wants it: the system's, or refused with EPERM as
-// smbnetfs refuses every hard link; each call counted. It stands in for the
+// linkat and renameat2 as a test wants them: the system's, or refused as
+// smbnetfs refuses every hard link (EPERM) and sshfs the flag
+// RENAME_NOREPLACE (EINVAL); each call counted. They stand in for the
 // system's in the whole test program, which calls the system's unless told.
 namespace {
-std::atomic<bool> g_refuse_links{false};
-std::atomic<int> g_link_calls{0};
+// One call of the system's, counted, or refused with `refusal`.
+struct StandIn {
+  std::atomic<bool> refuse{false};
+  std::atomic<int> calls{0};
+  const int refusal;
+
+  template <class Function, class... Args>
+  int Call(const char* name, Args... args) {
+    static const auto system = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    ++calls;
+    if (refuse) {
+      errno = refusal;
+      return -1;
+    }
+    return system(args...);
+  }
+};
+StandIn g_links{.refusal = EPERM};
+StandIn g_no_replace{.refusal = EINVAL};
 }  // namespace
 
+extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to,
+                         unsigned int flags) {
+  return g_no_replace.Call<int (*)(int, const char*, int, const char*, unsigned int)>(
+      "renameat2", from_dir, from, to_dir, to, flags);
+}
+
 extern "C" int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
-  using Linkat = int (*)(int, const char*, int, const char*, int);
-  static const auto system_linkat = reinterpret_cast<Linkat>(dlsym(RTLD_NEXT, "linkat"));
-  ++g_link_calls;
-  if (g_refuse_links) {
-    errno = EPERM;
-    return -1;
-  }
-  return system_linkat(from_dir, from, to_dir, to, flags);
+  return g_links.Call<int (*)(int, const char*, int, const char*, int)>("linkat", from_dir, from,
+                                                                        to_dir, to, flags);
 }
 
 namespace hankaku {
@@ -132,14 +150,15 @@ TEST(PosixRenameTest, WhereTheFlagIsRefusedLearnsItOnceAndStillNeverReplaces) {
   ExpectRenames(dir, device);
   EXPECT_TRUE(device.known);
   EXPECT_EQ(device.device, DeviceOf(share.mount()));
-  EXPECT_TRUE(NoReplaceRefusals().Contains(DeviceOf(share.mount())));
-  // A folder opened afterwards goes straight to the fallback, and it keeps
-  // what it would have replaced.
+  // A folder opened afterwards goes straight to the fallback, never trying
+  // the flag again, and it keeps what it would have replaced.
+  const int tries = g_no_replace.calls;
   const int later = openat(dir, "later", O_RDONLY | O_DIRECTORY);
   FolderDevice later_device;
   EXPECT_EQ(RenameNoReplace(later, "a", "b", later_device), EEXIST);
   EXPECT_EQ(RenameNoReplace(later, "a", "c", later_device), 0);
   EXPECT_TRUE(later_device.known);
+  EXPECT_EQ(g_no_replace.calls, tries);
   close(later);
   close(dir);
 
@@ -167,19 +186,22 @@ TEST(PosixRenameTest, WhereHardLinksAreRefusedLearnsItOnceAndStillNeverReplaces)
   const auto renames = [&share] {
     const int dir = open(share.mount().c_str(), O_RDONLY | O_DIRECTORY);
     FolderDevice device;
-    g_refuse_links = true;
-    bool ok = dir >= 0 && RenameNoReplace(dir, "d0", "e0", device) == 0 &&
-              !HardLinkRefusals().Contains(DeviceOf(share.mount()));  // a folder's refusal
-    const int after_folder = g_link_calls;
+    g_links.refuse = true;
+    bool ok = dir >= 0 && RenameNoReplace(dir, "d0", "e0", device) == 0;
+    const int after_folder = g_links.calls;
     for (int i = 0; i < 10; ++i) {
       ok = ok && RenameNoReplace(dir, ("f" + std::to_string(i)).c_str(),
                                  ("g" + std::to_string(i)).c_str(), device) == 0;
     }
     ok = ok && RenameNoReplace(dir, "g0", "taken", device) == EEXIST &&
          RenameNoReplace(dir, "d1", "e1", device) == 0;
-    // Tried at the first file alone.
-    ok = ok && g_link_calls - after_folder == 1 &&
-         HardLinkRefusals().Contains(DeviceOf(share.mount()));
+    // A missing item is missing whether or not its new name is taken, as
+    // the kernel says: an undo tells a rename never made by it.
+    ok = ok && RenameNoReplace(dir, "missing", "taken", device) == ENOENT &&
+         RenameNoReplace(dir, "missing", "e0", device) == ENOENT;
+    // Tried at the first file alone: a folder's refusal taught nothing, the
+    // first file's was remembered.
+    ok = ok && g_links.calls - after_folder == 1;
     close(dir);
     ok = ok && share.tree().Items() == Lines{"e0/", "e1/", "g0", "g1", "g2", "g3",   "g4",
                                              "g5",  "g6",  "g7", "g8", "g9", "taken"};
@@ -191,14 +213,37 @@ TEST(PosixRenameTest, WhereHardLinksAreRefusedLearnsItOnceAndStillNeverReplaces)
   EXPECT_EXIT(renames(), testing::ExitedWithCode(0), "");
 }
 
+// The fallback, on any file system: the flag refused as sshfs refuses it.
+// In a process of its own, which learns that this file system refuses it.
+TEST(PosixRenameTest, TheFallbackNeverReplaces) {
+  TempTree tree;
+  MakeItems(tree, "");
+  const auto renames = [&tree] {
+    g_no_replace.refuse = true;
+    const int dir = open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
+    FolderDevice device;
+    ExpectRenames(dir, device);
+    close(dir);
+    const bool ok = !testing::Test::HasFailure() && g_links.calls > 0 &&
+                    tree.Items() == Lines{"busy/", "file2", "folder2/", "link2@", "taken"} &&
+                    tree.Contents() == std::map<std::string, int>{{"kept", 1}, {"moved", 1}};
+    std::_Exit(ok ? 0 : 1);
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(renames(), testing::ExitedWithCode(0), "");
+}
+
 TEST(PosixRenameTest, WhereTheFlagIsTakenNothingIsLearnt) {
   TempTree tree;
   MakeItems(tree, "");
   const int dir = open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
   FolderDevice device;
   ExpectRenames(dir, device);
+  // Each rename still tries the flag first.
+  const int tries = g_no_replace.calls;
+  EXPECT_EQ(RenameNoReplace(dir, "file2", "taken", device), EEXIST);
+  EXPECT_EQ(g_no_replace.calls, tries + 1);
   close(dir);
-  EXPECT_FALSE(NoReplaceRefusals().Contains(DeviceOf(tree.root())));
   EXPECT_EQ(tree.Items(), (Lines{"busy/", "file2", "folder2/", "link2@", "taken"}));
   EXPECT_EQ(tree.Contents(), (std::map<std::string, int>{{"kept", 1}, {"moved", 1}}));
 }

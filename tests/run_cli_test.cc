@@ -37,7 +37,7 @@ class NoJournalHost final : public JournalHost {
     error = FsError::kNotFound;
     return nullptr;
   }
-  std::u16string_view NoStateFolder() const override { return u"no state folder in this test"; }
+  std::u16string NoStateFolder() const override { return u"no state folder in this test"; }
   FsError Resolve(const std::u16string& folder, std::u16string& absolute) override {
     absolute = folder;
     return FsError::kNone;

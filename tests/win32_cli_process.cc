@@ -80,12 +80,12 @@ std::wstring Quoted(const std::wstring& argument) {
 }
 
 Result RunCommandLine(std::wstring command, DWORD out_access, const std::string& current_folder,
-                      HANDLE out_pipe) {
+                      HANDLE out_pipe, HANDLE err_handle) {
   Win32TempTree capture;
   const std::wstring out_path = Wide(capture.Path("out"));
   const std::wstring err_path = Wide(capture.Path("err"));
   HANDLE out = out_pipe != nullptr ? out_pipe : Inheritable(out_path, out_access);
-  HANDLE err = Inheritable(err_path);
+  HANDLE err = err_handle != nullptr ? err_handle : Inheritable(err_path);
   Result result{~DWORD{0}, {}, {}};
   if (const HANDLE process = Start(std::move(command), out, err, Wide(current_folder))) {
     WaitForSingleObject(process, INFINITE);
@@ -93,7 +93,7 @@ Result RunCommandLine(std::wstring command, DWORD out_access, const std::string&
     CloseHandle(process);
   }
   if (out_pipe == nullptr) CloseHandle(out);
-  CloseHandle(err);
+  if (err_handle == nullptr) CloseHandle(err);
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   return result;

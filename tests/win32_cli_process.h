@@ -31,9 +31,10 @@ std::wstring Quoted(const std::wstring& argument);
 // Runs the command line `command`, its standard output opened with
 // `out_access` (GENERIC_READ alone: every write to it fails), in
 // `current_folder` when one is given; or, when `out_pipe` is given, its
-// standard output that inheritable pipe, left open.
+// standard output that inheritable pipe or console, left open, and so its
+// standard error when `err_handle` is given.
 Result RunCommandLine(std::wstring command, DWORD out_access, const std::string& current_folder,
-                      HANDLE out_pipe = nullptr);
+                      HANDLE out_pipe = nullptr, HANDLE err_handle = nullptr);
 
 // Runs hankaku-cli.exe with `arguments` (UTF-8), as RunCommandLine does.
 Result RunCli(const std::vector<std::string>& arguments, DWORD out_access = GENERIC_WRITE,

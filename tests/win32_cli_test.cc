@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "platform/system_error_text.h"
+#include "platform/win32_errors.h"
 #include "platform/win32_wine.h"
 #include "tests/expected_version.h"
 #include "tests/test_text.h"
@@ -216,6 +218,21 @@ TEST(Win32CliTest, AFolderThatCannotBeConvertedIsAUsageError) {
   }
 }
 
+// A share that cannot be reached (Wine reaches none) fails with an error
+// the tool has no word of its own for: the message gives the system's text
+// for it, as FormatMessage words it, never a bare "failed".
+TEST(Win32CliTest, AnUnreachableShareIsReportedInTheSystemsWords) {
+  const std::string share = "\\\\nohost.invalid\\share\\folder";
+  ASSERT_EQ(GetFileAttributesW(Wide(share).c_str()), INVALID_FILE_ATTRIBUTES);
+  const DWORD code = GetLastError();
+  ASSERT_EQ(FsErrorFromWin32(code).kind(), FsError::kOther) << code << " has a word of its own";
+  char words[256];
+  const Result result = RunCli({share});
+  EXPECT_EQ(result.status, 2u);
+  EXPECT_EQ(result.err, "hankaku-cli: cannot read folder '" + share + "': " +
+                            std::string(SystemErrorText(static_cast<int>(code), words)) + "\n");
+}
+
 // --help (and "/?") prints its source as it is, the characters beyond ASCII
 // among it, to a file as UTF-8.
 TEST(Win32CliTest, HelpPrintsItsSourceExactly) {
@@ -223,7 +240,7 @@ TEST(Win32CliTest, HelpPrintsItsSourceExactly) {
     SCOPED_TRACE(asked);
     const Result help = RunCli({asked});
     EXPECT_EQ(help.status, 0u);
-    EXPECT_EQ(help.out, std::string(kUsageLine) + kHelp);
+    EXPECT_EQ(help.out, UsageText() + HelpText());
     EXPECT_EQ(help.err, "");
     // Windows stops a run on its console's keys, not on signals.
     EXPECT_NE(help.out.find("Ctrl+C and Ctrl+Break stop the run"), std::string::npos);

@@ -37,7 +37,7 @@ class ChainFileSystem final : public FileSystem {
     ++renamed_;
     return FsError::kNone;
   }
-  bool Exists(FolderRef, const char16_t*) override { return true; }
+  FsError Exists(FolderRef, const char16_t*) override { return FsError::kNone; }
 
  private:
   static size_t Depth(const char16_t* path) {

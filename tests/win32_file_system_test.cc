@@ -145,7 +145,7 @@ class ListingRecorder final : public FileSystem {
   FsError Rename(FolderRef, const char16_t*, const char16_t*, size_t) override {
     return FsError::kAccessDenied;
   }
-  bool Exists(FolderRef in, const char16_t* path) override { return real_.Exists(in, path); }
+  FsError Exists(FolderRef in, const char16_t* path) override { return real_.Exists(in, path); }
   void ReleaseFolder(KeptFolder kept) override { real_.ReleaseFolder(kept); }
 
   Lines listed;
@@ -193,8 +193,8 @@ TEST(Win32FileSystemTest, ListingFailuresAndAnEmptyDriveRoot) {
   Win32FileSystem fs;
   EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("none")).c_str(), {}, count).error, FsError::kNotFound);
   EXPECT_NE(fs.ListFolder(Utf16(tree.Path("file")).c_str(), {}, count).error, FsError::kNone);
-  EXPECT_TRUE(fs.Exists({}, Utf16(tree.Path("file")).c_str()));
-  EXPECT_FALSE(fs.Exists({}, Utf16(tree.Path("none")).c_str()));
+  EXPECT_EQ(fs.Exists({}, Utf16(tree.Path("file")).c_str()), FsError::kNone);
+  EXPECT_EQ(fs.Exists({}, Utf16(tree.Path("none")).c_str()), FsError::kNotFound);
 
   Win32TempTree drive("X:\\");  // empty: a root lists no "." and ".."
   EXPECT_EQ(fs.ListFolder(u"X:", {}, count).error, FsError::kNone);

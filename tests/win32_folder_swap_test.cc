@@ -47,7 +47,7 @@ class SwapDuringRun final : public FileSystem {
     }
     return real_.Rename(in, from, to, name_pos);
   }
-  bool Exists(FolderRef in, const char16_t* path) override { return real_.Exists(in, path); }
+  FsError Exists(FolderRef in, const char16_t* path) override { return real_.Exists(in, path); }
   FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
                       size_t name_pos) override {
     return real_.CheckRename(in, from, to, name_pos);
@@ -212,7 +212,7 @@ TEST_F(Win32FolderSwapTest, AFolderReachedByItsPathIsNeverALink) {
   const size_t name_pos = through_link.size() - 2;
   EXPECT_EQ(fs.Rename({}, through_link.c_str(), renamed.c_str(), name_pos),
             FsError::kChangedSinceListed);
-  EXPECT_FALSE(fs.Exists({}, through_link.c_str()));
+  EXPECT_EQ(fs.Exists({}, through_link.c_str()), FsError::kChangedSinceListed);
   struct Ignore final : FolderVisitor {
     void Visit(const FolderItem&) override {}
   } ignore;

@@ -23,20 +23,18 @@ TEST(Win32NameRulesTest, RefusedAndAllowedNames) {
       // Devices, in any case, alone or before an extension.
       "CON", "con", "Con.txt", "PRN", "AUX.tar.gz", "NUL", "nul.", "COM1", "com9.log", "LPT1",
       "lpt9", "COM¹", "COM²", "LPT³.txt", "CON .txt", "NUL  ", "CONIN$", "conout$", "CONOUT$.txt",
-      "conin$ .log",
+      "conin$ .log", "cOm3.txt",
       // What Win32 would store under another name, or not at all.
       "memo ", "note.", "..", "q\"q", "a<b", "a>b", "a:b", "a/b", "a\\b", "a|b", "a?b", "a*b",
       "tab\there", "\x01", ""};
-  const char* const allowed[] = {"CONSOLE", "CON1",   "NUL_",          "COM10",     "COM0",
-                                 "LPT",     "COM",    "AUXILIARY.txt", "xCON",      "CON-1.txt",
-                                 ".CON",    "a.b",    " lead",         "memo（1）", "COM⁴",
-                                 "CONIN",   "CONOUT", "CONIN$$",       "CON$",      "$CONIN$"};
+  const char* const allowed[] = {
+      "CONSOLE",       "CON1",  "NUL_",      "COM10",   "COM0", "LPT",     "COM",
+      "AUXILIARY.txt", "xCON",  "CON-1.txt", ".CON",    "a.b",  " lead",   "memo（1）",
+      "COM⁴",          "CONIN", "CONOUT",    "CONIN$$", "CON$", "$CONIN$", "COMA"};
   for (const char* name : refused) {
     EXPECT_EQ(Win32NameRefusal(Utf16(name)), FsError::kInvalidName) << name;
   }
   for (const char* name : allowed) EXPECT_EQ(Win32NameRefusal(Utf16(name)), FsError::kNone) << name;
-  EXPECT_TRUE(IsReservedDeviceName(u"cOm3.txt"));
-  EXPECT_FALSE(IsReservedDeviceName(u"COMA"));
 }
 
 // The dialog's file system hands Win32 plain paths, the command line's

@@ -70,10 +70,11 @@ PYTHON
   echo "release: the zip holds its files, the text files have CRLF, the read-me is UTF-8 with BOM, the exes carry no time, hankaku-cli.exe runs under Wine, hankaku.exe passes the dialog's tests"
 }
 
-# The .deb: installed into a root of its own, its hankaku-cli runs, its manual
-# page renders without a warning, its completion completes; its Depends hold
-# on this system; lintian finds no error; and cmake --install puts the same
-# files beneath a prefix.
+# The .deb: installed into a root of its own, its hankaku-cli runs and finds
+# its catalog, its manual pages in English and Japanese render without a
+# warning, its completion completes; its Depends hold on this system;
+# lintian finds no error; and cmake --install puts the same files beneath a
+# prefix.
 hankaku_check_release_deb() {
   local deb=$1 version=$2 root=$3/root installed=$3/installed
   # Owned by root, folders 0755 and files 0644 or 0755, whatever the umask.
@@ -106,12 +107,21 @@ hankaku_check_release_deb() {
     echo "release: the packaged hankaku-cli --version says '$shown'" >&2
     return 1
   }
-  local warnings
-  warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/hankaku-cli.1.gz" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || {
-    echo "release: the manual page: $warnings" >&2
+  local warnings page
+  for page in man1/hankaku-cli.1.gz ja/man1/hankaku-cli.1.gz; do
+    warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$root/usr/share/man/$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || {
+      echo "release: the manual page $page: $warnings" >&2
+      return 1
+    }
+  done
+  # The Japanese catalog is where the packaged hankaku-cli looks for it: the
+  # locale folder beneath /usr, which the program names.
+  local catalog=usr/share/locale/ja/LC_MESSAGES/hankaku.mo
+  if [ ! -s "$root/$catalog" ] || ! grep -qaF "/${catalog%/ja/*}" "$root/usr/bin/hankaku-cli"; then
+    echo "release: the .deb has no $catalog, or its hankaku-cli looks elsewhere" >&2
     return 1
-  }
+  fi
   local offered
   offered=$(bash -c 'source "$1" && COMP_WORDS=(hankaku-cli --dry) COMP_CWORD=1 && _hankaku_cli &&
     echo "${COMPREPLY[*]}"' _ "$root/usr/share/bash-completion/completions/hankaku-cli")
@@ -134,7 +144,7 @@ hankaku_check_release_deb() {
     echo "release: cmake --install (>) and the .deb (<, without its Debian files) install different files" >&2
     return 1
   }
-  echo "release: dpkg installs the .deb, its hankaku-cli, manual page and completion work, its Depends ($depends) hold here, lintian finds no error, cmake --install installs the same files less the Debian ones"
+  echo "release: dpkg installs the .deb, its hankaku-cli, manual pages and completion work, its Depends ($depends) hold here, lintian finds no error, cmake --install installs the same files less the Debian ones"
 }
 
 # Runs scripts/release.sh twice into temporary folders, the second time as

@@ -2,13 +2,17 @@
 # to standard error, so a script's standard output stays its own.
 
 # libicu-dev: the Unicode normaliser behind --nfc. bindfs: a FUSE file system
-# that refuses RENAME_NOREPLACE, for the platform tests.
-HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest libicu-dev bindfs)
+# that refuses RENAME_NOREPLACE, for the platform tests. gettext: msgfmt for
+# the catalogs of the messages, xgettext for po/update.sh. locales: the
+# sources of ja_JP.UTF-8 and en_US.UTF-8, which the translation tests make
+# with localedef. man-db: the manual pages rendered by the agreement test.
+HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest libicu-dev bindfs gettext locales man-db)
 # libFuzzer and the sanitizer runtimes for clang.
 HANKAKU_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-# The Samba share of scripts/lib/samba.sh; smbclient to look at it by hand.
+# The Samba share of scripts/lib/samba.sh; smbclient to look at it by hand,
+# strace for the tests that count the calls made on it.
 # smbnetfs mounts through fuse (2), which bindfs uses too.
-HANKAKU_SAMBA_PACKAGES=(samba smbnetfs smbclient)
+HANKAKU_SAMBA_PACKAGES=(samba smbnetfs smbclient strace)
 # scripts/release.sh: the cross compiler, dpkg-shlibdeps and file for CPack's
 # Debian package, git for the source, Debian's python3 for the zip.
 HANKAKU_RELEASE_PACKAGES=(g++-mingw-w64-i686 dpkg-dev file git python3)
