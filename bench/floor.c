@@ -2,7 +2,8 @@
  * getdents64 through a descriptor opened relative to its parent, names
  * converted in UTF-8 as they come, each changed item renamed by descriptor
  * with RENAME_NOREPLACE once the folder's contents are done (where the file
- * system refuses the flag, as hankaku does without it). No tree is kept
+ * system refuses the flag, or hard links too, as hankaku does without them).
+ * No tree is kept
  * and no path is ever built. The benchmark's yardstick, not a product.
  *
  *   floor FOLDER          one thread, depth first
@@ -110,11 +111,24 @@ static int is_folder(int dir, struct dirent64* item) {
  * renames then go straight to what replaces nothing without it, a hard link
  * and a removal, or for a folder a rename after a look-up. */
 static atomic_int refused;
+/* Set once it has refused a hard link to a file too (as smbnetfs does, with
+ * EPERM): every rename is then a rename after a look-up, as hankaku's are. */
+static atomic_int links_refused;
 
-static int rename_without_flag(int dir, const char* from, const char* to, int is_folder) {
-  if (!is_folder) return linkat(dir, from, dir, to, 0) == 0 ? unlinkat(dir, from, 0) : -1;
+static int checked_rename(int dir, const char* from, const char* to) {
   struct stat status;
   return fstatat(dir, to, &status, AT_SYMLINK_NOFOLLOW) == 0 ? -1 : renameat(dir, from, dir, to);
+}
+
+static int rename_without_flag(int dir, const char* from, const char* to, int is_folder) {
+  if (is_folder || links_refused) return checked_rename(dir, from, to);
+  if (linkat(dir, from, dir, to, 0) == 0) return unlinkat(dir, from, 0);
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK &&
+      errno != ENOSYS) {
+    return -1;
+  }
+  links_refused = 1;
+  return checked_rename(dir, from, to);
 }
 
 static void rename_item(int dir, const struct dirent64* item) {

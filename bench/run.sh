@@ -9,19 +9,25 @@
 #   bash bench/run.sh --suite local --baseline 8a67d5e
 #   bash bench/run.sh --suite latency two-cpus
 #   bash bench/run.sh --suite share --baseline 8a67d5e
+#   bash bench/run.sh --suite share-smb --runs 3
 #
 # The trees go to /dev/shm (tmpfs) unless BENCH_DIR says otherwise, and for
 # the local suite also to the local disk, /var/tmp unless BENCH_DISK_DIR says
 # otherwise. The share suite starts its own sshd on 127.0.0.1 and a free
 # port, with host and user keys made for the run, mounts it with sshfs for
-# each run, and stops and removes it all at the end, also on failure.
+# each run, and stops and removes it all at the end, also on failure. The
+# share-smb suite starts smbd and smbnetfs as the tests do
+# (scripts/lib/samba.sh, as root), beneath a folder in /var/tmp, and
+# stops them at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/setup.sh
+source scripts/lib/samba.sh
 
 args=()
 baseline=
 share=false
+share_smb=false
 while [ $# -gt 0 ]; do
   case "$1" in
     --baseline)
@@ -30,6 +36,7 @@ while [ $# -gt 0 ]; do
       continue
       ;;
     share) share=true ;;
+    share-smb) share_smb=true ;;
   esac
   args+=("$1")
   shift
@@ -37,6 +44,7 @@ done
 
 packages=("${HANKAKU_NATIVE_PACKAGES[@]}" python3 rename time libbenchmark-dev util-linux)
 if $share; then packages+=(openssh-server openssh-client sshfs fuse3); fi
+if $share_smb; then packages+=("${HANKAKU_SAMBA_PACKAGES[@]}"); fi
 hankaku_install_packages "${packages[@]}"
 hankaku_build native
 out=build/native/bench
@@ -60,7 +68,12 @@ fi
 scratch=${BENCH_DIR:-/dev/shm/hankaku-bench}
 disk=${BENCH_DISK_DIR:-/var/tmp/hankaku-bench}
 share_dir=
+smb_dir=
 cleanup() {
+  if [ -n "$smb_dir" ]; then
+    hankaku_samba_stop "$smb_dir"
+    rm -rf --one-file-system "$smb_dir"
+  fi
   if [ -n "$share_dir" ]; then
     mountpoint -q "$share_dir/mount" && fusermount3 -u "$share_dir/mount"
     [ -f "$share_dir/sshd.pid" ] && kill "$(cat "$share_dir/sshd.pid")"
@@ -97,6 +110,13 @@ EOF
   for _ in $(seq 50); do [ -s "$share_dir/sshd.pid" ] && break; sleep 0.1; done
   args+=(--share-backing "$share_dir/files" --share-mount "$share_dir/mount"
     --sshfs "-p $port -o IdentityFile=$share_dir/user_key,UserKnownHostsFile=$share_dir/known_hosts,BatchMode=yes $(id -un)@127.0.0.1:$share_dir/files")
+fi
+
+if $share_smb; then
+  smb_dir=$(mktemp -d /var/tmp/hankaku-smb-XXXXXX)
+  hankaku_samba_start "$smb_dir"
+  args+=(--smb-mount "$HANKAKU_SMB_CASELESS" --smb-backing "$HANKAKU_SMB_CASELESS_DATA"
+    --smb-user "$HANKAKU_SMB_USER")
 fi
 
 # hankaku-cli keeps a journal of each run; these go beside the trees, not

@@ -15,6 +15,8 @@ Suites (--suite, any number of them):
   latency   the same tools with every file-server call delayed (latency_shim)
   two-cpus  the same tools on two CPUs (taskset)
   share     hankaku-cli on an sshfs share, which run.sh starts
+  share-smb the floors and hankaku-cli on a Samba share through smbnetfs,
+            which run.sh starts (scripts/lib/samba.sh)
 """
 import argparse
 import hashlib
@@ -307,6 +309,42 @@ def suite_share(args, threads):
     in_parallel(["rm -rf '%s'" % pristine])
 
 
+class SmbShareCopies(Copies):
+    """Copies made on the server's side of the Samba share (fast, and not what
+    is measured), given to the user smbd serves them as. Each round's copies
+    have names of their own, so that nothing smbnetfs or the kernel holds of
+    an earlier copy is met; the round before's are removed first."""
+
+    def __init__(self, pristine, args):
+        super().__init__(pristine, args.smb_backing)
+        self.mount, self.user, self.round = args.smb_mount, args.smb_user, 0
+
+    def copy(self, index):
+        return os.path.join(self.scratch, "round%d-run%d" % (self.round, index))
+
+    def prepare(self, count):
+        self.clear(count)
+        self.round += 1
+        super().prepare(count)
+        in_parallel(["chown -R '%s' '%s'" % (self.user, self.copy(i)) for i in range(count)])
+
+    def begin(self, index):
+        return os.path.join(self.mount, os.path.basename(self.copy(index)))
+
+
+def suite_share_smb(args, threads):
+    """The floors and hankaku-cli on the Samba share, case ignored as Windows does."""
+    description, shape = SHAPES["generated"]
+    pristine = pristine_tree(args, args.dir, args.small_entries, shape)
+    results = measure("share-smb", SmbShareCopies(pristine, args), args.runs,
+                      engine_tools(args, threads))
+    print(engine_table("Samba through smbnetfs on the loopback address: %d entries" %
+                       args.small_entries, results,
+                       "Shape: %s. The share refuses RENAME_NOREPLACE and hard links; every "
+                       "tool left the same tree." % description), flush=True)
+    in_parallel(["rm -rf '%s'" % pristine])
+
+
 def make_flat(root, folders, per_folder):
     """`folders` folders of `per_folder` files each, every name converting."""
     os.makedirs(root)
@@ -372,7 +410,7 @@ def scaling(args, command):
 
 
 SUITES = {"peers": suite_peers, "local": suite_local, "latency": suite_latency,
-          "two-cpus": suite_two_cpus, "share": suite_share}
+          "two-cpus": suite_two_cpus, "share": suite_share, "share-smb": suite_share_smb}
 
 
 def main():
@@ -400,6 +438,9 @@ def main():
     parser.add_argument("--share-mount", help="share: where sshfs mounts the share")
     parser.add_argument("--share-backing", help="share: the server's folder behind the share")
     parser.add_argument("--sshfs", help="share: sshfs's arguments before the mount point")
+    parser.add_argument("--smb-mount", help="share-smb: the share's folder through smbnetfs")
+    parser.add_argument("--smb-backing", help="share-smb: the server's folder behind the share")
+    parser.add_argument("--smb-user", help="share-smb: the user smbd serves the share as")
     args = parser.parse_args()
     for tool in ("cli", "baseline_cli", "floor", "shim"):  # some runs are from another folder
         if getattr(args, tool):

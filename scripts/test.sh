@@ -65,13 +65,14 @@ ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_af
   ctest --test-dir build/asan --output-on-failure --parallel "$(nproc)"
 
 # The engine, platform and command-line tests under ThreadSanitizer, where
-# runs use several threads. Any report ends the process that made it with a
+# runs use several threads (folder_limit_tests: threads giving back the
+# folders they keep). Any report ends the process that made it with a
 # failing status (the tests' own or a hankaku-cli they started), and so
 # fails its test.
 hankaku_build tsan
 TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
   ctest --test-dir build/tsan --output-on-failure --parallel "$(nproc)" \
-  -R '^(engine_tests|platform_tests|cli_tests|cli_reporter_tests)$'
+  -R '^(engine_tests|platform_tests|cli_tests|cli_reporter_tests|folder_limit_tests)$'
 
 # Each fuzz target for a bounded time, from an empty corpus. An input that
 # breaks a property is kept in build/fuzz/ and the target's log is shown.

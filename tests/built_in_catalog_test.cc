@@ -79,9 +79,8 @@ TEST(BuiltInCatalogTest, HoldsTheTranslatedEntriesAloneInByteOrder) {
                 "right after the last msgstr; [brackets]", "skipped", "summary\004skipped", "ｶﾞ"}));
 }
 
-// The reader the tests compare programs' messages with reads the cases as
-// the build does, but for the message with a context, which it leaves out.
-TEST(BuiltInCatalogTest, TheTestsReaderOfPoFilesAgrees) {
+// The text of the .po file of cases.
+std::string CasesText() {
 #ifdef _WIN32
   const std::string root = "Z:";  // Wine's drive of the Linux root
 #else
@@ -90,7 +89,13 @@ TEST(BuiltInCatalogTest, TheTestsReaderOfPoFilesAgrees) {
   std::ifstream in(root + HANKAKU_SOURCE_DIR "/tests/data/catalog_cases.po", std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  const auto read = ReadPoCatalog(text.str());
+  return text.str();
+}
+
+// The reader the tests compare programs' messages with reads the cases as
+// the build does, but for the message with a context, which it leaves out.
+TEST(BuiltInCatalogTest, TheTestsReaderOfPoFilesAgrees) {
+  const auto read = ReadPoCatalog(CasesText());
   ASSERT_TRUE(read.has_value());
   std::map<std::string, std::string> built;
   for (const CatalogEntry& entry : kCases) {
@@ -99,6 +104,47 @@ TEST(BuiltInCatalogTest, TheTestsReaderOfPoFilesAgrees) {
     }
   }
   EXPECT_EQ(*read, built);
+}
+
+// The entries the catalog tests judge po/ja.po by: the notes for translators,
+// the fuzzy and obsolete ones, the untranslated, in their order.
+TEST(PoCatalogTest, EachEntryKeepsItsNotesAndFlags) {
+  const auto entries = ReadPoEntries(CasesText());
+  ASSERT_TRUE(entries.has_value());
+  std::map<std::string, const PoEntry*> by_english;
+  for (const PoEntry& entry : *entries) {
+    if (!entry.has_context) by_english[entry.msgid] = &entry;
+  }
+  ASSERT_FALSE(entries->empty());
+  EXPECT_EQ(entries->front().msgid, "");  // the header first
+  const struct {
+    const char* english;
+    std::vector<std::string> comments;
+    bool fuzzy;
+    bool obsolete;
+    const char* translated;
+  } cases[] = {
+      {"folder",
+       {"A comment for translators, and where the text is used."},
+       false,
+       false,
+       "フォルダー"},
+      {"a fuzzy entry", {}, true, false, "あいまい"},
+      {"a flag that is not fuzzy", {}, false, false, "あいまいではないフラグ"},
+      {"untranslated", {}, false, false, ""},
+      {"old", {}, true, true, "古い"},
+      {"after an obsolete fuzzy entry", {}, false, false, "廃止されたあいまいな項目の後"},
+      {"one folder", {}, false, false, "{1} 個のフォルダー"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.english);
+    const auto found = by_english.find(c.english);
+    ASSERT_NE(found, by_english.end());
+    EXPECT_EQ(found->second->comments, c.comments);
+    EXPECT_EQ(found->second->fuzzy, c.fuzzy);
+    EXPECT_EQ(found->second->obsolete, c.obsolete);
+    EXPECT_EQ(found->second->msgstr, c.translated);
+  }
 }
 
 TEST(PoCatalogTest, FilledPutsEachValueInItsPlaceOnce) {

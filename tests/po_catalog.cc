@@ -54,31 +54,33 @@ std::optional<std::string> Unquoted(std::string_view quoted) {
 
 }  // namespace
 
-std::optional<std::map<std::string, std::string>> ReadPoCatalog(std::string_view po) {
-  std::map<std::string, std::string> catalog;
-  struct Entry {
-    bool fuzzy = false;
-    bool has_context = false;
-    std::optional<std::string> id;
-    std::optional<std::string> str;
-  } entry;
+std::optional<std::vector<PoEntry>> ReadPoEntries(std::string_view po) {
+  std::vector<PoEntry> entries;
+  PoEntry entry;
+  bool started = false;  // whether `entry` holds a line yet
+  bool has_str = false;  // whether its msgstr was given
   std::string* field = nullptr;
   std::string discarded;  // a context's text, and the plural forms
   const auto finish = [&] {
-    if (entry.id && entry.str && !entry.id->empty() && !entry.str->empty() && !entry.fuzzy &&
-        !entry.has_context) {
-      catalog[*entry.id] = *entry.str;
-    }
-    entry = Entry{};
+    if (started) entries.push_back(std::move(entry));
+    entry = PoEntry{};
+    started = has_str = false;
     field = nullptr;
   };
   std::istringstream lines{std::string(po)};
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // The lines of an obsolete entry are an entry's lines behind "#~ ".
+    const bool obsolete = line.starts_with("#~");
+    if (obsolete) {
+      line.erase(0, line.size() > 2 && line[2] == ' ' ? 3 : 2);
+      if (line.starts_with("|")) continue;  // the text before, of a fuzzy entry
+    }
     if (line.empty() || line.starts_with("#")) {
-      if (entry.str) finish();
+      if (has_str) finish();
       if (line.starts_with("#,") && line.find("fuzzy") != std::string::npos) entry.fuzzy = true;
-      if (line.starts_with("#~")) entry.fuzzy = false;  // the flags were the obsolete entry's
+      if (line.starts_with("#.")) entry.comments.push_back(line.substr(line.size() > 2 ? 3 : 2));
+      started = started || line.starts_with("#,") || line.starts_with("#.");
       continue;
     }
     const size_t space = line.find(' ');
@@ -86,14 +88,17 @@ std::optional<std::map<std::string, std::string>> ReadPoCatalog(std::string_view
     const std::optional<std::string> text = Unquoted(
         keyword.empty() ? std::string_view(line) : std::string_view(line).substr(space + 1));
     if (!text) return std::nullopt;
-    if ((keyword == "msgid" || keyword == "msgctxt") && entry.str) finish();
+    if ((keyword == "msgid" || keyword == "msgctxt") && has_str) finish();
+    started = true;
+    entry.obsolete = entry.obsolete || obsolete;
     if (keyword == "msgctxt") {
       entry.has_context = true;
       field = &discarded;
     } else if (keyword == "msgid") {
-      field = &entry.id.emplace();
+      field = &entry.msgid;
     } else if (keyword == "msgstr" || keyword == "msgstr[0]") {
-      field = &entry.str.emplace();
+      has_str = true;
+      field = &entry.msgstr;
     } else if (keyword.starts_with("msgid_plural") || keyword.starts_with("msgstr[")) {
       field = &discarded;
     } else if (!keyword.empty() || field == nullptr) {
@@ -102,6 +107,19 @@ std::optional<std::map<std::string, std::string>> ReadPoCatalog(std::string_view
     *field += *text;
   }
   finish();
+  return entries;
+}
+
+std::optional<std::map<std::string, std::string>> ReadPoCatalog(std::string_view po) {
+  const std::optional<std::vector<PoEntry>> entries = ReadPoEntries(po);
+  if (!entries) return std::nullopt;
+  std::map<std::string, std::string> catalog;
+  for (const PoEntry& entry : *entries) {
+    if (!entry.msgid.empty() && !entry.msgstr.empty() && !entry.fuzzy && !entry.has_context &&
+        !entry.obsolete) {
+      catalog[entry.msgid] = entry.msgstr;
+    }
+  }
   return catalog;
 }
 

@@ -171,14 +171,15 @@ INSTANTIATE_TEST_SUITE_P(, SmbLargeTreeTest,
                          });
 
 // kill -9 partway through, then --undo through the share: the tree is as
-// it was.
+// it was. On one thread, whose renames run ahead of what it printed by no
+// more than the pipe and its output buffer hold: the kill lands mid-run.
 TEST_F(SmbShareTest, KilledRunIsUndone) {
   const Share tree = Folder(Case::kIgnored);
   MakeTree(tree.data, 3'000, 9);
   GiveToShareUser(tree.data);
   const Lines original = Items(tree.data);
   {
-    CliProcess run({tree.mount});
+    CliProcess run({"--jobs=1", tree.mount});
     // The new paths of some hundred renames, of about 1,500.
     ASSERT_EQ(run.Skip(30'000), 30'000u);
     const int status = run.Kill();

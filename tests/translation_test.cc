@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/cli_process.h"
-#include "tests/po_file.h"
+#include "tests/po_catalog.h"
 #include "tests/temp_tree.h"
 #include "tests/test_locales.h"
 #include "tests/test_text.h"
@@ -21,6 +24,17 @@ namespace hankaku {
 namespace {
 
 const std::string kSource = HANKAKU_SOURCE_DIR;
+
+// The entries of the .po or .pot file at `path`, beneath the sources; none,
+// with a failure, when it cannot be read.
+std::vector<PoEntry> ReadPoFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::optional<std::vector<PoEntry>> entries = ReadPoEntries(text.str());
+  EXPECT_TRUE(in && entries) << "cannot read " << path;
+  return entries.value_or(std::vector<PoEntry>{});
+}
 
 std::vector<PoEntry> Messages(const std::vector<PoEntry>& entries) {
   std::vector<PoEntry> messages;
@@ -148,21 +162,24 @@ TEST(CatalogTest, OptionWordsAndPlaceholdersAreFoundAsTheyAreTyped) {
   for (const auto& c : cases) EXPECT_EQ(OptionWords(c.text), c.options) << c.text;
   EXPECT_EQ(Placeholders("'{1}' to '{2}': {3}{2}{"),
             (std::multiset<std::string>{"{1}", "{2}", "{2}", "{3}"}));
-  EXPECT_EQ(Filled("'{2}' から '{1}' へ {3}{", {"a", "{1}"}), "'{1}' から 'a' へ {3}{");
 }
 
 // The words of one language: the catalog's, or without one, English.
 class Words {
  public:
-  explicit Words(const Catalog* catalog) : catalog_(catalog) {}
+  // Without a catalog, English.
+  explicit Words(const std::map<std::string, std::string>* catalog) : catalog_(catalog) {}
 
   // The message `english`, translated, with its values put in.
   std::string operator()(const std::string& english,
-                         const std::vector<std::string>& values = {}) const {
-    return Filled(catalog_ != nullptr ? catalog_->Translate(english) : english, values);
+                         std::initializer_list<std::string_view> values = {}) const {
+    // at() throws for a text the catalog lacks: no test compares with a
+    // text it made up.
+    return Filled(catalog_ != nullptr ? catalog_->at(english) : english, values);
   }
   // An error line of hankaku-cli.
-  std::string Line(const std::string& english, const std::vector<std::string>& values = {}) const {
+  std::string Line(const std::string& english,
+                   std::initializer_list<std::string_view> values = {}) const {
     return "hankaku-cli: " + (*this)(english, values) + "\n";
   }
   // What follows a usage error's line.
@@ -182,11 +199,17 @@ class Words {
     return usage;
   }
 
-  const Catalog* catalog_;
+  const std::map<std::string, std::string>* catalog_;
 };
 
-const Catalog& JapaneseCatalog() {
-  static const Catalog catalog(ReadPoFile(kSource + "/po/ja.po"));
+const std::map<std::string, std::string>& JapaneseCatalog() {
+  static const std::map<std::string, std::string> catalog = [] {
+    std::map<std::string, std::string> translations;
+    for (const PoEntry& entry : ReadPoFile(kSource + "/po/ja.po")) {
+      if (!entry.msgid.empty()) translations[entry.msgid] = entry.msgstr;
+    }
+    return translations;
+  }();
   return catalog;
 }
 

@@ -50,6 +50,10 @@ constexpr char kUsage[] =
     "       hankaku-cli --undo [--dry-run] [--quiet | -0 | --json] [-j N] [--wait] FOLDER\n";
 constexpr char kTryHelp[] = "Try 'hankaku-cli --help' for more.\n";
 constexpr char kCannotRead[] = "cannot read folder '{1}': {2}";
+// The exit statuses of a stopped run in --help, which Windows alone shows.
+constexpr char kStoppedStatus[] =
+    "130 when Ctrl+C stopped the run,\n"
+    "149 when Ctrl+Break did";
 
 TEST(UiLanguageTest, TheTestsRunInTheLanguageCtestAskedFor) {
   char expected[16];
@@ -64,7 +68,7 @@ TEST(UiLanguageTest, TheTestsRunInTheLanguageCtestAskedFor) {
 // translated: a catalog without them would let English pass for Japanese.
 TEST(UiLanguageTest, TheCatalogTranslatesTheMessagesCompared) {
   ASSERT_FALSE(JapaneseCatalog().empty()) << "po/ja.po not read";
-  for (const char* english : {kUnknownOption, kUsage, kTryHelp, kCannotRead}) {
+  for (const char* english : {kUnknownOption, kUsage, kTryHelp, kCannotRead, kStoppedStatus}) {
     const auto found = JapaneseCatalog().find(english);
     ASSERT_NE(found, JapaneseCatalog().end()) << english;
     EXPECT_NE(found->second, english);
@@ -116,6 +120,15 @@ TEST(UiLanguageTest, FailuresAreReportedInTheUiLanguage) {
   EXPECT_TRUE(folder.err.starts_with(message.substr(0, reason))) << folder.err;
   EXPECT_TRUE(folder.err.ends_with(message.substr(reason + 3) + "\n")) << folder.err;
   EXPECT_GT(folder.err.size(), message.size() - 3 + 1) << "no reason given: " << folder.err;
+}
+
+// --help in the UI language, with the text that only Windows shows.
+TEST(UiLanguageTest, HelpIsInTheUiLanguage) {
+  const Result help = RunCli({"--help"});
+  EXPECT_EQ(help.status, 0u);
+  EXPECT_TRUE(help.out.starts_with(InUiLanguage(kUsage))) << help.out;
+  EXPECT_NE(help.out.find(InUiLanguage(kStoppedStatus)), std::string::npos) << help.out;
+  EXPECT_EQ(help.err, "");
 }
 
 // The rows of `console`'s screen buffer as text, the spaces after each row's
