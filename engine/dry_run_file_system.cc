@@ -8,7 +8,7 @@ ListedFolder DryRunFileSystem::ListFolder(const char16_t* path, FolderRef in,
                                           FolderVisitor& visitor) {
   const ListedFolder listed = real_.ListFolder(path, in, visitor);
   // A folder beneath one the renames moved is listed where it is.
-  if (listed.error != FsError::kNotFound || record_->empty() || !Relocate(path, from_)) {
+  if (listed.error != FsError::kNotFound || NothingRenamed() || !Relocate(path, from_)) {
     return listed;
   }
   return real_.ListFolder(from_.c_str(), {}, visitor);
@@ -22,7 +22,7 @@ FsError DryRunFileSystem::Rename(FolderRef in, const char16_t* from, const char1
   const std::u16string_view new_name(to + name_pos);
   const size_t real_name_pos = from_.size() - std::u16string_view(from + name_pos).size();
   to_.assign(from_, 0, real_name_pos).append(new_name);
-  const Record::Seen taken = record_->Look(Key(to));
+  const Record::Seen taken = Look(to);
   // A name an earlier rename took lies in a folder whose own checks pass:
   // in a folder that may not be searched or written, or on a read-only
   // file system, every rename is refused and none takes a name. What is
@@ -47,8 +47,12 @@ FsError DryRunFileSystem::Rename(FolderRef in, const char16_t* from, const char1
     if (on_disk != FsError::kNotFound) return on_disk;
   }
   // The item keeps its name on disk: that is what the new path leads to.
-  std::u16string old_key = Key(from);
-  record_->Renamed(std::move(old_key), Key(to), std::u16string_view(from_).substr(real_name_pos));
+  // Asked of the item, which is there: the folder may ignore case.
+  const bool folds = real_.FoldsCaseIn(real_in, from_.c_str(), real_name_pos);
+  std::u16string old_key = Key(from, folds);
+  (folds ? folded_ : exact_)
+      ->Renamed(std::move(old_key), Key(to, folds),
+                std::u16string_view(from_).substr(real_name_pos));
   return FsError::kNone;
 }
 
@@ -69,11 +73,11 @@ FsError DryRunFileSystem::CheckRename(FolderRef in, const char16_t* from, const 
 FsError DryRunFileSystem::Find(FolderRef in, const char16_t* path, std::u16string& real_path,
                                FolderRef& real_in) {
   const std::u16string_view text(path);
-  const Record::Seen seen = record_->Look(Key(text));
+  const Record::Seen seen = Look(text);
   real_in = in;
   if (seen.what == Record::Seen::kUntouched) {
     const FsError error = real_.Exists(in, path);
-    if (error == FsError::kNotFound && !record_->empty() && Relocate(text, real_path)) {
+    if (error == FsError::kNotFound && !NothingRenamed() && Relocate(text, real_path)) {
       real_in = {};
       return real_.Exists({}, real_path.c_str());
     }
@@ -99,7 +103,7 @@ bool DryRunFileSystem::Relocate(std::u16string_view path, std::u16string& real_p
   for (size_t end = path.rfind(separator_); end != std::u16string_view::npos && end > 0;
        end = path.rfind(separator_, end - 1)) {
     const std::u16string_view above = path.substr(0, end);
-    const Record::Seen seen = record_->Look(Key(above));
+    const Record::Seen seen = Look(above);
     if (seen.what != Record::Seen::kRenamed) continue;
     // It is the item of the old name in its own folder, which may have
     // moved as well.
@@ -115,7 +119,7 @@ bool DryRunFileSystem::Relocate(std::u16string_view path, std::u16string& real_p
 std::unique_ptr<FileSystem> DryRunFileSystem::ForWorker(unsigned workers) {
   std::unique_ptr<FileSystem> real = real_.ForWorker(workers);
   if (real == nullptr) return nullptr;
-  return std::unique_ptr<FileSystem>(new DryRunFileSystem(std::move(real), record_));
+  return std::unique_ptr<FileSystem>(new DryRunFileSystem(std::move(real), exact_, folded_));
 }
 
 DryRunFileSystem::Record::Part& DryRunFileSystem::Record::PartOf(const std::u16string& key) {
@@ -146,9 +150,18 @@ void DryRunFileSystem::Record::Renamed(std::u16string old_key, std::u16string ne
   any_.store(true, std::memory_order_release);
 }
 
-const std::u16string& DryRunFileSystem::Key(std::u16string_view path) {
+DryRunFileSystem::Record::Seen DryRunFileSystem::Look(std::u16string_view path) {
+  if (!exact_->empty()) {
+    Record::Seen seen = exact_->Look(Key(path, /*folds=*/false));
+    if (seen.what != Record::Seen::kUntouched) return seen;
+  }
+  if (folded_->empty()) return {};
+  return folded_->Look(Key(path, /*folds=*/true));
+}
+
+const std::u16string& DryRunFileSystem::Key(std::u16string_view path, bool folds) {
   key_.assign(path);
-  real_.FoldCase(key_);
+  if (folds) real_.FoldCase(key_);
   return key_;
 }
 

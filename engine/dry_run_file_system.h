@@ -18,7 +18,8 @@ namespace hankaku {
 
 class DryRunFileSystem final : public FileSystem {
  public:
-  explicit DryRunFileSystem(FileSystem& real) : real_(real), record_(&own_record_) {}
+  explicit DryRunFileSystem(FileSystem& real)
+      : real_(real), exact_(&own_exact_), folded_(&own_folded_) {}
 
   PathSyntax syntax() const override { return real_.syntax(); }
   ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override;
@@ -41,6 +42,9 @@ class DryRunFileSystem final : public FileSystem {
   void StayOnOneFileSystem() override { real_.StayOnOneFileSystem(); }
   void ReleaseFolder(KeptFolder kept) override { real_.ReleaseFolder(kept); }
   void FoldCase(std::u16string& path) const override { real_.FoldCase(path); }
+  bool FoldsCaseIn(FolderRef in, const char16_t* item, size_t name_pos) override {
+    return real_.FoldsCaseIn(in, item, name_pos);
+  }
 
   // A dry run over the real file system's copy for a thread; what the
   // renames would have changed is this one's, shared, as one folder may be
@@ -49,10 +53,10 @@ class DryRunFileSystem final : public FileSystem {
   std::unique_ptr<FileSystem> ForWorker(unsigned workers) override;
 
  private:
-  // What the renames that would have succeeded changed, by the FoldCase key
-  // of each path they named: each new path holds the item of the old name
-  // in its folder, and each old path is free. Split by hash, each part with
-  // its own lock, so that threads seldom wait for each other.
+  // What the renames that would have succeeded changed, by the key of each
+  // path they named: each new path holds the item of the old name in its
+  // folder, and each old path is free. Split by hash, each part with its
+  // own lock, so that threads seldom wait for each other.
   class Record {
    public:
     // What a path is, as far as the renames changed it.
@@ -77,11 +81,16 @@ class DryRunFileSystem final : public FileSystem {
     std::atomic<bool> any_ = false;
   };
 
-  DryRunFileSystem(std::unique_ptr<FileSystem> real, Record* record)
-      : own_real_(std::move(real)), real_(*own_real_), record_(record) {}
+  DryRunFileSystem(std::unique_ptr<FileSystem> real, Record* exact, Record* folded)
+      : own_real_(std::move(real)), real_(*own_real_), exact_(exact), folded_(folded) {}
 
-  // `path` as the real file system compares it, valid until the next call.
-  const std::u16string& Key(std::u16string_view path);
+  bool NothingRenamed() const { return exact_->empty() && folded_->empty(); }
+  // What the renames made of `path`, in a folder that compares names unit
+  // for unit or in one that ignores case, whichever recorded it: a folder
+  // is the one or the other for the whole run.
+  Record::Seen Look(std::u16string_view path);
+  // `path` as its folder compares names, valid until the next call.
+  const std::u16string& Key(std::u16string_view path, bool folds);
   // Whether the item at `path` is there as the renames would have left it;
   // `real_path` is where the real file system has it, and `real_in` the
   // kept folder to reach it through (`in`, unless a folder above it was
@@ -93,8 +102,12 @@ class DryRunFileSystem final : public FileSystem {
 
   std::unique_ptr<FileSystem> own_real_;
   FileSystem& real_;
-  Record own_record_;
-  Record* record_;
+  // The renames in folders that compare names unit for unit, by their
+  // paths, and in folders that ignore case, by their FoldCase keys.
+  Record own_exact_;
+  Record own_folded_;
+  Record* exact_;
+  Record* folded_;
   const char16_t separator_ = real_.syntax().separator;
   // Reused for every call.
   std::u16string key_;

@@ -136,6 +136,18 @@ class FileSystem {
   // the platform's upper case.
   virtual void FoldCase(std::u16string& /*path*/) const {}
 
+  // Whether the names of the folder `in` (the path up to `name_pos`) are
+  // compared by their FoldCase keys. `item`, a path in that folder, names
+  // an item that exists, which the platform may look up with its case
+  // changed to tell. True where FoldCase is the same in every folder, as
+  // it is on Windows, and where names are compared unit for unit (whose key
+  // is the name itself); a platform whose folders differ, as Linux's do
+  // (a case-insensitive ext4 folder, an exFAT disk, an SMB share), says
+  // for each.
+  virtual bool FoldsCaseIn(FolderRef /*in*/, const char16_t* /*item*/, size_t /*name_pos*/) {
+    return true;
+  }
+
   // From now on, every path names an item at or beneath the folder `root`,
   // which is opened once as it is named; every folder beneath it is reached
   // from it one name at a time, never through a link, so that a link put in

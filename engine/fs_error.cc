@@ -46,6 +46,9 @@ std::string_view Describe(FsError error) {
       return "not the user's own: another user owns it, or may change it or a folder above it";
     case FsError::kHoldsJournals:
       return "holds the journals that take the run back";
+    case FsError::kLowerLayerFolder:
+      return "folder from the overlay's lower layer (the image): renaming it needs the overlay "
+             "mounted with redirect_dir=on";
     case FsError::kOther:
       break;
   }

@@ -39,6 +39,10 @@ class FsError {
     // Not renamed: the folder that holds the journals, or a folder on the
     // way to it, which a run must leave where it is to be taken back.
     kHoldsJournals,
+    // A folder that an overlay (a container's file system) has from its
+    // lower layer, the image, and cannot rename without redirects: Linux
+    // says only "invalid cross-device link".
+    kLowerLayerFolder,
     kOther,
   };
 

@@ -9,8 +9,10 @@
 #include <climits>
 
 #include "engine/utf8_names.h"
+#include "platform/posix_case_folding.h"
 #include "platform/posix_errors.h"
 #include "platform/posix_listing.h"
+#include "platform/windows_name_rules.h"
 
 namespace hankaku {
 
@@ -129,21 +131,68 @@ FsError PosixFileSystem::Rename(FolderRef in, const char16_t* from, const char16
   FsError error;
   const int dir_fd = ParentDescriptor(entered, std::u16string_view(from, name_pos), slash, error);
   if (dir_fd < 0) return error;
+  // The parent is the kept folder `in` or the last folder of the chain, so
+  // no folder of the chain lies at or beneath the renamed item: every path
+  // it holds stays true.
+  FolderDevice& device = DeviceOf(entered, dir_fd);
+  const MountKind& kind = KindOf(dir_fd, device);
+  if (kind.windows_reads) {
+    if (const FsError refusal = WindowsNameRefusal(new_name); refusal != FsError::kNone) {
+      return refusal;
+    }
+  }
 
   bytes_.clear();
   EncodeName(old_name, bytes_);
   new_bytes_.clear();
   EncodeName(new_name, new_bytes_);
-  // The parent is the kept folder `in` or the last folder of the chain, so
-  // no folder of the chain lies at or beneath the renamed item: every path
-  // it holds stays true.
-  const bool in_kept = entered.fd() >= 0 && dir_fd == entered.fd();
-  if (in_kept && in.kept != kept_device_of_) {
+  const int result = RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str(), device);
+  // Within one folder, only an overlay's lower folder is on "another device".
+  if (result == EXDEV && kind.overlay_without_redirects) return FsError::kLowerLayerFolder;
+  return FsErrorFromErrno(result);
+}
+
+FolderDevice& PosixFileSystem::DeviceOf(const EnteredFolder& in, int dir_fd) {
+  if (in.fd() < 0 || dir_fd != in.fd()) return chain_.LastDevice();
+  if (in.ref().kept != kept_device_of_) {
     kept_device_ = {};
-    kept_device_of_ = in.kept;
+    kept_device_of_ = in.ref().kept;
   }
-  FolderDevice& device = in_kept ? kept_device_ : chain_.LastDevice();
-  return FsErrorFromErrno(RenameNoReplace(dir_fd, bytes_.c_str(), new_bytes_.c_str(), device));
+  return kept_device_;
+}
+
+const MountKind& PosixFileSystem::KindOf(int dir_fd, FolderDevice& device) {
+#if defined(__linux__)
+  // The device is what a rename looks up anyway, where the file system
+  // refuses RENAME_NOREPLACE: one look for both.
+  if (device.kind == nullptr && KnowDevice(dir_fd, device)) {
+    device.kind = &MountKindOf(dir_fd, device.device, device.mount);
+  }
+#endif
+  static const MountKind unknown;
+  return device.kind != nullptr ? *device.kind : unknown;
+}
+
+void PosixFileSystem::FoldCase(std::u16string& path) const {
+  const size_t slash = path.rfind(u'/');
+  UpperCase(path, slash == std::u16string::npos ? 0 : slash + 1);
+}
+
+bool PosixFileSystem::FoldsCaseIn(FolderRef in, const char16_t* item, size_t name_pos) {
+  if (name_pos == 0) return false;
+  const std::u16string_view folder(item, name_pos);
+  if (!case_folder_.empty() && folder == case_folder_) return case_folds_;
+  const EnteredFolder entered(*kept_, in);
+  FsError error;
+  const int dir_fd = ParentDescriptor(entered, folder, name_pos - 1, error);
+  if (dir_fd < 0) return false;
+  const std::optional<bool> folds =
+      FolderFoldsCase(dir_fd, KindOf(dir_fd, DeviceOf(entered, dir_fd)), item + name_pos);
+  // Not told: asked again of the folder's next item.
+  if (!folds.has_value()) return false;
+  case_folder_.assign(folder);
+  case_folds_ = *folds;
+  return *folds;
 }
 
 bool PosixFileSystem::OnOtherFileSystem(int dir_fd, const char* name) {
@@ -161,7 +210,26 @@ FsError PosixFileSystem::CheckRename(FolderRef in, const char16_t* from, const c
   FsError error;
   const int dir_fd = ParentDescriptor(entered, folder, name_pos - 1, error);
   if (dir_fd < 0) return error;
-  return refusals_.Predict(folder, dir_fd, from + name_pos, to + name_pos);
+  // Where Windows reads the disk, its rules come first, as on Windows.
+  const MountKind& kind = KindOf(dir_fd, DeviceOf(entered, dir_fd));
+  if (kind.windows_reads) {
+    if (const FsError refusal = WindowsNameRefusal(to + name_pos); refusal != FsError::kNone) {
+      return refusal;
+    }
+  }
+  const FsError refusal = refusals_.Predict(folder, dir_fd, from + name_pos, to + name_pos);
+  if (refusal != FsError::kNone || !kind.overlay_without_redirects) return refusal;
+  // The overlay refuses a lower folder last, once the kernel has found the
+  // new name free.
+  bytes_.clear();
+  EncodeName(from + name_pos, bytes_);
+  if (!FromLowerLayer(kind, dir_fd, bytes_.c_str())) return FsError::kNone;
+  bytes_.clear();
+  EncodeName(to + name_pos, bytes_);
+  struct stat status;
+  return fstatat(dir_fd, bytes_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+             ? FsErrorFromErrno(EEXIST)
+             : FsError::kLowerLayerFolder;
 }
 
 FsError PosixFileSystem::Exists(FolderRef in, const char16_t* path) {

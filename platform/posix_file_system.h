@@ -35,10 +35,17 @@ class PosixFileSystem final : public FileSystem {
   ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override;
   FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override;
   FsError Exists(FolderRef in, const char16_t* path) override;
-  // In the order the kernel checks a rename within one folder (see
-  // PosixRefusals).
+  // Windows' name rules first where Windows reads the disk; then in the
+  // order the kernel checks a rename within one folder (see
+  // PosixRefusals); last, on an overlay without redirects, a folder from
+  // its lower layer.
   FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
                       size_t name_pos) override;
+  // The name, after the last '/', in its upper case: the key where the
+  // folder ignores case (FoldsCaseIn says where).
+  void FoldCase(std::u16string& path) const override;
+  // Learned for each folder once an item of it tells (see FolderFoldsCase).
+  bool FoldsCaseIn(FolderRef in, const char16_t* item, size_t name_pos) override;
   // `root` is opened as it is named, links and all: the user named it.
   FsError Confine(const char16_t* root) override;
   void StayOnOneFileSystem() override { one_file_system_ = true; }
@@ -85,6 +92,11 @@ class PosixFileSystem final : public FileSystem {
   // `slash`.
   int ParentDescriptor(const EnteredFolder& in, std::u16string_view path, size_t slash,
                        FsError& error);
+  // What the renames in `dir_fd`, the kept folder `in` or the last folder of
+  // the chain, know of its file system.
+  FolderDevice& DeviceOf(const EnteredFolder& in, int dir_fd);
+  // The kind of that file system, looked up at the first rename there.
+  const MountKind& KindOf(int dir_fd, FolderDevice& device);
   // Whether the folder `name` in `dir_fd` lies on another file system than
   // the first folder listed (`dir_fd` is the folder being listed).
   bool OnOtherFileSystem(int dir_fd, const char* name);
@@ -115,6 +127,11 @@ class PosixFileSystem final : public FileSystem {
   // where a share answers each look-up with a round trip. No kept folder
   // takes another's place, so the device cannot be another folder's.
   FolderDevice kept_device_;
+  // The folder whose way of comparing names this one learned last, and
+  // whether it ignores case: a run asks for each rename of a folder's, one
+  // after another.
+  std::u16string case_folder_;
+  bool case_folds_ = false;
   KeptFolder kept_device_of_ = kNotKept;
 
   PosixRefusals refusals_;

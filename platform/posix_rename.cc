@@ -53,21 +53,34 @@ RefusalMemo& LinksMade() {
   return memo;
 }
 
+}  // namespace
+
 #if defined(__linux__)
-// Whether `folder.device` holds the device of `dir_fd`, looked up now if not
-// known yet. The device is the file system's, never stale, so no attribute
-// is asked for and none is brought up to date: a network file system then
-// answers without asking its server.
 bool KnowDevice(int dir_fd, FolderDevice& folder) {
+#if !defined(STATX_MNT_ID_UNIQUE)
+  constexpr unsigned STATX_MNT_ID_UNIQUE = 0x4000;
+#endif
   if (!folder.known) {
+    // The device and the mount are the file system's, never stale, so no
+    // attribute is asked for and none is brought up to date: a network file
+    // system then answers without asking its server. A kernel that has no
+    // mount ID that is never given again (before Linux 6.8) gives the one
+    // the mount table shows.
     struct statx status;
-    if (statx(dir_fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, 0, &status) != 0) return false;
+    if (statx(dir_fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID | STATX_MNT_ID_UNIQUE,
+              &status) != 0) {
+      return false;
+    }
     folder.device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    folder.mount =
+        (status.stx_mask & (STATX_MNT_ID | STATX_MNT_ID_UNIQUE)) != 0 ? status.stx_mnt_id : 0;
     folder.known = true;
   }
   return true;
 }
 #endif
+
+namespace {
 
 // The fallback without RENAME_NOREPLACE (see RenameNoReplace).
 int RenameNoReplaceFallback(int dir_fd, const char* from, const char* to, FolderDevice& folder) {

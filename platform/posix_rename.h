@@ -3,6 +3,10 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
+#include "platform/posix_mount_kind.h"
+
 namespace hankaku {
 
 // What the renames in one open folder know of its file system: its device
@@ -10,8 +14,18 @@ namespace hankaku {
 // beside each open folder descriptor, starting out unknown.
 struct FolderDevice {
   dev_t device = 0;
+  // Its mount's ID, or 0 where the kernel gives none.
+  uint64_t mount = 0;
   bool known = false;
+  // What kind of file system it is, once a rename has asked.
+  const MountKind* kind = nullptr;
 };
+
+#if defined(__linux__)
+// Whether `folder` holds the device and mount of `dir_fd`, looked up now if
+// not known yet.
+bool KnowDevice(int dir_fd, FolderDevice& folder);
+#endif
 
 // Renames `from` to `to` in the folder `dir_fd`; returns 0 or an errno value
 // (EEXIST when `to` exists). Uses renameat2 with RENAME_NOREPLACE. Where the

@@ -7,9 +7,9 @@
 
 #include "platform/wide_text.h"
 #include "platform/win32_errors.h"
-#include "platform/win32_name_rules.h"
 #include "platform/win32_nt_files.h"
 #include "platform/win32_wine.h"
+#include "platform/windows_name_rules.h"
 
 namespace hankaku {
 namespace {
@@ -334,7 +334,7 @@ void Win32FileSystem::ReleaseFolder(KeptFolder kept) { shared_->kept.Release(kep
 
 FsError Win32FileSystem::CheckRename(FolderRef /*in*/, const char16_t* from, const char16_t* to,
                                      size_t name_pos) {
-  if (const FsError refusal = Win32NameRefusal(to + name_pos); refusal != FsError::kNone) {
+  if (const FsError refusal = WindowsNameRefusal(to + name_pos); refusal != FsError::kNone) {
     return refusal;
   }
   return WineRenameRefusal(Win32Path(from, from_), from + name_pos, to + name_pos);

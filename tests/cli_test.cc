@@ -231,11 +231,13 @@ TEST(CliUsageTest, BundledShortOptionsMeanWhatTheyMeanApart) {
 }
 
 // Progress shows only on a terminal, and is cleared before the summary. It
-// counts the items of the tree, not a listing's "." and "..".
+// counts the items of the tree, not a listing's "." and "..". On one thread
+// the scan's count is shown after each folder it lists; threads are
+// followed by the clock, which a loaded machine can leave behind.
 TEST(CliProgressTest, ShownOnATerminalOnly) {
   TempTree tree;
   tree.File("ａ");
-  const CliResult terminal = RunOnTerminal({"--quiet", tree.root()});
+  const CliResult terminal = RunOnTerminal({"--quiet", "--jobs=1", tree.root()});
   const std::string& seen = terminal.out;
   EXPECT_EQ(terminal.status, 0);
   EXPECT_NE(seen.find("\x1b[K1 items scanned"), std::string::npos) << seen;

@@ -137,11 +137,13 @@ TEST(DryRunTest, ANameThatCannotBeLookedUpIsNeverPredictedFree) {
   }
 }
 
-// A file system that ignores ASCII case and refuses new names holding '!':
-// what a dry run must learn from the file system it stands in for.
+// A file system that ignores ASCII case, but in the folder `heeds_case_in`
+// if given, and refuses new names holding '!': what a dry run must learn
+// from the file system it stands in for.
 class CaseBlindFileSystem final : public FileSystem {
  public:
-  explicit CaseBlindFileSystem(FakeFileSystem& fake) : fake_(fake) {}
+  explicit CaseBlindFileSystem(FakeFileSystem& fake, std::u16string_view heeds_case_in = {})
+      : fake_(fake), heeds_case_in_(heeds_case_in) {}
   PathSyntax syntax() const override { return fake_.syntax(); }
   ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override {
     return fake_.ListFolder(path, in, visitor);
@@ -159,9 +161,13 @@ class CaseBlindFileSystem final : public FileSystem {
   void FoldCase(std::u16string& path) const override {
     for (char16_t& c : path) c = c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c;
   }
+  bool FoldsCaseIn(FolderRef, const char16_t* item, size_t name_pos) override {
+    return std::u16string_view(item, name_pos - 1) != heeds_case_in_;
+  }
 
  private:
   FakeFileSystem& fake_;
+  std::u16string_view heeds_case_in_;
 };
 
 TEST(DryRunTest, ComparesNamesAndRefusesThemAsTheFileSystemDoes) {
@@ -180,6 +186,27 @@ TEST(DryRunTest, ComparesNamesAndRefusesThemAsTheFileSystemDoes) {
                                     "failed /R/ｈｉ！ -> /R/hi!: name not allowed",
                                     "failed /R/ｈｉ！ａ -> /R/hi!a: name not allowed", "/R/HI"}));
   EXPECT_EQ(fake.renames_attempted(), 0);
+}
+
+// Folders of one file system may compare names differently (an ext4 folder
+// with +F, a share): the same two names clash in the folder that ignores
+// case alone.
+TEST(DryRunTest, ComparesNamesAsEachFolderDoes) {
+  FakeFileSystem fake;
+  fake.AddFolder(u"/R");
+  for (const std::u16string folder : {u"/R/ｂｌｉｎｄ", u"/R/ｅｘａｃｔ"}) {
+    fake.AddFolder(folder);
+    fake.AddFile(folder + u"/ＡＢＣ");
+    fake.AddFile(folder + u"/ａｂｃ");
+  }
+  CaseBlindFileSystem fs(fake, u"/R/ｅｘａｃｔ");
+  DryRunFileSystem dry(fs);
+  RecordingReporter predicted;
+  RunConversion(u"/R", dry, predicted);
+  EXPECT_EQ(predicted.lines,
+            (Lines{"/R/ｂｌｉｎｄ/ABC",
+                   "failed /R/ｂｌｉｎｄ/ａｂｃ -> /R/ｂｌｉｎｄ/abc: already exists", "/R/blind",
+                   "/R/ｅｘａｃｔ/ABC", "/R/ｅｘａｃｔ/abc", "/R/exact"}));
 }
 
 }  // namespace

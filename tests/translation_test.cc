@@ -388,7 +388,9 @@ TEST(TranslatedRunTest, TheProgressLineIsTranslated) {
     const Words say(language.japanese ? &JapaneseCatalog() : nullptr);
     const TempTree tree;
     tree.File("ａ");
-    const CliResult terminal = RunOnTerminal({"--quiet", tree.root()}, In(language.environment));
+    // On one thread the scan's count is shown after each folder it lists.
+    const CliResult terminal =
+        RunOnTerminal({"--quiet", "--jobs=1", tree.root()}, In(language.environment));
     EXPECT_EQ(terminal.status, 0);
     EXPECT_NE(terminal.out.find("\x1b[K" + say("{1} items scanned", {"1"})), std::string::npos)
         << terminal.out;

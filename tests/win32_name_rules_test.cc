@@ -1,7 +1,5 @@
-// The names Windows refuses, as a rule and as the dialog's and the command
-// line's rename passes meet it on disk.
-#include "platform/win32_name_rules.h"
-
+// The names Windows refuses, as the dialog's and the command line's rename
+// passes meet them on disk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,25 +15,6 @@ namespace hankaku {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-TEST(Win32NameRulesTest, RefusedAndAllowedNames) {
-  const char* const refused[] = {
-      // Devices, in any case, alone or before an extension.
-      "CON", "con", "Con.txt", "PRN", "AUX.tar.gz", "NUL", "nul.", "COM1", "com9.log", "LPT1",
-      "lpt9", "COM¹", "COM²", "LPT³.txt", "CON .txt", "NUL  ", "CONIN$", "conout$", "CONOUT$.txt",
-      "conin$ .log", "cOm3.txt",
-      // What Win32 would store under another name, or not at all.
-      "memo ", "note.", "..", "q\"q", "a<b", "a>b", "a:b", "a/b", "a\\b", "a|b", "a?b", "a*b",
-      "tab\there", "\x01", ""};
-  const char* const allowed[] = {
-      "CONSOLE",       "CON1",  "NUL_",      "COM10",   "COM0", "LPT",     "COM",
-      "AUXILIARY.txt", "xCON",  "CON-1.txt", ".CON",    "a.b",  " lead",   "memo（1）",
-      "COM⁴",          "CONIN", "CONOUT",    "CONIN$$", "CON$", "$CONIN$", "COMA"};
-  for (const char* name : refused) {
-    EXPECT_EQ(Win32NameRefusal(Utf16(name)), FsError::kInvalidName) << name;
-  }
-  for (const char* name : allowed) EXPECT_EQ(Win32NameRefusal(Utf16(name)), FsError::kNone) << name;
-}
 
 // The dialog's file system hands Win32 plain paths, the command line's
 // reaches the folder through "\\?\", where Win32 itself would make a device

@@ -6,7 +6,10 @@
 # the catalogs of the messages, xgettext for po/update.sh. locales: the
 # sources of ja_JP.UTF-8 and en_US.UTF-8, which the translation tests make
 # with localedef. man-db: the manual pages rendered by the agreement test.
-HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest libicu-dev bindfs gettext locales man-db)
+# The disks of tests/mounted_disk.cc: exfatprogs and exfat-fuse, dosfstools
+# and fusefat, ntfs-3g.
+HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest libicu-dev bindfs gettext locales man-db
+  exfatprogs exfat-fuse dosfstools fusefat ntfs-3g)
 # libFuzzer and the sanitizer runtimes for clang.
 HANKAKU_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The Samba share of scripts/lib/samba.sh; smbclient to look at it by hand,

@@ -1,4 +1,4 @@
-#include "platform/win32_name_rules.h"
+#include "platform/windows_name_rules.h"
 
 namespace hankaku {
 namespace {
@@ -58,7 +58,7 @@ bool IsReservedDeviceName(std::u16string_view name) {
 
 }  // namespace
 
-FsError Win32NameRefusal(std::u16string_view name) {
+FsError WindowsNameRefusal(std::u16string_view name) {
   // Win32 drops dots and spaces at the end of a name, so such a name would
   // be stored as another one than the one reported.
   if (name.empty() || name.back() == u'.' || name.back() == u' ') return FsError::kInvalidName;
