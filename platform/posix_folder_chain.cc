@@ -150,6 +150,7 @@ int PosixFolderChain::Descriptor(std::u16string_view folder, bool& reused, FsErr
 
 int PosixFolderChain::OpenFolder(int dir_fd, const char* name, OpenAs as) {
   for (;;) {
+    const uint64_t given_back = kept_->GivenBack();
     const int fd = as == OpenAs::kPath          ? open(name, kFolderFlags)
                    : as == OpenAs::kPathBeneath ? OpenBeneath(dir_fd, name)
                                                 : openat(dir_fd, name, kFolderFlags | O_NOFOLLOW);
@@ -157,8 +158,9 @@ int PosixFolderChain::OpenFolder(int dir_fd, const char* name, OpenAs as) {
     const int error = errno;
     // Kept folders are most of what is open, and one given back is only
     // reached by its path later: never a folder left unread, nor a rename
-    // lost for it.
-    if (kept_->GiveBack()) continue;
+    // lost for it. Those another thread gave back since the open made room
+    // as well.
+    if (kept_->GiveBack() || kept_->GivenBack() != given_back) continue;
     // The limit is lower than the budget said (others hold descriptors
     // too): keep the chain within what could be opened.
     budget_ = std::max(chain_.size() > 1 ? chain_.size() - 1 : 1, kMinOpenFolders);

@@ -83,10 +83,12 @@ bool PosixKeptFolders::GiveBackAt(Place& place) {
   }
   close(fd);
   open_.fetch_sub(1, std::memory_order_relaxed);
+  given_back_.fetch_add(1, std::memory_order_release);
   return true;
 }
 
 bool PosixKeptFolders::GiveBack() {
+  const std::lock_guard lock(give_back_);
   const size_t open = open_.load(std::memory_order_relaxed);
   const size_t bound = open - (open + 7) / 8;
   size_t was = bound_.load(std::memory_order_relaxed);

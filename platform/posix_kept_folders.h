@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "engine/file_system.h"
 
@@ -39,8 +41,14 @@ class PosixKeptFolders {
   // than the process may open (smbnetfs, 1,024 for all its clients
   // together). From now on an eighth fewer are kept than are kept now, and
   // those beyond that which no thread works in are closed, to be reached by
-  // their paths. False when none could be closed.
+  // their paths. False when none could be closed. One thread gives back at
+  // a time: a thread that found nothing left to close finds the folders
+  // another closed meanwhile closed already, and GivenBack counted.
   bool GiveBack();
+  // How many kept folders were given back so far: a thread whose open was
+  // refused tries it again when this has grown since, as another thread's
+  // give-back made the room it was looking for.
+  uint64_t GivenBack() const { return given_back_.load(std::memory_order_acquire); }
 
  private:
   struct Place {
@@ -55,6 +63,8 @@ class PosixKeptFolders {
   std::atomic<size_t> used_ = 0;
   std::atomic<size_t> open_ = 0;
   std::atomic<size_t> bound_;
+  std::mutex give_back_;
+  std::atomic<uint64_t> given_back_ = 0;
 };
 
 }  // namespace hankaku
