@@ -38,18 +38,6 @@ EntryList::~EntryList() {
   }
 }
 
-Entry* EntryList::First() {
-  cursor = head;
-  return Next();
-}
-
-Entry* EntryList::Next() {
-  if (cursor == nullptr) return nullptr;
-  ListNode* node = cursor;
-  cursor = node->next;
-  return node->entry;
-}
-
 Entry* EntryList::Find(std::u16string_view name) const {
   if (count > kIndexThreshold && indexed_) return index_.Find(name);
   for (ListNode* node = head; node != nullptr; node = node->next) {
@@ -59,10 +47,9 @@ Entry* EntryList::Find(std::u16string_view name) const {
 }
 
 void EntryList::Append(Entry* entry) {
-  auto* node = arena_->New<ListNode>(ListNode{nullptr, tail, entry});
+  auto* node = arena_->New<ListNode>(ListNode{nullptr, entry});
   if (head == nullptr) {
     head = node;
-    cursor = node;
   } else {
     tail->next = node;
   }

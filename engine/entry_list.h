@@ -56,7 +56,6 @@ inline Outcome ReadOutcome(Entry& entry) {
 
 struct ListNode {
   ListNode* next;
-  ListNode* prev;
   Entry* entry;
 };
 
@@ -100,13 +99,8 @@ class EntryList {
   EntryList(const EntryList&) = delete;
   EntryList& operator=(const EntryList&) = delete;
 
-  // A walk: First() starts it, Next() yields each entry, then null.
-  Entry* First();
-  Entry* Next();
-
   // The entry named exactly `name` (unit for unit, case and width
-  // significant), or null. Leaves the cursor alone, so it may be used during
-  // a walk.
+  // significant), or null.
   Entry* Find(std::u16string_view name) const;
 
   void Append(Entry* entry);
@@ -129,6 +123,7 @@ class EntryList {
 
   ListNode* head = nullptr;
   ListNode* tail = nullptr;
+  // How far the destructor's walk down the tree got in this list.
   ListNode* cursor = nullptr;
   uint32_t count = 0;
   // Of them folders, which the scan puts first: a walk for the folders alone

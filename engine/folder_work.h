@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/fs_error.h"
-
 namespace hankaku {
 
 class EntryList;
@@ -18,7 +16,7 @@ class FolderWorker;
 // left out and noted in the list. The lists of the subfolders to be read
 // next are added to `subfolders` in order. A folder that cannot be listed
 // keeps its error in the list, which stays empty.
-FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& subfolders);
+void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& subfolders);
 
 enum class SliceEnd {
   kDone,     // every entry has its outcome

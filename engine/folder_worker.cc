@@ -1,43 +1,10 @@
 #include "engine/folder_worker.h"
 
-#include "engine/convert_name.h"
+#include "engine/decide_new_name.h"
 #include "engine/entry_list.h"
-#include "engine/name_conversion.h"
 #include "engine/text.h"
 
 namespace hankaku {
-
-bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16string& out) {
-  if (options.conversion != nullptr) return options.conversion->Convert(name, out);
-  return ConvertName(name, out);
-}
-
-void RunControl::JournalFailed(FsError error) {
-  std::lock_guard lock(mutex_);
-  if (journal_error_ == FsError::kNone) journal_error_ = error;
-  halted_.store(true, std::memory_order_relaxed);
-}
-
-void RunControl::OutOfMemory() {
-  std::lock_guard lock(mutex_);
-  out_of_memory_ = true;
-  halted_.store(true, std::memory_order_relaxed);
-}
-
-FsError RunControl::journal_error() const {
-  std::lock_guard lock(mutex_);
-  return journal_error_;
-}
-
-bool RunControl::out_of_memory() const {
-  std::lock_guard lock(mutex_);
-  return out_of_memory_;
-}
-
-void Listing::Visit(const FolderItem& item) {
-  items_.push_back(Item{arena_.CopyText(item.name), static_cast<uint32_t>(item.name.size()),
-                        item.is_folder, item.is_link});
-}
 
 FolderWorker::FolderWorker(FileSystem& fs, RunControl& control)
     : fs_(fs),

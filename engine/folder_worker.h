@@ -5,85 +5,21 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/arena.h"
 #include "engine/file_system.h"
+#include "engine/listing.h"
 #include "engine/rename_journal.h"
+#include "engine/run_control.h"
 #include "engine/run_options.h"
 
 namespace hankaku {
 
 class EntryList;
 struct Entry;
-
-// The new name of an item named `name`, in `out`; false when the name stays
-// as it is, and `out` is then unspecified. The one place where a run decides
-// names. The new name may be longer or shorter than the old one.
-bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16string& out);
-
-// The options of a run and the stop that any of its threads may call for.
-class RunControl {
- public:
-  explicit RunControl(const RunOptions& options) : options_(options) {}
-
-  const RunOptions& options() const { return options_; }
-
-  // Whether no new rename may start: the front end asked to stop, or a
-  // thread met an error that ends the run.
-  bool stopping() const {
-    return halted_.load(std::memory_order_relaxed) ||
-           (options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed));
-  }
-  bool asked_to_stop() const {
-    return options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed);
-  }
-
-  // The journal could not record a batch or a failure: nothing more is
-  // renamed.
-  void JournalFailed(FsError error);
-  // A thread ran out of memory: nothing more is renamed.
-  void OutOfMemory();
-
-  FsError journal_error() const;
-  bool out_of_memory() const;
-
- private:
-  const RunOptions& options_;
-  std::atomic<bool> halted_ = false;
-  mutable std::mutex mutex_;
-  FsError journal_error_ = FsError::kNone;
-  bool out_of_memory_ = false;
-};
-
-// One folder's listing, held only until its entries are in the tree. Each
-// name is copied straight into the tree's arena, where the entry made for it
-// keeps it, so the names of a wide folder are not held twice.
-class Listing final : public FolderVisitor {
- public:
-  struct Item {
-    char16_t* name;
-    uint32_t length;
-    bool is_folder;
-    bool is_link;
-
-    std::u16string_view view() const { return std::u16string_view(name, length); }
-  };
-
-  explicit Listing(Arena& arena) : arena_(arena) {}
-
-  void Visit(const FolderItem& item) override;
-  void Clear() { items_.clear(); }
-
-  const std::vector<Item>& items() const { return items_; }
-
- private:
-  Arena& arena_;
-  std::vector<Item> items_;
-};
 
 // Everything one thread uses for the folders it is given; nothing in it is
 // shared with another thread, except the counters, which others only read.

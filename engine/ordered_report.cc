@@ -1,6 +1,6 @@
 #include "engine/ordered_report.h"
 
-#include "engine/folder_worker.h"
+#include "engine/decide_new_name.h"
 #include "engine/text.h"
 
 namespace hankaku {

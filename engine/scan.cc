@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/arena.h"
+#include "engine/decide_new_name.h"
 #include "engine/entry_list.h"
 #include "engine/folder_work.h"
 #include "engine/folder_worker.h"
@@ -29,7 +30,7 @@ void NoteSkipped(EntryList& list, Arena& arena, std::u16string_view name) {
 
 }  // namespace
 
-FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& subfolders) {
+void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& subfolders) {
   char16_t* path = worker.path();
   const size_t length = worker.WritePath(list);
   Listing& listing = worker.listing();
@@ -46,7 +47,7 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
   if (error != FsError::kNone) {
     list.scan_error = error;
     list.listed.store(true, std::memory_order_release);
-    return error;
+    return;
   }
   const size_t name_pos = worker.AppendSeparator(path, length);
   // Room for a name and its terminator; a longer name is never cut.
@@ -91,7 +92,6 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
     fs.DropListedFolder();
   }
   list.listed.store(true, std::memory_order_release);
-  return FsError::kNone;
 }
 
 }  // namespace hankaku

@@ -11,6 +11,7 @@
 #include "engine/run_conversion.h"
 #include "engine/scheduler.h"
 #include "engine/text.h"
+#include "tests/entry_walk.h"
 #include "tests/fake_file_system.h"
 #include "tests/recording_reporter.h"
 
@@ -35,7 +36,7 @@ struct SerialScan {
 
 Lines Names(EntryList& list) {
   Lines names;
-  for (Entry* entry = list.First(); entry != nullptr; entry = list.Next()) {
+  for (const Entry* entry : EntriesOf(list)) {
     names.push_back(Utf8(entry->name()) + (entry->children != nullptr ? "/" : ""));
   }
   return names;
