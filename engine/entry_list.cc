@@ -12,7 +12,7 @@ EntryList::EntryList(Arena& arena, EntryList* parent, std::u16string_view name)
 
 EntryList::~EntryList() {
   // The records live in the arena; only an index, while its folder is read,
-  // and a plan, while its folder is renamed, own heap memory.
+  // and a plan, from its folder's renames to their report, own heap memory.
   // The lists beneath are destroyed deepest first by walking down and back up
   // through the parent links, each list's cursor marking how far it got: a
   // tree as deep as the path limit allows needs no stack.

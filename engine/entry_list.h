@@ -65,10 +65,10 @@ struct SkippedName {
   SkippedName* next;
 };
 
-// The new names of a folder's entries as its journal batch planned them,
-// kept with the folder until its last entry has its outcome: its renames
-// may pause at a subfolder and go on later, on another thread, and do not
-// decide the names again.
+// The new names of a folder's entries, decided once as its renames begin
+// and kept with the folder until its last entry is reported: its renames
+// may pause at a subfolder and go on later, on another thread, its journal
+// batch names them, and its report shows them, none deciding them again.
 struct NamePlan {
   // The new name of the folder's entry number `index` in list order; false
   // when it keeps its name.
@@ -94,7 +94,7 @@ class EntryList {
   // Leaves the lists beneath to the arenas their records came from: the
   // destructor then does not walk down to them. Only for a tree in which no
   // list owns heap memory any more, as once every folder of a run is
-  // renamed: indexes go when a folder is filled, plans when it is renamed.
+  // reported: indexes go when a folder is filled, plans when it is reported.
   void LeaveListsToArena() { folders = 0; }
   EntryList(const EntryList&) = delete;
   EntryList& operator=(const EntryList&) = delete;
@@ -149,7 +149,8 @@ class EntryList {
   ListNode* rename_at = nullptr;
   uint32_t rename_index = 0;
   bool rename_started = false;
-  std::unique_ptr<NamePlan> plan;  // only while a journaled folder is renamed
+  // From the first rename of a folder that has any until its report ends.
+  std::unique_ptr<NamePlan> plan;
   std::atomic<bool> renamed = false;
   // Set once the scan has filled the list, or found that it never will (a
   // linked folder's): from then on the caller may number it while the

@@ -1,6 +1,5 @@
 #include "engine/folder_worker.h"
 
-#include "engine/decide_new_name.h"
 #include "engine/entry_list.h"
 #include "engine/text.h"
 
@@ -18,14 +17,6 @@ FolderWorker::FolderWorker(FileSystem& fs, RunControl& control)
   // chain of a path never outgrows this, and building one never allocates.
   ancestors_.reserve(syntax_.capacity / 2 + 1);
   written_.reserve(syntax_.capacity / 2 + 1);
-}
-
-bool FolderWorker::Decide(const Entry& entry) {
-  if (decided_ != &entry) {
-    decided_changes_ = DecideNewName(options(), entry.name(), new_name_);
-    decided_ = &entry;
-  }
-  return decided_changes_;
 }
 
 size_t FolderWorker::AppendSeparator(char16_t* path, size_t length) const {

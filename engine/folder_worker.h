@@ -42,16 +42,14 @@ class FolderWorker {
   // path buffer, then the new name.
   char16_t* new_path() { return new_path_.data(); }
   Listing& listing() { return listing_; }
-  // Decides `entry`'s new name into new_name(); false when it keeps its
-  // name. The entry decided last is remembered: a slice that ends just
-  // before renaming it leaves the decision to the next slice on this thread.
-  bool Decide(const Entry& entry);
-  const std::u16string& new_name() const { return new_name_; }
-  // The renames of one folder for the journal, the new names gathered for
-  // them, and this thread's lane in the journal. Kept from folder to folder,
-  // so that their room is made once.
-  std::vector<PlannedRename>& batch() { return batch_; }
+  // Room for one new name, the new names of one folder and where each
+  // ends, as they are decided; the renames of one folder for the journal;
+  // and this thread's lane in the journal. Kept from folder to folder, so
+  // that their room is made once.
+  std::u16string& new_name() { return new_name_; }
   std::u16string& planned_names() { return planned_names_; }
+  std::vector<uint32_t>& planned_ends() { return planned_ends_; }
+  std::vector<PlannedRename>& batch() { return batch_; }
   JournalLane& journal_lane() { return journal_lane_; }
 
   // Writes the separator after the folder text of `length` units in `path`
@@ -89,8 +87,6 @@ class FolderWorker {
   std::u16string new_path_;
   Listing listing_;
   std::u16string new_name_;
-  const Entry* decided_ = nullptr;  // whose decision new_name_ holds
-  bool decided_changes_ = false;
   std::vector<const EntryList*> ancestors_;
   // The folders whose text the path buffer holds, from the chosen one
   // down, and where the text of each ends.
@@ -103,6 +99,7 @@ class FolderWorker {
   size_t paths_length_ = 0;
   std::vector<PlannedRename> batch_;
   std::u16string planned_names_;
+  std::vector<uint32_t> planned_ends_;
   JournalLane journal_lane_;
   std::atomic<uint64_t> scanned_ = 0;
   std::atomic<uint64_t> rename_steps_ = 0;

@@ -1,15 +1,12 @@
 #include "engine/ordered_report.h"
 
-#include "engine/decide_new_name.h"
 #include "engine/text.h"
 
 namespace hankaku {
 
-OrderedReport::OrderedReport(Reporter& reporter, Scheduler& scheduler, const RunOptions& options,
-                             const PathSyntax& syntax)
+OrderedReport::OrderedReport(Reporter& reporter, Scheduler& scheduler, const PathSyntax& syntax)
     : reporter_(reporter),
       scheduler_(scheduler),
-      options_(options),
       syntax_(syntax),
       path_(syntax.capacity, u'\0'),
       new_path_(syntax.capacity, u'\0') {
@@ -25,7 +22,7 @@ OrderedReport::Frame OrderedReport::RootFrame(EntryList& root) {
     path_[name_pos] = new_path_[name_pos] = syntax_.separator;
     ++name_pos;
   }
-  return Frame{&root, root.head, folder.size(), name_pos, false, root.folders};
+  return Frame{&root, root.head, folder.size(), name_pos, false, root.folders, 0};
 }
 
 OrderedReport::Frame OrderedReport::Enter(const Frame& frame, Entry& entry) {
@@ -34,8 +31,8 @@ OrderedReport::Frame OrderedReport::Enter(const Frame& frame, Entry& entry) {
   WriteText(new_path_.data() + frame.name_pos, name);
   const size_t length = frame.name_pos + name.size();
   path_[length] = new_path_[length] = syntax_.separator;
-  return Frame{entry.children, entry.children->head,   length, length + 1,
-               false,          entry.children->folders};
+  return Frame{entry.children, entry.children->head,    length, length + 1,
+               false,          entry.children->folders, 0};
 }
 
 void OrderedReport::NumberFolders(EntryList& root, bool listed_only) {
@@ -102,6 +99,9 @@ void OrderedReport::ReportRenames(EntryList& root) {
   while (!stack_.empty()) {
     Frame& frame = stack_.back();
     if (frame.node == nullptr) {
+      // Every outcome of the folder is out: no thread reads its plan any
+      // more.
+      frame.list->plan.reset();
       stack_.pop_back();
       continue;
     }
@@ -117,22 +117,25 @@ void OrderedReport::ReportRenames(EntryList& root) {
       // Entering a folder wrote beyond this level; the name is written again.
       WriteText(path_.data() + frame.name_pos, entry.name());
       const bool new_path = outcome == Outcome::kFailed || reporter_.ShowsNewPaths();
-      Report(*frame.list, entry, outcome, new_path ? NewPath(frame, entry) : nullptr);
+      Report(*frame.list, entry, outcome, new_path ? NewPath(frame) : nullptr);
     }
     frame.node = frame.node->next;
+    ++frame.index;
     frame.entered = false;
   }
 }
 
-const char16_t* OrderedReport::NewPath(const Frame& frame, const Entry& entry) {
-  DecideNewName(options_, entry.name(), new_name_);
-  if (frame.name_pos + new_name_.size() < syntax_.capacity) {
-    WriteText(new_path_.data() + frame.name_pos, new_name_);
+const char16_t* OrderedReport::NewPath(const Frame& frame) {
+  // An entry renamed or failed has a new name in its folder's plan.
+  std::u16string_view new_name;
+  frame.list->plan->NewName(frame.index, new_name);
+  if (frame.name_pos + new_name.size() < syntax_.capacity) {
+    WriteText(new_path_.data() + frame.name_pos, new_name);
     return new_path_.data();
   }
   // A name grown past the limit, reported as it would have been.
   too_long_.assign(new_path_.data(), frame.name_pos);
-  too_long_ += new_name_;
+  too_long_ += new_name;
   return too_long_.c_str();
 }
 

@@ -17,8 +17,7 @@ namespace hankaku {
 
 class OrderedReport {
  public:
-  OrderedReport(Reporter& reporter, Scheduler& scheduler, const RunOptions& options,
-                const PathSyntax& syntax);
+  OrderedReport(Reporter& reporter, Scheduler& scheduler, const PathSyntax& syntax);
 
   // Numbers the folders of the tree at `root` in serial renaming order, as
   // far as the scan has listed them; called while it goes on, so that the
@@ -46,6 +45,7 @@ class OrderedReport {
     size_t name_pos;        // where its entries' names go in the path buffers
     bool entered;           // whether its contents have been reported
     uint32_t folders_left;  // for the numbering, which visits folders alone
+    uint32_t index;         // of the entry at hand, in list order
   };
 
   // A folder the scan could not list or left names out of, with its path:
@@ -66,18 +66,17 @@ class OrderedReport {
   // Writes `entry`'s name into both path buffers at the frame's place and
   // returns the frame for its contents.
   Frame Enter(const Frame& frame, Entry& entry);
-  // The path `entry` was to be renamed to, with the frame's folder text.
-  const char16_t* NewPath(const Frame& frame, const Entry& entry);
+  // The path the frame's entry was to be renamed to, with the frame's
+  // folder text.
+  const char16_t* NewPath(const Frame& frame);
   Outcome Wait(EntryList& list, Entry& entry);
   void Report(const EntryList& list, Entry& entry, Outcome outcome, const char16_t* new_path);
 
   Reporter& reporter_;
   Scheduler& scheduler_;
-  const RunOptions& options_;
   const PathSyntax syntax_;
   std::u16string path_;
   std::u16string new_path_;
-  std::u16string new_name_;
   std::u16string too_long_;
   std::vector<Frame> stack_;
   // The numbering's own state, from the scan to its report.

@@ -1,6 +1,7 @@
 // Renaming the entries of one folder, each folder's contents before it.
 #include <string_view>
 
+#include "engine/decide_new_name.h"
 #include "engine/entry_list.h"
 #include "engine/folder_work.h"
 #include "engine/folder_worker.h"
@@ -10,32 +11,35 @@
 namespace hankaku {
 namespace {
 
-// Decides the new names of the list's entries, and tells the journal every
-// rename they will get. The names stay with the list for its renames. False
-// when the journal refuses, which stops the run.
+// Decides the new names of the list's entries, once: the plan keeps them
+// for the renames, which may pause at a subfolder and go on later on
+// another thread, and for the report, which frees it. Tells the journal
+// every rename they will get. False when the journal refuses, which stops
+// the run.
 bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder) {
-  RenameJournal* journal = worker.options().journal;
-  if (journal == nullptr) return true;
-  list.plan = std::make_unique<NamePlan>();
-  NamePlan& plan = *list.plan;
-  plan.ends.reserve(list.count);
   // Gathered in the worker's room, then copied to the plan at their size.
   std::u16string& names = worker.planned_names();
   names.clear();
+  std::u16string& new_name = worker.new_name();
+  std::vector<uint32_t>& ends = worker.planned_ends();
+  ends.clear();
   for (ListNode* node = list.head; node != nullptr; node = node->next) {
-    if (worker.Decide(*node->entry)) names.append(worker.new_name());
-    plan.ends.push_back(static_cast<uint32_t>(names.size()));
+    if (DecideNewName(worker.options(), node->entry->name(), new_name)) names.append(new_name);
+    ends.push_back(static_cast<uint32_t>(names.size()));
   }
-  plan.names = names;
-  // The batch points into the names only now that they stop growing.
+  if (names.empty()) return true;  // every entry keeps its name
+  list.plan = std::make_unique<NamePlan>(NamePlan{names, ends});
+  const NamePlan& plan = *list.plan;
+  RenameJournal* journal = worker.options().journal;
+  if (journal == nullptr) return true;
+  // The batch points into the plan's names.
   std::vector<PlannedRename>& batch = worker.batch();
   batch.clear();
   uint32_t index = 0;
   for (ListNode* node = list.head; node != nullptr; node = node->next) {
-    std::u16string_view new_name;
-    if (plan.NewName(index++, new_name)) batch.push_back({node->entry->name(), new_name});
+    std::u16string_view planned;
+    if (plan.NewName(index++, planned)) batch.push_back({node->entry->name(), planned});
   }
-  if (batch.empty()) return true;
   // The nearest folder on the way up that holds a batch written already
   // (a subfolder's, or a neighbour's beneath a folder above), whichever
   // thread wrote it: the batch names its folder from it.
@@ -60,11 +64,8 @@ bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder
 
 // The new name of the entry at the list's place; false when it keeps its
 // name.
-bool NewNameAt(const EntryList& list, FolderWorker& worker, std::u16string_view& out) {
-  if (list.plan != nullptr) return list.plan->NewName(list.rename_index, out);
-  if (!worker.Decide(*list.rename_at->entry)) return false;
-  out = worker.new_name();
-  return true;
+bool NewNameAt(const EntryList& list, std::u16string_view& out) {
+  return list.plan != nullptr && list.plan->NewName(list.rename_index, out);
 }
 
 bool NameFits(const PathSyntax& syntax, std::u16string_view name) {
@@ -153,7 +154,7 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     Entry& entry = *node->entry;
     if (entry.children != nullptr && !entry.children->AllRenamed()) return SliceEnd::kBlocked;
     std::u16string_view new_name;
-    if (!NewNameAt(list, worker, new_name)) {
+    if (!NewNameAt(list, new_name)) {
       PublishOutcome(entry, Outcome::kKept);
       continue;
     }
@@ -163,15 +164,16 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     WriteText(path + name_pos, entry.name());
     entry.error = RenameItem(worker, path, new_path, name_pos, new_name);
     worker.CountRenameStep();
-    PublishOutcome(entry, entry.error == FsError::kNone ? Outcome::kRenamed : Outcome::kFailed);
     RenameJournal* journal = worker.options().journal;
     if (entry.error != FsError::kNone && journal != nullptr) {
       const FsError error = journal->Failed(folder, {entry.name(), new_name}, entry.error);
       if (error != FsError::kNone) worker.control().JournalFailed(error);
     }
+    // The last use of the plan by this thread: once the list's last outcome
+    // is out, the report may free it.
+    PublishOutcome(entry, entry.error == FsError::kNone ? Outcome::kRenamed : Outcome::kFailed);
   }
   list.rename_at = nullptr;
-  list.plan.reset();
   kept.Release();
   list.renamed.store(true, std::memory_order_release);
   return SliceEnd::kDone;

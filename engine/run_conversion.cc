@@ -46,7 +46,7 @@ RunSummary Convert(const char16_t* folder, FileSystem& fs, Reporter& reporter,
   // The scan completes before the first rename, so running out of memory
   // while reading the tree renames nothing. The folders are numbered for
   // the renames as they are listed.
-  report.emplace(reporter, scheduler, options, syntax);
+  report.emplace(reporter, scheduler, syntax);
   scheduler.ScanTree(root, [&] {
     report->FollowScan(root);
     reporter.Progress(RunPhase::kScanning, scheduler.scanned());
@@ -80,9 +80,10 @@ RunSummary Convert(const char16_t* folder, FileSystem& fs, Reporter& reporter,
 
 RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& reporter,
                          const RunOptions& options) {
-  // Only the scan allocates, and it ends before the first rename, so running
-  // out of memory leaves the disk as it was; the tally still says so should a
-  // front end's reporter run out while the renames report.
+  // The scan allocates the tree, and it ends before the first rename, so
+  // running out of memory then leaves the disk as it was; the renames
+  // allocate only each folder's plan of new names, and the tally says what
+  // was renamed should that, or a front end's reporter, run out.
   std::optional<OrderedReport> report;
   try {
     return Convert(folder, fs, reporter, options, report);

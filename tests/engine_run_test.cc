@@ -8,6 +8,7 @@
 
 #include "engine/entry_list.h"
 #include "engine/folder_worker.h"
+#include "engine/name_conversion.h"
 #include "engine/run_conversion.h"
 #include "engine/scheduler.h"
 #include "engine/text.h"
@@ -271,6 +272,51 @@ TEST_F(RunTest, NamesThatWouldBecomeDotOrDotDotAreNeverRenamed) {
   EXPECT_EQ(reporter_.lines, (Lines{"failed /R/． -> /R/.: name not allowed",
                                     "failed /R/．． -> /R/..: name not allowed", "/R/..."}));
   EXPECT_EQ(fs_.renames_attempted(), 1);
+}
+
+// Each item's new name is decided once, and the renames, the failures and
+// their report all use that decision: a conversion that composes names
+// composes each once, whether the reporter shows new paths or not, on one
+// thread or on several.
+TEST(DecisionTest, EachNameIsDecidedOnce) {
+  // Drops each U+3099 that is not its name's last unit, and counts its calls.
+  class CountingNormalizer final : public Normalizer {
+   public:
+    bool Compose(std::u16string& text) const override {
+      calls.fetch_add(1);
+      const size_t at = text.find(u'\u3099');
+      if (at == std::u16string::npos || at + 1 == text.size()) return false;
+      text.erase(at, 1);
+      return true;
+    }
+    mutable std::atomic<int> calls = 0;
+  };
+  for (const unsigned jobs : {1u, 4u}) {
+    for (const bool shows_new_paths : {true, false}) {
+      const std::string what =
+          "jobs " + std::to_string(jobs) + (shows_new_paths ? ", new paths" : ", no new paths");
+      FakeFileSystem fs;
+      fs.AddFolder(u"/R");
+      // Each name reaches the normaliser, and only there may it change: a
+      // renamed folder holding a renamed file, a failure, and a name that
+      // stays.
+      fs.AddFolder(u"/R/D\u3099x");
+      fs.AddFile(u"/R/D\u3099x/f\u3099x");
+      fs.AddFile(u"/R/a\u3099x");
+      fs.AddFile(u"/R/ax");
+      fs.AddFile(u"/R/k\u3099");
+      const CountingNormalizer normalizer;
+      const NameConversion conversion({.compose = &normalizer});
+      RecordingReporter reporter;
+      reporter.shows_new_paths = shows_new_paths;
+      const RunSummary summary =
+          RunConversion(u"/R", fs, reporter, {.jobs = jobs, .conversion = &conversion});
+      EXPECT_EQ(summary.tally.renamed, 2u) << what;
+      EXPECT_EQ(summary.tally.failed, 1u) << what;
+      EXPECT_EQ(reporter.lines.back(), "failed /R/a\u3099x -> /R/ax: already exists") << what;
+      EXPECT_EQ(normalizer.calls.load(), 4) << what << ": a name was decided again";
+    }
+  }
 }
 
 // Memory that runs out is seen as std::bad_alloc; these reporters raise it

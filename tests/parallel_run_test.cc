@@ -301,7 +301,7 @@ TEST(ParallelRunTest, TheFoldersAreNumberedAsTheScanListsThem) {
   b->scan_error = FsError::kAccessDenied;
 
   RecordingReporter reporter;
-  OrderedReport report(reporter, scheduler, options, fs.syntax());
+  OrderedReport report(reporter, scheduler, fs.syntax());
   const auto numbers = [&] {
     std::vector<uint32_t> orders{root.order};
     for (const EntryList* list : lists) orders.push_back(list->order);
