@@ -12,6 +12,7 @@
 #include "engine/arena.h"
 #include "engine/file_system.h"
 #include "engine/listing.h"
+#include "engine/path_builder.h"
 #include "engine/rename_journal.h"
 #include "engine/run_control.h"
 #include "engine/run_options.h"
@@ -35,12 +36,12 @@ class FolderWorker {
   const PathSyntax& syntax() const { return syntax_; }
   Arena& arena() { return arena_; }
 
-  // A path buffer of the syntax's capacity, which WritePath fills; its
-  // users write only past the path's end.
-  char16_t* path() { return path_.data(); }
+  // The path of the folder at hand, which WritePath writes; its users write
+  // only past the folder's text.
+  PathBuilder& path() { return path_; }
   // The rename pass builds each new path here: the same folder text as the
-  // path buffer, then the new name.
-  char16_t* new_path() { return new_path_.data(); }
+  // path, then the new name.
+  PathBuilder& new_path() { return new_path_; }
   Listing& listing() { return listing_; }
   // Room for one new name, the new names of one folder and where each
   // ends, as they are decided; the renames of one folder for the journal;
@@ -52,20 +53,16 @@ class FolderWorker {
   std::vector<PlannedRename>& batch() { return batch_; }
   JournalLane& journal_lane() { return journal_lane_; }
 
-  // Writes the separator after the folder text of `length` units in `path`
-  // and returns where a name goes.
-  size_t AppendSeparator(char16_t* path, size_t length) const;
-  // Writes the path of the folder that `list` holds into the path buffer,
-  // from the names of the folders above it, and returns its length. The
-  // callers write only after the path's end: the folders it shares with
-  // the last path written are already there.
+  // Writes the path of the folder that `list` holds into path(), from the
+  // names of the folders above it, and returns its length. The folders it
+  // shares with the last path written are there already.
   size_t WritePath(const EntryList& list);
   // The path of the folder above the one WritePath wrote last: the start of
-  // the path buffer's text. Empty for the chosen folder.
+  // path(). Empty for the chosen folder.
   std::u16string_view ParentPath() const;
-  // The same into both path buffers, unless they hold it already from the
-  // last call: a folder renamed a slice at a time is not written anew for
-  // each slice.
+  // The same into both paths, unless they hold it already from the last
+  // call: a folder renamed a slice at a time is not written anew for each
+  // slice.
   size_t WritePaths(const EntryList& list);
 
   void CountScanned(size_t items) { Add(scanned_, items); }
@@ -83,13 +80,13 @@ class FolderWorker {
   RunControl& control_;
   const PathSyntax syntax_;
   Arena arena_;
-  std::u16string path_;
-  std::u16string new_path_;
+  PathBuilder path_;
+  PathBuilder new_path_;
   Listing listing_;
   std::u16string new_name_;
   std::vector<const EntryList*> ancestors_;
-  // The folders whose text the path buffer holds, from the chosen one
-  // down, and where the text of each ends.
+  // The folders whose text path_ holds, from the chosen one down, and where
+  // the text of each ends.
   struct WrittenFolder {
     const EntryList* list;
     size_t end;

@@ -1,37 +1,29 @@
 #include "engine/ordered_report.h"
 
-#include "engine/text.h"
-
 namespace hankaku {
 
 OrderedReport::OrderedReport(Reporter& reporter, Scheduler& scheduler, const PathSyntax& syntax)
-    : reporter_(reporter),
-      scheduler_(scheduler),
-      syntax_(syntax),
-      path_(syntax.capacity, u'\0'),
-      new_path_(syntax.capacity, u'\0') {
+    : reporter_(reporter), scheduler_(scheduler), path_(syntax), new_path_(syntax) {
   stack_.reserve(syntax.capacity / 2 + 1);  // a folder level takes two units at least
 }
 
 OrderedReport::Frame OrderedReport::RootFrame(EntryList& root) {
-  const std::u16string_view folder = root.name;
-  WriteText(path_.data(), folder);
-  WriteText(new_path_.data(), folder);
-  size_t name_pos = folder.size();
-  if (syntax_.SeparatorAfter(folder)) {
-    path_[name_pos] = new_path_[name_pos] = syntax_.separator;
-    ++name_pos;
-  }
-  return Frame{&root, root.head, folder.size(), name_pos, false, root.folders, 0};
+  path_.Assign(root.name);
+  new_path_.Assign(root.name);
+  const size_t name_pos = path_.AddSeparator();
+  new_path_.AddSeparator();
+  return Frame{&root, root.head, root.name.size(), name_pos, false, root.folders, 0};
 }
 
 OrderedReport::Frame OrderedReport::Enter(const Frame& frame, Entry& entry) {
-  const std::u16string_view name = entry.name();
-  WriteText(path_.data() + frame.name_pos, name);
-  WriteText(new_path_.data() + frame.name_pos, name);
-  const size_t length = frame.name_pos + name.size();
-  path_[length] = new_path_[length] = syntax_.separator;
-  return Frame{entry.children, entry.children->head,    length, length + 1,
+  // Both paths hold the folder's old name: its contents are renamed first.
+  for (PathBuilder* path : {&path_, &new_path_}) {
+    path->Cut(frame.name_pos);
+    path->Append(entry.name());
+    path->AddSeparator();
+  }
+  const size_t length = frame.name_pos + entry.name().size();
+  return Frame{entry.children, entry.children->head,    length, path_.size(),
                false,          entry.children->folders, 0};
 }
 
@@ -74,7 +66,7 @@ void OrderedReport::NoteUntold(const Frame& frame, bool is_root) {
   // The chosen folder's own error is the run's, not a report.
   const bool unreadable = !is_root && list.scan_error != FsError::kNone;
   if (!unreadable && list.skipped == nullptr) return;
-  untold_.push_back({&list, std::u16string(path_.data(), frame.length), unreadable});
+  untold_.push_back({&list, std::u16string(path_.view().substr(0, frame.length)), unreadable});
 }
 
 std::vector<EntryList*> OrderedReport::ReportScan(EntryList& root) {
@@ -115,7 +107,8 @@ void OrderedReport::ReportRenames(EntryList& root) {
     const Outcome outcome = Wait(*frame.list, entry);
     if (outcome == Outcome::kFailed || outcome == Outcome::kRenamed) {
       // Entering a folder wrote beyond this level; the name is written again.
-      WriteText(path_.data() + frame.name_pos, entry.name());
+      path_.Cut(frame.name_pos);
+      path_.Append(entry.name());
       const bool new_path = outcome == Outcome::kFailed || reporter_.ShowsNewPaths();
       Report(*frame.list, entry, outcome, new_path ? NewPath(frame) : nullptr);
     }
@@ -129,14 +122,10 @@ const char16_t* OrderedReport::NewPath(const Frame& frame) {
   // An entry renamed or failed has a new name in its folder's plan.
   std::u16string_view new_name;
   frame.list->plan->NewName(frame.index, new_name);
-  if (frame.name_pos + new_name.size() < syntax_.capacity) {
-    WriteText(new_path_.data() + frame.name_pos, new_name);
-    return new_path_.data();
-  }
-  // A name grown past the limit, reported as it would have been.
-  too_long_.assign(new_path_.data(), frame.name_pos);
-  too_long_ += new_name;
-  return too_long_.c_str();
+  // A name grown past the limit is reported as it would have been.
+  new_path_.Cut(frame.name_pos);
+  new_path_.Append(new_name);
+  return new_path_.c_str();
 }
 
 Outcome OrderedReport::Wait(EntryList& list, Entry& entry) {
@@ -158,10 +147,10 @@ void OrderedReport::Report(const EntryList& list, Entry& entry, Outcome outcome,
                            const char16_t* new_path) {
   if (outcome == Outcome::kRenamed) {
     ++tally_.renamed;
-    reporter_.Renamed(path_.data(), new_path);
+    reporter_.Renamed(path_.c_str(), new_path);
   } else {
     ++tally_.failed;
-    reporter_.RenameFailed(path_.data(), new_path, entry.error);
+    reporter_.RenameFailed(path_.c_str(), new_path, entry.error);
   }
   scheduler_.Reported(list);
   reporter_.Progress(RunPhase::kRenaming, scheduler_.rename_steps());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/entry_list.h"
+#include "engine/path_builder.h"
 #include "engine/reporter.h"
 #include "engine/run_conversion.h"
 #include "engine/scheduler.h"
@@ -74,10 +75,8 @@ class OrderedReport {
 
   Reporter& reporter_;
   Scheduler& scheduler_;
-  const PathSyntax syntax_;
-  std::u16string path_;
-  std::u16string new_path_;
-  std::u16string too_long_;
+  PathBuilder path_;
+  PathBuilder new_path_;
   std::vector<Frame> stack_;
   // The numbering's own state, from the scan to its report.
   bool numbering_started_ = false;

@@ -5,7 +5,6 @@
 #include "engine/entry_list.h"
 #include "engine/folder_work.h"
 #include "engine/folder_worker.h"
-#include "engine/text.h"
 #include "engine/utf8_names.h"
 
 namespace hankaku {
@@ -74,31 +73,32 @@ bool NameFits(const PathSyntax& syntax, std::u16string_view name) {
   return name.size() * 3 <= syntax.name_limit || EncodedNameLength(name) <= syntax.name_limit;
 }
 
-// Renames `old_path` to `new_name` in its folder, whose path ends at
-// `name_pos`, through `new_path`, which holds the same folder text.
 // Whether the item at `path` is `untouchable` or a folder on the way to it.
 bool OnTheWayTo(std::u16string_view untouchable, std::u16string_view path, char16_t separator) {
   return untouchable.starts_with(path) &&
          (untouchable.size() == path.size() || untouchable[path.size()] == separator);
 }
 
-FsError RenameItem(FolderWorker& worker, const char16_t* old_path, char16_t* new_path,
+// Renames `old_path` to `new_name` in its folder, whose path ends at
+// `name_pos`, through `new_path`, which holds the same folder text.
+FsError RenameItem(FolderWorker& worker, const PathBuilder& old_path, PathBuilder& new_path,
                    size_t name_pos, std::u16string_view new_name) {
   if (const std::u16string_view untouchable = worker.options().untouchable;
-      !untouchable.empty() && OnTheWayTo(untouchable, old_path, worker.syntax().separator)) {
+      !untouchable.empty() && OnTheWayTo(untouchable, old_path.view(), worker.syntax().separator)) {
     return FsError::kHoldsJournals;
   }
   // A name that grew past the path limit is never cut to fit: the item keeps
   // its name.
   if (name_pos + new_name.size() >= worker.syntax().capacity) return FsError::kNameTooLong;
-  WriteText(new_path + name_pos, new_name);
+  new_path.Cut(name_pos);
+  new_path.Append(new_name);
   // "．" and "．．" convert to names that mean this folder and its parent;
   // they are never handed to the file system.
   if (new_name == u"." || new_name == u"..") return FsError::kInvalidName;
   // Checked here rather than left to the file system, so that a dry run
   // predicts it.
   if (!NameFits(worker.syntax(), new_name)) return FsError::kNameTooLong;
-  return worker.fs().Rename(old_path, new_path, name_pos);
+  return worker.fs().Rename(old_path.c_str(), new_path.c_str(), name_pos);
 }
 
 // For as long as a slice of the renames in a folder lasts, the file system
@@ -133,12 +133,16 @@ class KeptFolderUse {
 }  // namespace
 
 SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renames) {
-  char16_t* path = worker.path();
-  char16_t* new_path = worker.new_path();
+  PathBuilder& path = worker.path();
+  PathBuilder& new_path = worker.new_path();
   const size_t length = worker.WritePaths(list);
-  const size_t name_pos = worker.AppendSeparator(path, length);
-  new_path[length] = path[length];
-  const std::u16string_view folder(path, length);
+  path.Cut(length);
+  new_path.Cut(length);
+  // Only names are written after the folder's text, which stays where it is:
+  // a path that fits never makes the builder's room anew.
+  const std::u16string_view folder(path.c_str(), length);
+  const size_t name_pos = path.AddSeparator();
+  new_path.AddSeparator();
   KeptFolderUse kept(worker.fs(), folder, list);
 
   if (!list.rename_started) {
@@ -161,7 +165,8 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     if (worker.control().stopping()) return SliceEnd::kStopped;
     if (renames == max_renames) return SliceEnd::kYield;
     ++renames;
-    WriteText(path + name_pos, entry.name());
+    path.Cut(name_pos);
+    path.Append(entry.name());
     entry.error = RenameItem(worker, path, new_path, name_pos, new_name);
     worker.CountRenameStep();
     RenameJournal* journal = worker.options().journal;

@@ -6,7 +6,6 @@
 #include "engine/entry_list.h"
 #include "engine/folder_work.h"
 #include "engine/folder_worker.h"
-#include "engine/text.h"
 
 namespace hankaku {
 namespace {
@@ -31,8 +30,8 @@ void NoteSkipped(EntryList& list, Arena& arena, std::u16string_view name) {
 }  // namespace
 
 void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& subfolders) {
-  char16_t* path = worker.path();
-  const size_t length = worker.WritePath(list);
+  const PathBuilder& path = worker.path();
+  worker.WritePath(list);
   Listing& listing = worker.listing();
   listing.Clear();
   list.UseArena(worker.arena());
@@ -42,16 +41,15 @@ void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& 
   const EntryList* parent = list.parent;
   const bool in_parent = parent != nullptr && parent->kept != kNotKept;
   if (in_parent) fs.WorkIn(worker.ParentPath(), parent->kept);
-  const FsError error = fs.ListFolder(path, listing);
+  const FsError error = fs.ListFolder(path.c_str(), listing);
   if (in_parent) fs.WorkIn({}, kNotKept);
   if (error != FsError::kNone) {
     list.scan_error = error;
     list.listed.store(true, std::memory_order_release);
     return;
   }
-  const size_t name_pos = worker.AppendSeparator(path, length);
   // Room for a name and its terminator; a longer name is never cut.
-  const size_t room = worker.syntax().capacity - name_pos;
+  const size_t room = worker.syntax().capacity - path.NamePos();
 
   // All folders first, then all files, each in listing order. A name already
   // in the list is left out: a listing may repeat an item that changed while
@@ -84,7 +82,6 @@ void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& 
     list.Append(NewEntry(list, item.name, item.length, /*is_folder=*/false));
   }
   worker.CountScanned(listing.items().size() - dot_names);
-  path[length] = 0;
   list.DropIndex();
   if (list.count > 0) {
     list.kept = fs.KeepListedFolder();
