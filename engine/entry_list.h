@@ -54,6 +54,10 @@ inline Outcome ReadOutcome(Entry& entry) {
   return std::atomic_ref<Outcome>(entry.outcome).load(std::memory_order_acquire);
 }
 
+// Where a folder's renames stand. The scheduler moves a folder from state
+// to state, as written down beside Scheduler::Finish.
+enum class FolderTask : uint8_t { kIdle, kQueued, kRunning, kWaiting, kFinished };
+
 struct ListNode {
   ListNode* next;
   Entry* entry;
@@ -132,12 +136,16 @@ class EntryList {
   EntryList* parent;
   std::u16string_view name;
 
+  // The fields above, and those filled by the scan below, are written only by
+  // the thread that lists the folder, before `listed` publishes them.
+
   // Filled by the scan: the names left out, in the order they are reported,
   // and why the folder could not be listed.
   SkippedName* skipped = nullptr;
   SkippedName* skipped_tail = nullptr;
   FsError scan_error = FsError::kNone;
-  // The folder as the file system keeps it open for the renames in it.
+  // The folder as the file system keeps it open for the renames in it;
+  // released by the thread that holds the folder for its renames.
   KeptFolder kept = kNotKept;
   // How many folders lie above it, in the padding after `kept`. A folder's
   // name takes at least two units of a path with its separator, so no path
@@ -145,11 +153,15 @@ class EntryList {
   const uint16_t depth;
 
   // The rename pass's place in the list, kept between the slices of work a
-  // scheduler gives it, and that entry's number.
+  // scheduler gives it, and that entry's number: only the thread that holds
+  // the folder (the scheduler's state kRunning) reads or writes them.
   ListNode* rename_at = nullptr;
   uint32_t rename_index = 0;
   bool rename_started = false;
-  // From the first rename of a folder that has any until its report ends.
+  // From the first rename of a folder that has any until its report ends:
+  // made by the thread that holds the folder for its first slice, read by
+  // those that hold it later and by the report, which frees it once the
+  // folder's last outcome is out.
   std::unique_ptr<NamePlan> plan;
   std::atomic<bool> renamed = false;
   // Set once the scan has filled the list, or found that it never will (a
@@ -157,12 +169,16 @@ class EntryList {
   // threads go on scanning.
   std::atomic<bool> listed = false;
 
-  // For the scheduler alone: this folder's place in the serial renaming
-  // order, the length of the chain of renames it starts when that would end
-  // the run late if the folder waited its turn (0 otherwise), and where its
-  // work stands.
+  // This folder's place in the serial renaming order: numbered by the
+  // calling thread before the renames begin, read-only after.
   uint32_t order = 0;
-  uint8_t task = 0;
+  // For the scheduler alone, under its lock: where the folder's work
+  // stands, whether its chain decides the run's end (see
+  // MarkChainsThatDecideTheEnd), whether the ready queue holds it, and the
+  // length of its chain.
+  FolderTask task = FolderTask::kIdle;
+  bool decides_end = false;
+  bool in_ready_queue = false;
   // The number of a journal batch written for this folder or one beneath
   // it, 0 for none yet: a batch names its folder from the nearest one. In
   // the padding before `chain`; set by whichever thread writes a batch.

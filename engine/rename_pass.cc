@@ -1,9 +1,10 @@
 // Renaming the entries of one folder, each folder's contents before it.
+#include "engine/rename_pass.h"
+
 #include <string_view>
 
 #include "engine/decide_new_name.h"
 #include "engine/entry_list.h"
-#include "engine/folder_work.h"
 #include "engine/folder_worker.h"
 #include "engine/utf8_names.h"
 

@@ -1,10 +1,11 @@
 // Reading one folder into its EntryList.
+#include "engine/scan.h"
+
 #include <string>
 
 #include "engine/arena.h"
 #include "engine/decide_new_name.h"
 #include "engine/entry_list.h"
-#include "engine/folder_work.h"
 #include "engine/folder_worker.h"
 
 namespace hankaku {

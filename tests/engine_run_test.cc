@@ -319,6 +319,46 @@ TEST(DecisionTest, EachNameIsDecidedOnce) {
   }
 }
 
+// Alone, the calling thread makes each rename only once the one before it
+// is reported, as the dialog shows them: in a folder wider than a threaded
+// slice, past folders whose contents come first, and after a failure.
+TEST(SerialRunTest, EachRenameIsReportedBeforeTheNextIsMade) {
+  FakeFileSystem fs;
+  fs.AddFolder(u"/R");
+  fs.AddFolder(u"/R/Ａ");
+  fs.AddFolder(u"/R/Ａ/Ｂ");
+  fs.AddFile(u"/R/Ａ/Ｂ/ｘ");
+  fs.AddFile(u"/R/Ａ/ｙ");
+  fs.AddFolder(u"/R/Ｗ");
+  for (char16_t i = 0; i < 80; ++i)
+    fs.AddFile(u"/R/Ｗ/ｆ" + std::u16string(1, u'Ａ' + i % 26) + std::u16string(1, u'ａ' + i / 26));
+  fs.AddFile(u"/R/ｚ");
+  fs.AddFile(u"/R/z");  // the rename of ｚ fails
+  struct Counting final : Reporter {
+    explicit Counting(const FakeFileSystem& fs) : fs(fs) {}
+    void Converted(const char16_t*) override { Saw(); }
+    void RenameFailed(const char16_t*, const char16_t*, FsError) override { Saw(); }
+    void Skipped(std::u16string_view, std::u16string_view) override {}
+    void FolderUnreadable(const char16_t*, FsError) override {}
+    void Saw() {
+      ++reports;
+      if (fs.renames_attempted() != reports) {
+        early.push_back(std::to_string(fs.renames_attempted()) + " renames at report " +
+                        std::to_string(reports));
+      }
+    }
+    const FakeFileSystem& fs;
+    int reports = 0;
+    Lines early;
+  };
+  Counting reporter(fs);
+  const RunSummary summary = RunConversion(u"/R", fs, reporter, {.jobs = 1});
+  EXPECT_EQ(summary.tally.renamed, 85u);
+  EXPECT_EQ(summary.tally.failed, 1u);
+  EXPECT_EQ(reporter.reports, 86);
+  EXPECT_EQ(reporter.early, Lines{});
+}
+
 // Memory that runs out is seen as std::bad_alloc; these reporters raise it
 // at a chosen phase of the run.
 TEST_F(RunTest, RunningOutOfMemoryIsReportedAndNothingIsRenamedWhileTheTreeIsRead) {
