@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "cli/run_cli.h"
 #include "cli/stop_request.h"
 #include "engine/utf8_names.h"
+#include "platform/posix_descriptor_budget.h"
 #include "platform/posix_file_system.h"
 #include "platform/system_normalizer.h"
 #include "platform/usable_cpus.h"
@@ -81,10 +83,14 @@ bool OpenStandardStreams() {
 int main(int argc, char** argv) {
   if (!OpenStandardStreams()) return hankaku::kExitUsage;
   HandleSignals();
+  // The language of the messages, by gettext's rules (LANGUAGE, LC_ALL,
+  // LC_MESSAGES, LANG). Only that: the other categories would change nothing
+  // the tool prints but could change how it reads names.
+  setlocale(LC_MESSAGES, "");
   // Arguments are bytes, like names on disk, and decode the same lossless way.
   std::vector<std::u16string> arguments(argc > 1 ? argc - 1 : 0);
   for (int i = 1; i < argc; ++i) hankaku::DecodeName(argv[i], arguments[i - 1]);
-  hankaku::PosixFileSystem::RaiseDescriptorLimit();
+  hankaku::RaiseDescriptorLimit();
   hankaku::PosixFileSystem fs;
   hankaku::PosixConsole console;
   hankaku::PlatformJournalHost journal_host;

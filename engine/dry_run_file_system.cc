@@ -4,7 +4,8 @@
 
 namespace hankaku {
 
-FsError DryRunFileSystem::Rename(const char16_t* from, const char16_t* to, size_t name_pos) {
+FsError DryRunFileSystem::Rename(FolderRef in, const char16_t* from, const char16_t* to,
+                                 size_t name_pos) {
   // A name an earlier rename took lies in a folder whose own checks pass:
   // in a folder that may not be searched or written, or on a read-only
   // file system, every rename is refused and none takes a name. What is
@@ -12,20 +13,21 @@ FsError DryRunFileSystem::Rename(const char16_t* from, const char16_t* to, size_
   // an immutable or append-only one, a mount point), which the system
   // looks at only once it has found the new name free, as CheckRename
   // does for a name taken on disk.
-  if (taken_->Contains(Key(to)) && real_.Exists(from)) return FsError::kAlreadyExists;
+  if (taken_->Contains(Key(to)) && real_.Exists(in, from)) return FsError::kAlreadyExists;
   // The other refusals come first: the platform may check them before it
   // looks the names up (a folder that may not be searched hides its items).
-  if (const FsError refusal = real_.CheckRename(from, to, name_pos); refusal != FsError::kNone) {
+  if (const FsError refusal = real_.CheckRename(in, from, to, name_pos);
+      refusal != FsError::kNone) {
     return refusal;
   }
-  if (!real_.Exists(from)) return FsError::kNotFound;
-  if (Exists(to)) return FsError::kAlreadyExists;
+  if (!real_.Exists(in, from)) return FsError::kNotFound;
+  if (Exists(in, to)) return FsError::kAlreadyExists;
   taken_->Take(Key(to));
   return FsError::kNone;
 }
 
-bool DryRunFileSystem::Exists(const char16_t* path) {
-  return taken_->Contains(Key(path)) || real_.Exists(path);
+bool DryRunFileSystem::Exists(FolderRef in, const char16_t* path) {
+  return taken_->Contains(Key(path)) || real_.Exists(in, path);
 }
 
 std::unique_ptr<FileSystem> DryRunFileSystem::ForWorker(unsigned workers) {

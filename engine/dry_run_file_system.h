@@ -17,25 +17,23 @@ class DryRunFileSystem final : public FileSystem {
   explicit DryRunFileSystem(FileSystem& real) : real_(real), taken_(&own_taken_) {}
 
   PathSyntax syntax() const override { return real_.syntax(); }
-  FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
-    return real_.ListFolder(path, visitor);
+  ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override {
+    return real_.ListFolder(path, in, visitor);
   }
 
   // Fails as the real rename would: when an earlier rename of this run has
   // already taken the name `to` (as the real file system compares names),
   // with the refusal the real file system foresees, or when `to` exists on
   // disk; otherwise succeeds and takes the name.
-  FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
+  FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override;
 
-  bool Exists(const char16_t* path) override;
-  FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override {
-    return real_.CheckRename(from, to, name_pos);
+  bool Exists(FolderRef in, const char16_t* path) override;
+  FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
+                      size_t name_pos) override {
+    return real_.CheckRename(in, from, to, name_pos);
   }
   FsError Confine(const char16_t* root) override { return real_.Confine(root); }
   void StayOnOneFileSystem() override { real_.StayOnOneFileSystem(); }
-  KeptFolder KeepListedFolder() override { return real_.KeepListedFolder(); }
-  void DropListedFolder() override { real_.DropListedFolder(); }
-  void WorkIn(std::u16string_view folder, KeptFolder kept) override { real_.WorkIn(folder, kept); }
   void ReleaseFolder(KeptFolder kept) override { real_.ReleaseFolder(kept); }
   void FoldCase(std::u16string& path) const override { real_.FoldCase(path); }
 

@@ -50,6 +50,10 @@ struct FolderItem {
 class FolderVisitor {
  public:
   virtual void Visit(const FolderItem& item) = 0;
+  // Asked once the folder is read completely: whether the caller will work
+  // in it (rename its items, list the folders in it), so that it is worth
+  // keeping open until then.
+  virtual bool KeepFolder() const { return false; }
 
  protected:
   ~FolderVisitor() = default;
@@ -61,6 +65,25 @@ class FolderVisitor {
 using KeptFolder = uint32_t;
 inline constexpr KeptFolder kNotKept = UINT32_MAX;
 
+// The folder a call works in: its path, as the text before the separator
+// that the names of its items follow, and the kept folder it is open as,
+// or kNotKept. FolderRef{} names no folder: the call finds its folder by
+// the path it is given, as it finds any.
+struct FolderRef {
+  std::u16string_view path;
+  KeptFolder kept = kNotKept;
+};
+
+// What ListFolder gives back: why the listing failed, or kNone and the
+// folder as kept (kNotKept where it was not).
+struct ListedFolder {
+  FsError error;
+  KeptFolder kept = kNotKept;
+};
+
+// Each call is complete in itself: nothing one call does changes what a
+// later one means. The folders kept are the only state that calls share,
+// each named by the caller as the value it was given.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -68,27 +91,42 @@ class FileSystem {
   virtual PathSyntax syntax() const = 0;
 
   // Calls `visitor` for every item of the folder at `path`, "." and ".."
-  // possibly among them, in the order the platform lists them. The folder is
-  // read completely and closed before this returns.
-  virtual FsError ListFolder(const char16_t* path, FolderVisitor& visitor) = 0;
+  // possibly among them, in the order the platform lists them. `in` is the
+  // folder that holds it, when that was kept: the folder is opened from
+  // there by its name, not found again by its path. Once the folder is read
+  // completely, it is kept when the visitor asks for it (KeepFolder) and the
+  // platform keeps folders and has room; otherwise it is closed before this
+  // returns. A listing that fails keeps nothing.
+  virtual ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) = 0;
 
-  // Renames the item at `from` to `to`, in place: both paths are the same
-  // folder text and separator up to `name_pos`, where the names begin. Never
-  // replaces an existing item: fails with kAlreadyExists instead.
-  virtual FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) = 0;
+  // Renames the item at `from` to `to`, in place, in the folder `in`: both
+  // paths are in.path and the separator up to `name_pos`, where the names
+  // begin. Never replaces an existing item: fails with kAlreadyExists
+  // instead.
+  virtual FsError Rename(FolderRef in, const char16_t* from, const char16_t* to,
+                         size_t name_pos) = 0;
 
-  // Whether an item exists at `path` (a link counts, whatever it points to).
-  virtual bool Exists(const char16_t* path) = 0;
+  // Whether an item exists at `path` (a link counts, whatever it points
+  // to), in the folder `in` where that was kept.
+  virtual bool Exists(FolderRef in, const char16_t* path) = 0;
 
-  // The refusal that Rename(from, to, name_pos) would meet, as far as it can
-  // be seen without changing anything: a read-only file system, a folder the
-  // user may not write, a name the platform forbids. kNone when none is seen.
-  // Where the platform checks a missing or taken name before some of these,
-  // it says so in the same order; otherwise those are left to Exists.
-  virtual FsError CheckRename(const char16_t* /*from*/, const char16_t* /*to*/,
+  // The refusal that Rename(in, from, to, name_pos) would meet, as far as it
+  // can be seen without changing anything: a read-only file system, a
+  // folder the user may not write, a name the platform forbids. kNone when
+  // none is seen. Where the platform checks a missing or taken name before
+  // some of these, it says so in the same order; otherwise those are left
+  // to Exists.
+  virtual FsError CheckRename(FolderRef /*in*/, const char16_t* /*from*/, const char16_t* /*to*/,
                               size_t /*name_pos*/) {
     return FsError::kNone;
   }
+
+  // Nothing more is done in the folder `kept`, which a listing of this file
+  // system or of one of its copies for threads gave: it is closed. Each
+  // kept folder is released once, by whichever thread is done with it; a
+  // run that stops early leaves the rest to the file system, which closes
+  // them when it goes.
+  virtual void ReleaseFolder(KeptFolder /*kept*/) {}
 
   // Makes `path` the key under which this file system finds the item: two
   // paths name the same item when their keys are equal. Unchanged where
@@ -110,26 +148,13 @@ class FileSystem {
   // shows mounted folders as links already, or cannot tell, nothing changes.
   virtual void StayOnOneFileSystem() {}
 
-  // Keeps the folder that the last ListFolder call listed open, shared by
-  // this file system and its copies for threads; kNotKept where the platform
-  // keeps none, or has no room for more.
-  virtual KeptFolder KeepListedFolder() { return kNotKept; }
-  // The folder that the last ListFolder call listed is not to be kept: what
-  // the listing holds open is closed now, where holding it would keep
-  // others, such as the thread that renames the folder, from it.
-  virtual void DropListedFolder() {}
-  // The calls that follow, until the next call of this, name items of
-  // `folder` (its path), which is kept as `kept`: renames in it, or the
-  // listing of a folder in it; kNotKept ends that. One thread at a time
-  // renames in a folder; several may list the folders in it at once.
-  virtual void WorkIn(std::u16string_view /*folder*/, KeptFolder /*kept*/) {}
-  // Nothing more is done in the folder `kept`: it is closed.
-  virtual void ReleaseFolder(KeptFolder /*kept*/) {}
-
   // A file system for one of `workers` threads that work on this one's tree
   // at once, with state of its own (and its share of what is limited, such
   // as open descriptors), or null when this one cannot serve that many
-  // threads. Whatever the copies must agree on, they share.
+  // threads. Whatever the copies must agree on, they share, the kept
+  // folders among it: a folder one thread kept, another may work in. One
+  // thread at a time renames in a folder; several may list the folders in
+  // it at once.
   virtual std::unique_ptr<FileSystem> ForWorker(unsigned /*workers*/) { return nullptr; }
 };
 

@@ -26,6 +26,8 @@ class Listing final : public FolderVisitor {
   explicit Listing(Arena& arena) : arena_(arena) {}
 
   void Visit(const FolderItem& item) override;
+  // Kept for the renames in it when it holds any item.
+  bool KeepFolder() const override;
   void Clear() { items_.clear(); }
 
   const std::vector<Item>& items() const { return items_; }

@@ -80,10 +80,10 @@ bool OnTheWayTo(std::u16string_view untouchable, std::u16string_view path, char1
          (untouchable.size() == path.size() || untouchable[path.size()] == separator);
 }
 
-// Renames `old_path` to `new_name` in its folder, whose path ends at
+// Renames `old_path` to `new_name` in its folder `in`, whose path ends at
 // `name_pos`, through `new_path`, which holds the same folder text.
-FsError RenameItem(FolderWorker& worker, const PathBuilder& old_path, PathBuilder& new_path,
-                   size_t name_pos, std::u16string_view new_name) {
+FsError RenameItem(FolderWorker& worker, FolderRef in, const PathBuilder& old_path,
+                   PathBuilder& new_path, size_t name_pos, std::u16string_view new_name) {
   if (const std::u16string_view untouchable = worker.options().untouchable;
       !untouchable.empty() && OnTheWayTo(untouchable, old_path.view(), worker.syntax().separator)) {
     return FsError::kHoldsJournals;
@@ -99,37 +99,8 @@ FsError RenameItem(FolderWorker& worker, const PathBuilder& old_path, PathBuilde
   // Checked here rather than left to the file system, so that a dry run
   // predicts it.
   if (!NameFits(worker.syntax(), new_name)) return FsError::kNameTooLong;
-  return worker.fs().Rename(old_path.c_str(), new_path.c_str(), name_pos);
+  return worker.fs().Rename(in, old_path.c_str(), new_path.c_str(), name_pos);
 }
-
-// For as long as a slice of the renames in a folder lasts, the file system
-// reaches the folder through the descriptor it kept from the listing.
-class KeptFolderUse {
- public:
-  KeptFolderUse(FileSystem& fs, std::u16string_view folder, EntryList& list)
-      : fs_(fs), list_(list) {
-    if (list.kept != kNotKept) fs.WorkIn(folder, list.kept);
-  }
-  ~KeptFolderUse() { Stop(); }
-  KeptFolderUse(const KeptFolderUse&) = delete;
-  KeptFolderUse& operator=(const KeptFolderUse&) = delete;
-
-  // The folder's renames are done.
-  void Release() {
-    if (list_.kept == kNotKept) return;
-    Stop();
-    fs_.ReleaseFolder(list_.kept);
-    list_.kept = kNotKept;
-  }
-
- private:
-  void Stop() {
-    if (list_.kept != kNotKept) fs_.WorkIn({}, kNotKept);
-  }
-
-  FileSystem& fs_;
-  EntryList& list_;
-};
 
 }  // namespace
 
@@ -144,7 +115,9 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
   const std::u16string_view folder(path.c_str(), length);
   const size_t name_pos = path.AddSeparator();
   new_path.AddSeparator();
-  KeptFolderUse kept(worker.fs(), folder, list);
+  // The file system reaches the folder through what it kept from the
+  // listing, where it kept it.
+  const FolderRef in{folder, list.kept};
 
   if (!list.rename_started) {
     list.rename_started = true;
@@ -168,7 +141,7 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     ++renames;
     path.Cut(name_pos);
     path.Append(entry.name());
-    entry.error = RenameItem(worker, path, new_path, name_pos, new_name);
+    entry.error = RenameItem(worker, in, path, new_path, name_pos, new_name);
     worker.CountRenameStep();
     RenameJournal* journal = worker.options().journal;
     if (entry.error != FsError::kNone && journal != nullptr) {
@@ -180,7 +153,10 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     PublishOutcome(entry, entry.error == FsError::kNone ? Outcome::kRenamed : Outcome::kFailed);
   }
   list.rename_at = nullptr;
-  kept.Release();
+  if (list.kept != kNotKept) {
+    worker.fs().ReleaseFolder(list.kept);
+    list.kept = kNotKept;
+  }
   list.renamed.store(true, std::memory_order_release);
   return SliceEnd::kDone;
 }

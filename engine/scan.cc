@@ -40,12 +40,12 @@ void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& 
   // not found again by its path.
   FileSystem& fs = worker.fs();
   const EntryList* parent = list.parent;
-  const bool in_parent = parent != nullptr && parent->kept != kNotKept;
-  if (in_parent) fs.WorkIn(worker.ParentPath(), parent->kept);
-  const FsError error = fs.ListFolder(path.c_str(), listing);
-  if (in_parent) fs.WorkIn({}, kNotKept);
-  if (error != FsError::kNone) {
-    list.scan_error = error;
+  const FolderRef in = parent != nullptr && parent->kept != kNotKept
+                           ? FolderRef{worker.ParentPath(), parent->kept}
+                           : FolderRef{};
+  const ListedFolder listed = fs.ListFolder(path.c_str(), in, listing);
+  if (listed.error != FsError::kNone) {
+    list.scan_error = listed.error;
     list.listed.store(true, std::memory_order_release);
     return;
   }
@@ -84,10 +84,12 @@ void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& 
   }
   worker.CountScanned(listing.items().size() - dot_names);
   list.DropIndex();
+  // Kept for the renames in it; a folder whose every name was left out has
+  // none, and no folder of its own to list.
   if (list.count > 0) {
-    list.kept = fs.KeepListedFolder();
-  } else {
-    fs.DropListedFolder();
+    list.kept = listed.kept;
+  } else if (listed.kept != kNotKept) {
+    fs.ReleaseFolder(listed.kept);
   }
   list.listed.store(true, std::memory_order_release);
 }

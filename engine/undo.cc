@@ -63,19 +63,24 @@ class PreviewFileSystem final : public FileSystem {
       : real_(real), earlier_(earlier), moved_(real.syntax().separator) {}
 
   PathSyntax syntax() const override { return real_.syntax(); }
-  FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
-    return real_.ListFolder(Resolve(path).c_str(), visitor);
+  // The folder is reached by its resolved path, never through `in`, which
+  // names it as it was before.
+  ListedFolder ListFolder(const char16_t* path, FolderRef /*in*/, FolderVisitor& visitor) override {
+    return real_.ListFolder(Resolve(path).c_str(), {}, visitor);
   }
-  FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override {
-    if (!Exists(from)) return FsError::kNotFound;
-    if (Exists(to)) return FsError::kAlreadyExists;
+  // An undo keeps no folder: each path is resolved, and the real file
+  // system reaches it by that.
+  FsError Rename(FolderRef /*in*/, const char16_t* from, const char16_t* to,
+                 size_t name_pos) override {
+    if (!Exists({}, from)) return FsError::kNotFound;
+    if (Exists({}, to)) return FsError::kAlreadyExists;
     // The folder part may resolve to text of another length; the names
     // stay as they are.
     const std::u16string was = Resolve(from);
     const std::u16string to_path = Resolve(to);
     const size_t name_length = TextLength(to) - name_pos;
     if (const FsError error =
-            real_.CheckRename(was.c_str(), to_path.c_str(), to_path.size() - name_length);
+            real_.CheckRename({}, was.c_str(), to_path.c_str(), to_path.size() - name_length);
         error != FsError::kNone) {
       return error;
     }
@@ -83,8 +88,8 @@ class PreviewFileSystem final : public FileSystem {
     gone_.insert(from);
     return FsError::kNone;
   }
-  bool Exists(const char16_t* path) override {
-    return !gone_.contains(path) && real_.Exists(Resolve(path).c_str());
+  bool Exists(FolderRef /*in*/, const char16_t* path) override {
+    return !gone_.contains(path) && real_.Exists({}, Resolve(path).c_str());
   }
 
   // Hands this level's restored paths to the levels beneath. The gone paths
@@ -193,10 +198,10 @@ void RestoreBatch(const UndoPlan& plan, const JournalBatch& batch, FileSystem& f
     } else {
       // The no-replace rename refuses an old name in use, whoever holds
       // it, so an item whose old and new names both exist stays as it is.
-      error = fs.Rename(new_path.c_str(), old_path.c_str(), name_pos);
+      error = fs.Rename({}, new_path.c_str(), old_path.c_str(), name_pos);
       // No new name: never renamed (a run killed before it got here) or
       // renamed back already, which is nothing to do; or gone altogether.
-      if (error == FsError::kNotFound && fs.Exists(old_path.c_str())) continue;
+      if (error == FsError::kNotFound && fs.Exists({}, old_path.c_str())) continue;
     }
     outcome.tried.push_back({static_cast<uint32_t>(index), error});
   }

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "engine/file_system.h"
+#include "platform/posix_descriptor_budget.h"
+#include "platform/posix_folder_chain.h"
 #include "platform/posix_kept_folders.h"
+#include "platform/posix_refusals.h"
 #include "platform/posix_rename.h"
 
 namespace hankaku {
@@ -23,36 +26,22 @@ class PosixFileSystem final : public FileSystem {
   // renames in them.
   explicit PosixFileSystem(size_t folder_budget = DefaultFolderBudget(),
                            size_t kept_budget = DefaultKeptBudget());
-  // The budget RLIMIT_NOFILE leaves, beside the descriptors open now (the
-  // standard streams, any the process was handed) and a few for the rest of
-  // the process; at most 64.
-  static size_t DefaultFolderBudget();
-  // Seven eighths of what RLIMIT_NOFILE leaves beyond that (the rest is for
-  // the rest of the process); at most 65,536.
-  static size_t DefaultKeptBudget();
-  // Raises the soft RLIMIT_NOFILE as far as the hard one lets it, up to
-  // what the most kept folders need: a limit left low only makes a run
-  // find its folders again by their paths.
-  static void RaiseDescriptorLimit();
 
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   PathSyntax syntax() const override;
-  FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override;
-  FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
-  bool Exists(const char16_t* path) override;
-  // In the order the kernel checks a rename within one folder: search
-  // permission on the folder, a read-only file system, a missing item, a
-  // taken name, write permission on the folder, an append-only folder, the
-  // sticky-folder rule, an immutable or append-only item, a mount point.
-  FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override;
+  ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override;
+  FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override;
+  bool Exists(FolderRef in, const char16_t* path) override;
+  // In the order the kernel checks a rename within one folder (see
+  // PosixRefusals).
+  FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
+                      size_t name_pos) override;
   // `root` is opened as it is named, links and all: the user named it.
   FsError Confine(const char16_t* root) override;
   void StayOnOneFileSystem() override { one_file_system_ = true; }
-  KeptFolder KeepListedFolder() override;
-  void WorkIn(std::u16string_view folder, KeptFolder kept) override;
   void ReleaseFolder(KeptFolder kept) override;
   // Its own chain of open folders and buffers, with its share of this one's
   // folder budget (null when the share would be too small to work with);
@@ -61,56 +50,23 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   // A copy for a thread: its own chain of `folder_budget` folders, and the
-  // kept folders of the file system it is copied from.
-  PosixFileSystem(size_t folder_budget, PosixKeptFolders& kept);
+  // root and kept folders of the file system it is copied from.
+  PosixFileSystem(size_t folder_budget, PosixFolderChain::Root& root, PosixKeptFolders& kept);
 
-  struct ChainFolder {
-    std::u16string path;
-    int fd;
-    FolderDevice device;
-    bool borrowed = false;  // the root's descriptor, which the chain does not close
-  };
-
-  // A descriptor of `folder`. The folders are kept open as a chain, each
-  // beneath the one before, ending at the folder last used: the engine moves
-  // between neighbouring folders, so reaching the next one mostly opens a
-  // single name relative to a descriptor instead of resolving a whole path.
-  // Only the first folder of a run is opened by its path.
-  // `reused` says whether the descriptor was open already.
-  int FolderDescriptor(std::u16string_view folder, bool& reused, FsError& error);
-  // The name in the kept folder worked in that `path` names, if it does.
-  std::u16string_view NameInWorkedFolder(std::u16string_view path) const;
-  // Closes the last listing's own descriptor where it was not kept.
-  void CloseOwnListing();
-  // The descriptor of the folder holding `path`, whose last '/' is at `slash`.
-  int ParentDescriptor(std::u16string_view path, size_t slash, FsError& error);
-  void CloseFrom(size_t index);
-  enum class OpenAs {
-    kPath,         // `name` is a path, resolved as any path is (`dir_fd` unused)
-    kPathBeneath,  // `name` is a path beneath `dir_fd`, with no link on the way
-    kName,         // `name` is one name in `dir_fd`, not a link
-  };
-  // Opens the folder `name`; fails with ENOSYS where kPathBeneath cannot be
-  // done. When the process or the system is out of descriptors, drops open
-  // folders of the chain and tries again.
-  int OpenFolder(int dir_fd, const char* name, OpenAs as);
-  // Closes one folder of the chain that is neither its first nor its last;
-  // false when there is none.
-  bool DropMiddleFolder();
+  // The name in the kept folder `in` that `path` names, if it does.
+  static std::u16string_view NameIn(FolderRef in, std::u16string_view path);
+  // The descriptor of `in` where it is kept and names `folder`; -1 where
+  // not.
+  int KeptDescriptor(FolderRef in, std::u16string_view folder) const;
+  // A descriptor of `folder`: the kept folder `in`, or the chain's.
+  int FolderDescriptor(FolderRef in, std::u16string_view folder, bool& reused, FsError& error);
+  // The descriptor of the folder holding `path`, whose last '/' is at
+  // `slash`.
+  int ParentDescriptor(FolderRef in, std::u16string_view path, size_t slash, FsError& error);
   // Whether the folder `name` in `dir_fd` lies on another file system than
   // the first folder listed (`dir_fd` is the folder being listed).
   bool OnOtherFileSystem(int dir_fd, const char* name);
-  // The refusals that depend only on the folder at `dir_fd`, before and
-  // after the names are looked up.
-  struct FolderRefusals {
-    FsError before_lookup;
-    FsError after_lookup;
-    bool sticky;
-    unsigned owner;
-  };
-  const FolderRefusals& RefusalsOf(std::u16string_view folder, int dir_fd);
 
-  size_t folder_budget_;
   bool one_file_system_ = false;
   // The file system of the first folder listed by this one or any of its
   // copies for threads (which live no longer than it): the chosen folder,
@@ -121,34 +77,25 @@ class PosixFileSystem final : public FileSystem {
   };
   FirstDevice own_first_device_;
   FirstDevice* first_device_ = &own_first_device_;
-  // The folder the run or undo is confined to, kept open: a file system
-  // whose chain is empty starts beneath it instead of resolving a whole
-  // path, so that no folder is reached through a link put in place of one
-  // of its ancestors since the scan. The descriptor is this one's to close.
-  struct RootFolder {
-    std::u16string path;
-    int fd = -1;
-  };
-  RootFolder own_root_;
-  RootFolder* root_ = &own_root_;
+  // The folder the run or undo is confined to, this one's to close; its
+  // copies for threads share it.
+  PosixFolderChain::Root own_root_;
+  PosixFolderChain::Root* root_;
+  PosixFolderChain chain_;
   // The folders kept from their listing, owned by the file system the
-  // copies come from and shared with them; the last folder listed, the
-  // descriptor of that listing's own when it was opened from the kept
-  // folder worked in (until it is kept or the next listing), the kept
-  // folder worked in now, and the device of the kept folder worked in last.
+  // copies come from and shared with them.
   std::unique_ptr<PosixKeptFolders> own_kept_;
   PosixKeptFolders* kept_;
-  int listed_fd_ = -1;
-  int own_listing_fd_ = -1;
-  std::u16string work_in_;
-  int work_in_fd_ = -1;
-  FolderDevice work_in_device_;
-  KeptFolder work_in_device_of_ = kNotKept;
+  // What this thread's renames in the kept folder `kept_device_of_` know of its
+  // file system. A wide folder is renamed in slice after slice, and alone
+  // one rename at a time: its device is looked up once, not at each slice,
+  // where a share answers each look-up with a round trip. No kept folder
+  // takes another's place, so the device cannot be another folder's.
+  FolderDevice kept_device_;
+  KeptFolder kept_device_of_ = kNotKept;
 
-  std::u16string checked_folder_;
-  FolderRefusals checked_ = {};
+  PosixRefusals refusals_;
 
-  std::vector<ChainFolder> chain_;
   // Reused for every call: encoded paths and names, a decoded name, a
   // listing buffer.
   std::string bytes_;

@@ -119,10 +119,7 @@ Win32FileSystem::Win32FileSystem() : shared_(std::make_shared<Shared>()) {}
 
 Win32FileSystem::Win32FileSystem(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
-Win32FileSystem::~Win32FileSystem() {
-  CloseChain();
-  CloseOwnListing();
-}
+Win32FileSystem::~Win32FileSystem() { CloseChain(); }
 
 void Win32FileSystem::ReachThrough(std::u16string shown, std::u16string extended) {
   shown_join_ = shown;
@@ -205,9 +202,15 @@ FsError Win32FileSystem::Root(std::u16string_view folder, HANDLE& handle, std::u
   return FsError::kNone;
 }
 
-FsError Win32FileSystem::Reach(std::u16string_view folder, HANDLE& handle) {
-  if (work_in_folder_ != nullptr && folder == work_in_) {
-    handle = work_in_folder_->handle;
+const Win32KeptFolder* Win32FileSystem::KeptFolderOf(FolderRef in,
+                                                     std::u16string_view folder) const {
+  if (in.kept == kNotKept || folder != in.path) return nullptr;
+  return shared_->kept.Folder(in.kept);
+}
+
+FsError Win32FileSystem::Reach(FolderRef in, std::u16string_view folder, HANDLE& handle) {
+  if (const Win32KeptFolder* kept = KeptFolderOf(in, folder); kept != nullptr) {
+    handle = kept->handle;
     return FsError::kNone;
   }
   HANDLE root;
@@ -247,11 +250,6 @@ void Win32FileSystem::CloseChain() {
   chain_.clear();
 }
 
-void Win32FileSystem::CloseOwnListing() {
-  if (listed_ != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(listed_, INVALID_HANDLE_VALUE));
-  listed_ids_.clear();
-}
-
 std::u16string_view Win32FileSystem::FolderOf(const char16_t* path, size_t name_pos) {
   const std::u16string_view before(path, name_pos);
   // Known from here on, for the dialog whose folder is chosen by its first
@@ -264,23 +262,26 @@ std::u16string_view Win32FileSystem::FolderOf(const char16_t* path, size_t name_
   return before.substr(0, name_pos == 0 ? 0 : name_pos - 1);
 }
 
-FsError Win32FileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor) {
-  CloseOwnListing();
+ListedFolder Win32FileSystem::ListFolder(const char16_t* path, FolderRef in,
+                                         FolderVisitor& visitor) {
   const std::u16string_view folder(path);
   HANDLE handle = INVALID_HANDLE_VALUE;
   FsError error = FsError::kNone;
-  if (work_in_folder_ != nullptr && IsWithinFolder(folder, work_in_) &&
-      folder.find(u'\\', work_in_.size() + 1) == std::u16string_view::npos) {
-    // A folder of the kept folder worked in, opened by its name there: it
-    // must be the folder its listing gave.
-    const std::u16string name(folder.substr(work_in_.size() + 1));
-    const auto listed = work_in_folder_->folder_ids.find(name);
-    error = OpenFolderIn(work_in_folder_->handle, name,
-                         listed == work_in_folder_->folder_ids.end() ? nullptr : &listed->second,
-                         kHeldShare, Win32PathOf(folder), handle);
+  const size_t separator = folder.rfind(u'\\');
+  const Win32KeptFolder* parent = separator == std::u16string_view::npos
+                                      ? nullptr
+                                      : KeptFolderOf(in, folder.substr(0, separator));
+  if (parent != nullptr) {
+    // A folder of the kept folder `in`, opened by its name there: it must
+    // be the folder its listing gave.
+    const std::u16string name(folder.substr(separator + 1));
+    const auto listed = parent->folder_ids.find(name);
+    error = OpenFolderIn(parent->handle, name,
+                         listed == parent->folder_ids.end() ? nullptr : &listed->second, kHeldShare,
+                         Win32PathOf(folder), handle);
   } else {
     HANDLE reached;
-    error = Reach(folder, reached);
+    error = Reach({}, folder, reached);
     if (error == FsError::kNone) {
       // A handle of its own, to list from the start and to keep.
       handle =
@@ -288,9 +289,9 @@ FsError Win32FileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor
       if (handle == INVALID_HANDLE_VALUE) error = FsErrorFromWin32(GetLastError());
     }
   }
-  if (error != FsError::kNone) return error;
-  listed_ = handle;
+  if (error != FsError::kNone) return {error};
 
+  ListedFolderIds ids;
   listing_.resize(64 * 1024);
   for (FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;;
        kind = FileIdBothDirectoryInfo) {
@@ -298,8 +299,8 @@ FsError Win32FileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor
                                       static_cast<DWORD>(listing_.size()))) {
       const DWORD last = GetLastError();
       if (last == ERROR_NO_MORE_FILES) break;
-      CloseOwnListing();
-      return FsErrorFromWin32(last);
+      CloseHandle(handle);
+      return {FsErrorFromWin32(last)};
     }
     for (size_t at = 0;;) {
       const auto* item = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(listing_.data() + at);
@@ -313,52 +314,40 @@ FsError Win32FileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor
       // Wine lists them too; the engine skips them anyway.
       const bool is_dot = name == u"." || name == u"..";
       if (is_folder && !is_link && !is_dot) {
-        listed_ids_.emplace(name, static_cast<uint64_t>(item->FileId.QuadPart));
+        ids.emplace(name, static_cast<uint64_t>(item->FileId.QuadPart));
       }
       if (!is_dot) visitor.Visit(FolderItem{name, is_folder, is_link});
       if (item->NextEntryOffset == 0) break;
       at += item->NextEntryOffset;
     }
   }
-  return FsError::kNone;
-}
-
-KeptFolder Win32FileSystem::KeepListedFolder() {
-  if (listed_ == INVALID_HANDLE_VALUE) return kNotKept;
-  const KeptFolder kept = shared_->kept.Adopt(
-      Win32KeptFolder{std::exchange(listed_, INVALID_HANDLE_VALUE), std::move(listed_ids_)});
-  listed_ids_.clear();
-  return kept;
-}
-
-void Win32FileSystem::DropListedFolder() { CloseOwnListing(); }
-
-void Win32FileSystem::WorkIn(std::u16string_view folder, KeptFolder kept) {
-  work_in_folder_ = kept == kNotKept ? nullptr : shared_->kept.Folder(kept);
-  work_in_.assign(work_in_folder_ == nullptr ? std::u16string_view() : folder);
-}
-
-void Win32FileSystem::ReleaseFolder(KeptFolder kept) {
-  if (work_in_folder_ != nullptr && work_in_folder_ == shared_->kept.Folder(kept)) {
-    WorkIn({}, kNotKept);
+  // Closed now where it is not kept: held, it would keep others, such as the
+  // thread that renames the folder, from it.
+  if (!visitor.KeepFolder()) {
+    CloseHandle(handle);
+    return {FsError::kNone};
   }
-  shared_->kept.Release(kept);
+  return {FsError::kNone, shared_->kept.Adopt(Win32KeptFolder{handle, std::move(ids)})};
 }
 
-FsError Win32FileSystem::CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) {
+void Win32FileSystem::ReleaseFolder(KeptFolder kept) { shared_->kept.Release(kept); }
+
+FsError Win32FileSystem::CheckRename(FolderRef /*in*/, const char16_t* from, const char16_t* to,
+                                     size_t name_pos) {
   if (const FsError refusal = Win32NameRefusal(to + name_pos); refusal != FsError::kNone) {
     return refusal;
   }
   return WineRenameRefusal(Win32Path(from, from_), from + name_pos, to + name_pos);
 }
 
-FsError Win32FileSystem::Rename(const char16_t* from, const char16_t* to, size_t name_pos) {
-  if (const FsError refusal = CheckRename(from, to, name_pos); refusal != FsError::kNone) {
+FsError Win32FileSystem::Rename(FolderRef in, const char16_t* from, const char16_t* to,
+                                size_t name_pos) {
+  if (const FsError refusal = CheckRename(in, from, to, name_pos); refusal != FsError::kNone) {
     return refusal;
   }
   const std::u16string_view folder_text = FolderOf(from, name_pos);
   HANDLE folder;
-  if (const FsError error = Reach(folder_text, folder); error != FsError::kNone) return error;
+  if (const FsError error = Reach(in, folder_text, folder); error != FsError::kNone) return error;
   // Windows keeps a held folder where it is. Wine does not: the Linux side
   // may have put a link in its place since it was opened, and Wine would
   // rename what the link leads to. Linux is asked just before. The chosen
@@ -373,7 +362,7 @@ FsError Win32FileSystem::Rename(const char16_t* from, const char16_t* to, size_t
   return FsErrorFromWin32(RenameInFolder(folder, from + name_pos, to + name_pos));
 }
 
-bool Win32FileSystem::Exists(const char16_t* path) {
+bool Win32FileSystem::Exists(FolderRef in, const char16_t* path) {
   const std::u16string_view item(path);
   const size_t separator = item.rfind(u'\\');
   HANDLE folder;
@@ -387,7 +376,7 @@ bool Win32FileSystem::Exists(const char16_t* path) {
                        item.find(u'\\', root_join_.size()) == std::u16string_view::npos;
   if (!in_root && separator == std::u16string_view::npos) return false;
   const size_t name_pos = in_root ? root_join_.size() : separator + 1;
-  return Reach(FolderOf(path, name_pos), folder) == FsError::kNone &&
+  return Reach(in, FolderOf(path, name_pos), folder) == FsError::kNone &&
          ExistsInFolder(folder, item.substr(name_pos));
 }
 

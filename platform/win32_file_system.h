@@ -43,18 +43,17 @@ class Win32FileSystem final : public FileSystem {
   void ReachThrough(std::u16string shown, std::u16string extended);
 
   PathSyntax syntax() const override;
-  FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override;
+  // The folder is held without sharing deletion while it is listed, and
+  // from then on where it is kept.
+  ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override;
   // Relative to the open folder, never replacing an existing item, after
   // CheckRename.
-  FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override;
-  bool Exists(const char16_t* path) override;
+  FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override;
+  bool Exists(FolderRef in, const char16_t* path) override;
   // A new name Windows refuses, and under Wine what it would damage.
-  FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override;
+  FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
+                      size_t name_pos) override;
   void FoldCase(std::u16string& path) const override;
-  KeptFolder KeepListedFolder() override;
-  // Closes the listing's folder, which is held without sharing deletion.
-  void DropListedFolder() override;
-  void WorkIn(std::u16string_view folder, KeptFolder kept) override;
   void ReleaseFolder(KeptFolder kept) override;
   // The same folder mapping and kept folders, with a chain and buffers of
   // its own.
@@ -69,8 +68,11 @@ class Win32FileSystem final : public FileSystem {
   struct Shared;
   explicit Win32FileSystem(std::shared_ptr<Shared> shared);
 
-  // The open folder whose engine text is `folder`, beneath the chosen one.
-  FsError Reach(std::u16string_view folder, HANDLE& handle);
+  // The kept folder `in` where it is kept and its text is `folder`.
+  const Win32KeptFolder* KeptFolderOf(FolderRef in, std::u16string_view folder) const;
+  // The open folder whose engine text is `folder`, beneath the chosen one:
+  // the kept folder `in` where that is it.
+  FsError Reach(FolderRef in, std::u16string_view folder, HANDLE& handle);
   // The open chosen folder, with its text and the text its names follow;
   // for the dialog, a folder outside the one chosen so far is chosen anew.
   FsError Root(std::u16string_view folder, HANDLE& handle, std::u16string& text,
@@ -80,7 +82,6 @@ class Win32FileSystem final : public FileSystem {
   // Win32Path of `path`, under Wine; empty on Windows, which needs none.
   std::u16string Win32PathOf(std::u16string_view path) const;
   void CloseChain();
-  void CloseOwnListing();
 
   std::shared_ptr<Shared> shared_;
 
@@ -100,13 +101,6 @@ class Win32FileSystem final : public FileSystem {
   };
   std::vector<ChainFolder> chain_;
   HANDLE chain_root_ = INVALID_HANDLE_VALUE;
-
-  // The last listing's folder and the IDs of its folders, until kept or
-  // the next listing; the kept folder worked in.
-  HANDLE listed_ = INVALID_HANDLE_VALUE;
-  ListedFolderIds listed_ids_;
-  std::u16string work_in_;
-  const Win32KeptFolder* work_in_folder_ = nullptr;
 
   // Reused for every call.
   std::u16string from_;

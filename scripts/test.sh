@@ -8,6 +8,7 @@ source scripts/lib/setup.sh
 source scripts/lib/wine.sh
 source scripts/lib/release_check.sh
 source scripts/lib/mounts.sh
+source scripts/lib/samba.sh
 
 # Everything the run makes in a temporary folder (the tests' folders, their
 # FUSE mounts, the Wine session, the release checks) goes beneath a folder
@@ -19,9 +20,11 @@ chmod 755 "$HANKAKU_RUN_TMPDIR"
 export TMPDIR=$HANKAKU_RUN_TMPDIR
 
 corpora=
+samba=$HANKAKU_RUN_TMPDIR/samba
 finish() {
   local status=$?
   [ -z "$corpora" ] || rm -rf "$corpora"
+  hankaku_samba_stop "$samba" || status=1
   hankaku_wine_stop
   # The FUSE mounts left there are unmounted, saying so; a mount that stays
   # fails the run, and --one-file-system keeps rm out of it.
@@ -40,7 +43,18 @@ trap finish EXIT
 
 hankaku_install_packages "${HANKAKU_NATIVE_PACKAGES[@]}" "${HANKAKU_FUZZ_PACKAGES[@]}"
 hankaku_build native
+# The native tests with a Samba share, where smbd can run here (as root,
+# with FUSE); without it the share's tests skip, saying why.
+[ "$(id -u)" -ne 0 ] || hankaku_install_packages "${HANKAKU_SAMBA_PACKAGES[@]}"
+samba_unavailable=$(hankaku_samba_unavailable)
+if [ -z "$samba_unavailable" ]; then
+  hankaku_samba_start "$samba"
+else
+  echo "warning: no Samba share for the tests: $samba_unavailable" >&2
+  export HANKAKU_SMB_UNAVAILABLE=$samba_unavailable
+fi
 ctest --test-dir build/native --output-on-failure --parallel "$(nproc)"
+hankaku_samba_stop "$samba"
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer. Any
 # report aborts the process that made it (the tests' own or a hankaku-cli

@@ -62,16 +62,19 @@ class CaseBlindFileSystem final : public FileSystem {
  public:
   explicit CaseBlindFileSystem(FakeFileSystem& fake) : fake_(fake) {}
   PathSyntax syntax() const override { return fake_.syntax(); }
-  FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
-    return fake_.ListFolder(path, visitor);
+  ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override {
+    return fake_.ListFolder(path, in, visitor);
   }
-  FsError Rename(const char16_t*, const char16_t*, size_t) override { return FsError::kOther; }
-  bool Exists(const char16_t* path) override { return fake_.Exists(path); }
-  FsError CheckRename(const char16_t*, const char16_t* to, size_t name_pos) override {
+  FsError Rename(FolderRef, const char16_t*, const char16_t*, size_t) override {
+    return FsError::kOther;
+  }
+  bool Exists(FolderRef in, const char16_t* path) override { return fake_.Exists(in, path); }
+  FsError CheckRename(FolderRef, const char16_t*, const char16_t* to, size_t name_pos) override {
     return std::u16string_view(to + name_pos).find(u'!') == std::u16string_view::npos
                ? FsError::kNone
                : FsError::kInvalidName;
   }
+  void ReleaseFolder(KeptFolder kept) override { fake_.ReleaseFolder(kept); }
   void FoldCase(std::u16string& path) const override {
     for (char16_t& c : path) c = c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c;
   }

@@ -76,18 +76,20 @@ TEST(ScanTest, ARepeatedNameEntersOnceAndAFolderWinsOverAFile) {
   class RepeatingFileSystem final : public FileSystem {
    public:
     PathSyntax syntax() const override { return {u'/', 4096, false}; }
-    FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
-      if (std::u16string_view(path) != u"/R") return FsError::kNone;
+    ListedFolder ListFolder(const char16_t* path, FolderRef, FolderVisitor& visitor) override {
+      if (std::u16string_view(path) != u"/R") return {FsError::kNone};
       for (const FolderItem& item :
            {FolderItem{u"a", false, false}, FolderItem{u"a", true, false},
             FolderItem{u"b", false, false}, FolderItem{u"b", false, false},
             FolderItem{u"c", true, false}, FolderItem{u"c", true, false}}) {
         visitor.Visit(item);
       }
-      return FsError::kNone;
+      return {FsError::kNone};
     }
-    FsError Rename(const char16_t*, const char16_t*, size_t) override { return FsError::kOther; }
-    bool Exists(const char16_t*) override { return false; }
+    FsError Rename(FolderRef, const char16_t*, const char16_t*, size_t) override {
+      return FsError::kOther;
+    }
+    bool Exists(FolderRef, const char16_t*) override { return false; }
   } fs;
   SerialScan scan(fs, u"/R");
   EntryList& list = scan.list;

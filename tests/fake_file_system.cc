@@ -106,16 +106,35 @@ Census FakeFileSystem::TakeCensus(std::u16string_view root) const {
   return census;
 }
 
-FsError FakeFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor) {
+void FakeFileSystem::CheckIn(FolderRef in, std::u16string_view path) const {
+  if (in.kept == kNotKept) return;
+  if (in.kept >= kept_.size()) throw std::logic_error("fake: a folder it never kept");
+  const Kept& kept = kept_[in.kept];
+  if (kept.released) throw std::logic_error("fake: a kept folder already released");
+  if (in.path != kept.path) throw std::logic_error("fake: a kept folder by another path");
+  if (ParentOf(Normalize(path)) != Normalize(in.path)) {
+    throw std::logic_error("fake: an item outside the kept folder named");
+  }
+}
+
+size_t FakeFileSystem::folders_still_kept() const {
+  return static_cast<size_t>(
+      std::count_if(kept_.begin(), kept_.end(), [](const Kept& kept) { return !kept.released; }));
+}
+
+ListedFolder FakeFileSystem::ListFolder(const char16_t* path, FolderRef in,
+                                        FolderVisitor& visitor) {
   const std::lock_guard lock(mutex_);
+  CheckIn(in, path);
+  if (in.kept != kNotKept) ++listings_in_kept_;
   const std::u16string key = Normalize(path);
   listed_.push_back(key);
   if (auto failing = failing_listings_.find(key); failing != failing_listings_.end()) {
-    return failing->second;
+    return {failing->second};
   }
   const auto folder = nodes_.find(key);
-  if (folder == nodes_.end()) return FsError::kNotFound;
-  if (folder->second.kind != Kind::kFolder) return FsError::kNotAFolder;
+  if (folder == nodes_.end()) return {FsError::kNotFound};
+  if (folder->second.kind != Kind::kFolder) return {FsError::kNotAFolder};
   visitor.Visit(FolderItem{u".", true, false});
   visitor.Visit(FolderItem{u"..", true, false});
   for (const std::u16string& name : folder->second.children) {
@@ -123,11 +142,24 @@ FsError FakeFileSystem::ListFolder(const char16_t* path, FolderVisitor& visitor)
     visitor.Visit(FolderItem{name, kind == Kind::kFolder || kind == Kind::kFolderLink,
                              kind == Kind::kFolderLink || kind == Kind::kFileLink});
   }
-  return FsError::kNone;
+  if (!visitor.KeepFolder()) return {FsError::kNone};
+  kept_.push_back(Kept{path});
+  return {FsError::kNone, static_cast<KeptFolder>(kept_.size() - 1)};
 }
 
-FsError FakeFileSystem::Rename(const char16_t* from, const char16_t* to, size_t name_pos) {
+void FakeFileSystem::ReleaseFolder(KeptFolder kept) {
   const std::lock_guard lock(mutex_);
+  if (kept >= kept_.size()) throw std::logic_error("fake: releases a folder it never kept");
+  if (std::exchange(kept_[kept].released, true)) {
+    throw std::logic_error("fake: releases a kept folder twice");
+  }
+}
+
+FsError FakeFileSystem::Rename(FolderRef in, const char16_t* from, const char16_t* to,
+                               size_t name_pos) {
+  const std::lock_guard lock(mutex_);
+  CheckIn(in, from);
+  if (in.kept != kNotKept) ++renames_in_kept_;
   if (before_first_rename_) std::exchange(before_first_rename_, nullptr)(*this);
   ++renames_attempted_;
   const std::u16string old_key = Normalize(from);
@@ -164,24 +196,32 @@ FsError FakeFileSystem::Rename(const char16_t* from, const char16_t* to, size_t 
   return FsError::kNone;
 }
 
-bool FakeFileSystem::Exists(const char16_t* path) {
+bool FakeFileSystem::Exists(FolderRef in, const char16_t* path) {
   const std::lock_guard lock(mutex_);
+  CheckIn(in, path);
   return nodes_.contains(Normalize(path));
 }
 
 std::unique_ptr<FileSystem> FakeFileSystem::ForWorker(unsigned /*workers*/) {
-  // Every thread reaches the one tree, through a view with no state.
+  // Every thread reaches the one tree, and its kept folders, through a view
+  // with no state.
   class Shared final : public FileSystem {
    public:
     explicit Shared(FakeFileSystem& fake) : fake_(fake) {}
     PathSyntax syntax() const override { return fake_.syntax(); }
-    FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
-      return fake_.ListFolder(path, visitor);
+    ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override {
+      return fake_.ListFolder(path, in, visitor);
     }
-    FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override {
-      return fake_.Rename(from, to, name_pos);
+    FsError Rename(FolderRef in, const char16_t* from, const char16_t* to,
+                   size_t name_pos) override {
+      return fake_.Rename(in, from, to, name_pos);
     }
-    bool Exists(const char16_t* path) override { return fake_.Exists(path); }
+    bool Exists(FolderRef in, const char16_t* path) override { return fake_.Exists(in, path); }
+    FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
+                        size_t name_pos) override {
+      return fake_.CheckRename(in, from, to, name_pos);
+    }
+    void ReleaseFolder(KeptFolder kept) override { fake_.ReleaseFolder(kept); }
 
    private:
     FakeFileSystem& fake_;
@@ -189,7 +229,9 @@ std::unique_ptr<FileSystem> FakeFileSystem::ForWorker(unsigned /*workers*/) {
   return std::make_unique<Shared>(*this);
 }
 
-FsError FakeFileSystem::CheckRename(const char16_t* from, const char16_t*, size_t) {
+FsError FakeFileSystem::CheckRename(FolderRef in, const char16_t* from, const char16_t*, size_t) {
+  const std::lock_guard lock(mutex_);
+  CheckIn(in, from);
   const auto refused = refused_renames_.find(Normalize(from));
   return refused == refused_renames_.end() ? FsError::kNone : refused->second;
 }

@@ -484,7 +484,7 @@ class CheckingJournal final : public RenameJournal {
     for (const PlannedRename& rename : renames) {
       line += " " + Utf8(rename.old_name) + ">" + Utf8(rename.new_name);
       std::u16string path = std::u16string(folder) + u"/" + std::u16string(rename.old_name);
-      EXPECT_TRUE(fs_.Exists(path.c_str())) << "planned after its rename: " << Utf8(path);
+      EXPECT_TRUE(fs_.Exists({}, path.c_str())) << "planned after its rename: " << Utf8(path);
     }
     lines.push_back(line);
     ++batches;
@@ -785,16 +785,16 @@ class UndoThreadsTest : public ::testing::Test {
       for (const auto& [old_name, new_name] : batch.renames) {
         const std::u16string new_path = folder + u'/' + new_name;
         const std::u16string old_path = folder + u'/' + old_name;
-        if (!fs.Exists(new_path.c_str())) continue;
+        if (!fs.Exists({}, new_path.c_str())) continue;
         switch (random() % 16) {
           case 0:
             fs.Remove(new_path);
             break;
           case 1:
-            fs.Rename(new_path.c_str(), (new_path + u"ｚ").c_str(), folder.size() + 1);
+            fs.Rename({}, new_path.c_str(), (new_path + u"ｚ").c_str(), folder.size() + 1);
             break;
           case 2:
-            if (!fs.Exists(old_path.c_str())) fs.AddFile(old_path, "taken since");
+            if (!fs.Exists({}, old_path.c_str())) fs.AddFile(old_path, "taken since");
             break;
         }
       }

@@ -93,11 +93,11 @@ class CheckedFileSystem final : public FileSystem {
       : own_(std::move(own)), fs_(fs), shared_(shared) {}
 
   PathSyntax syntax() const override { return fs_.syntax(); }
-  FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
-    return fs_.ListFolder(path, visitor);
+  ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override {
+    return fs_.ListFolder(path, in, visitor);
   }
-  bool Exists(const char16_t* path) override { return fs_.Exists(path); }
-  FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override {
+  bool Exists(FolderRef in, const char16_t* path) override { return fs_.Exists(in, path); }
+  FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override {
     {
       const std::lock_guard lock(shared_.journal.mutex());
       if (!shared_.journal.IsPlanned(std::u16string_view(from, name_pos - 1), from + name_pos,
@@ -105,10 +105,11 @@ class CheckedFileSystem final : public FileSystem {
         ++shared_.unplanned;
       }
     }
-    const FsError error = fs_.Rename(from, to, name_pos);
+    const FsError error = fs_.Rename(in, from, to, name_pos);
     if (error == FsError::kNone && ++shared_.made == shared_.stop_after) shared_.stop = true;
     return error;
   }
+  void ReleaseFolder(KeptFolder kept) override { fs_.ReleaseFolder(kept); }
   std::unique_ptr<FileSystem> ForWorker(unsigned workers) override {
     std::unique_ptr<FileSystem> own = fs_.ForWorker(workers);
     if (own == nullptr) return nullptr;

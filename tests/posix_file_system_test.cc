@@ -107,14 +107,16 @@ TEST_F(PosixRunTest, AnItemThatVanishedSinceTheScanIsAFailure) {
    public:
     Vanishing(FileSystem& real, std::string victim) : real_(real), victim_(std::move(victim)) {}
     PathSyntax syntax() const override { return real_.syntax(); }
-    FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
-      return real_.ListFolder(path, visitor);
+    ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override {
+      return real_.ListFolder(path, in, visitor);
     }
-    FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override {
+    FsError Rename(FolderRef in, const char16_t* from, const char16_t* to,
+                   size_t name_pos) override {
       if (!victim_.empty()) unlink(std::exchange(victim_, {}).c_str());
-      return real_.Rename(from, to, name_pos);
+      return real_.Rename(in, from, to, name_pos);
     }
-    bool Exists(const char16_t* path) override { return real_.Exists(path); }
+    bool Exists(FolderRef in, const char16_t* path) override { return real_.Exists(in, path); }
+    void ReleaseFolder(KeptFolder kept) override { real_.ReleaseFolder(kept); }
 
    private:
     FileSystem& real_;
@@ -190,22 +192,33 @@ TEST(PosixFileSystemTest, ListsTypesWithoutFollowingLinks) {
     std::map<std::string, std::string> seen;
   } collect;
   PosixFileSystem fs;
-  ASSERT_EQ(fs.ListFolder(Utf16(tree.root()).c_str(), collect), FsError::kNone);
+  ASSERT_EQ(fs.ListFolder(Utf16(tree.root()).c_str(), {}, collect).error, FsError::kNone);
   EXPECT_EQ(collect.seen, (std::map<std::string, std::string>{{".", "folder"},
                                                               {"..", "folder"},
                                                               {"fifo", "other"},
                                                               {"file", "other"},
                                                               {"sub", "folder"},
                                                               {"to_sub", "other link"}}));
-  EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("file")).c_str(), collect), FsError::kNotAFolder);
-  EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("none")).c_str(), collect), FsError::kNotFound);
-  EXPECT_TRUE(fs.Exists(Utf16(tree.Path("to_sub")).c_str()));
-  EXPECT_FALSE(fs.Exists(Utf16(tree.Path("none")).c_str()));
+  EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("file")).c_str(), {}, collect).error,
+            FsError::kNotAFolder);
+  EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("none")).c_str(), {}, collect).error, FsError::kNotFound);
+  EXPECT_TRUE(fs.Exists({}, Utf16(tree.Path("to_sub")).c_str()));
+  EXPECT_FALSE(fs.Exists({}, Utf16(tree.Path("none")).c_str()));
 }
 
 struct CountItems final : FolderVisitor {
   void Visit(const FolderItem&) override { ++items; }
+  bool KeepFolder() const override { return keep; }
   int items = 0;
+  bool keep = false;
+};
+
+// Asks for every folder it lists to be kept, or for none.
+struct Ignore final : FolderVisitor {
+  explicit Ignore(bool keep) : keep(keep) {}
+  void Visit(const FolderItem&) override {}
+  bool KeepFolder() const override { return keep; }
+  const bool keep;
 };
 
 size_t OpenDescriptors() {
@@ -242,7 +255,7 @@ TEST(PosixFileSystemTest, TheFolderBudgetLeavesRoomForTheDescriptorsHeld) {
     for (size_t i = 0; i < 2 * held; ++i) fds.push_back(dup(STDERR_FILENO));
     for (size_t i = 0; i < fds.size(); i += 2) close(fds[i]);
     ASSERT_EQ(open_below_limit(), open_before + held);
-    EXPECT_EQ(PosixFileSystem::DefaultFolderBudget(), left - held);
+    EXPECT_EQ(DefaultFolderBudget(), left - held);
     for (size_t i = 1; i < fds.size(); i += 2) close(fds[i]);
   }
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -251,31 +264,29 @@ TEST(PosixFileSystemTest, TheFolderBudgetLeavesRoomForTheDescriptorsHeld) {
 // A folder kept from its listing is worked in through its own descriptor,
 // not found again by its path: renamed since, it still takes the renames
 // meant for its items, where a folder that was not kept (no room for it)
-// is looked for by its path and not found. Released, it is closed.
+// is looked for by its path and not found. Released, it is closed. A
+// listing whose visitor does not ask for its folder keeps nothing.
 TEST(PosixFileSystemTest, AKeptFolderIsWorkedInThroughItsDescriptorUntilReleased) {
   for (const size_t kept_budget : {size_t{0}, size_t{4}}) {
     SCOPED_TRACE(kept_budget);
     TempTree tree;
     tree.Folder("a");
     tree.File("a/ｆ");
-    struct Ignore final : FolderVisitor {
-      void Visit(const FolderItem&) override {}
-    } ignore;
+    Ignore keep(true), ignore(false);
     const size_t open_before = OpenDescriptors();
-    PosixFileSystem fs(PosixFileSystem::DefaultFolderBudget(), kept_budget);
+    PosixFileSystem fs(DefaultFolderBudget(), kept_budget);
     const std::u16string folder = Utf16(tree.Path("a"));
-    ASSERT_EQ(fs.ListFolder(folder.c_str(), ignore), FsError::kNone);
-    const KeptFolder kept = fs.KeepListedFolder();
+    EXPECT_EQ(fs.ListFolder(folder.c_str(), {}, ignore).kept, kNotKept);
+    const ListedFolder listed = fs.ListFolder(folder.c_str(), {}, keep);
+    ASSERT_EQ(listed.error, FsError::kNone);
+    const KeptFolder kept = listed.kept;
     EXPECT_EQ(kept != kNotKept, kept_budget > 0);
-    EXPECT_EQ(fs.KeepListedFolder(), kNotKept);  // once for each listing
     // Nothing of the folder is left open but what was kept.
-    ASSERT_EQ(fs.ListFolder(Utf16(tree.root()).c_str(), ignore), FsError::kNone);
+    ASSERT_EQ(fs.ListFolder(Utf16(tree.root()).c_str(), {}, ignore).error, FsError::kNone);
     ASSERT_EQ(rename(tree.Path("a").c_str(), tree.Path("moved").c_str()), 0);
 
-    fs.WorkIn(folder, kept);
-    const FsError renamed =
-        fs.Rename((folder + u"/ｆ").c_str(), (folder + u"/f").c_str(), folder.size() + 1);
-    fs.WorkIn({}, kNotKept);
+    const FsError renamed = fs.Rename({folder, kept}, (folder + u"/ｆ").c_str(),
+                                      (folder + u"/f").c_str(), folder.size() + 1);
     if (kept == kNotKept) {
       EXPECT_EQ(renamed, FsError::kNotFound);
       EXPECT_EQ(tree.Items(), (Lines{"moved/", "moved/ｆ"}));
@@ -300,23 +311,21 @@ TEST(PosixFileSystemTest, AKeptFolderLooksUpItsDeviceOnceForAllItsRenames) {
   const std::u16string names[] = {u"ａ", u"ｂ", u"ｃ", u"ｄ"};
   share.tree().Folder("f");
   for (const std::u16string& name : names) share.tree().File("f/" + Utf8(name));
-  struct Ignore final : FolderVisitor {
-    void Visit(const FolderItem&) override {}
-  } ignore;
-  PosixFileSystem fs(PosixFileSystem::DefaultFolderBudget(), 4);
+  Ignore keep(true);
+  PosixFileSystem fs(DefaultFolderBudget(), 4);
   const std::u16string folder = Utf16(share.mount() + "/f");
-  ASSERT_EQ(fs.ListFolder(folder.c_str(), ignore), FsError::kNone);
-  const KeptFolder kept = fs.KeepListedFolder();
+  const ListedFolder listed = fs.ListFolder(folder.c_str(), {}, keep);
+  ASSERT_EQ(listed.error, FsError::kNone);
+  const KeptFolder kept = listed.kept;
   ASSERT_NE(kept, kNotKept);
 
   g_statx_calls = 0;
   g_count_statx = true;
   for (const std::u16string& name : names) {
-    fs.WorkIn(folder, kept);
     const std::u16string from = folder + u"/" + name;
     const std::u16string to = folder + u"/" + static_cast<char16_t>(name[0] - 0xFEE0);
-    EXPECT_EQ(fs.Rename(from.c_str(), to.c_str(), folder.size() + 1), FsError::kNone);
-    fs.WorkIn({}, kNotKept);
+    EXPECT_EQ(fs.Rename({folder, kept}, from.c_str(), to.c_str(), folder.size() + 1),
+              FsError::kNone);
   }
   g_count_statx = false;
   fs.ReleaseFolder(kept);
@@ -324,11 +333,11 @@ TEST(PosixFileSystemTest, AKeptFolderLooksUpItsDeviceOnceForAllItsRenames) {
   EXPECT_EQ(share.tree().Items(), (Lines{"f/", "f/a", "f/b", "f/c", "f/d"}));
 }
 
-// A folder in the kept folder worked in is listed through the kept folder's
+// A folder in a kept folder is listed through the kept folder's
 // descriptor: its parent moved since, it is still found, and it is not
 // followed where a link took its place. Its listing's own descriptor is
-// then kept as it is, without a copy; a listing not kept is closed by the
-// next one.
+// then kept as it is, without a copy; a listing not kept is closed before
+// ListFolder returns.
 TEST(PosixFileSystemTest, AFolderInAKeptFolderIsListedThroughIt) {
   struct Case {
     size_t kept_budget;
@@ -346,11 +355,14 @@ TEST(PosixFileSystemTest, AFolderInAKeptFolderIsListedThroughIt) {
     tree.Folder("a/b");
     tree.File("a/b/ｆ");
     CountItems count;
-    PosixFileSystem fs(PosixFileSystem::DefaultFolderBudget(), c.kept_budget);
+    PosixFileSystem fs(DefaultFolderBudget(), c.kept_budget);
     const std::u16string a = Utf16(tree.Path("a"));
-    ASSERT_EQ(fs.ListFolder(a.c_str(), count), FsError::kNone);
-    const KeptFolder kept_a = fs.KeepListedFolder();
-    ASSERT_EQ(fs.ListFolder(Utf16(tree.root()).c_str(), count), FsError::kNone);
+    count.keep = true;
+    const ListedFolder listed_a = fs.ListFolder(a.c_str(), {}, count);
+    ASSERT_EQ(listed_a.error, FsError::kNone);
+    const FolderRef in_a{a, listed_a.kept};
+    count.keep = false;
+    ASSERT_EQ(fs.ListFolder(Utf16(tree.root()).c_str(), {}, count).error, FsError::kNone);
     ASSERT_EQ(rename(tree.Path("a").c_str(), tree.Path("moved").c_str()), 0);
     if (c.swapped_for_link) {
       ASSERT_EQ(rename(tree.Path("moved/b").c_str(), tree.Path("moved/b.away").c_str()), 0);
@@ -360,23 +372,20 @@ TEST(PosixFileSystemTest, AFolderInAKeptFolderIsListedThroughIt) {
     const size_t open_before = OpenDescriptors();
     const std::u16string b = a + u"/b";
     count.items = 0;
-    fs.WorkIn(a, kept_a);
-    EXPECT_EQ(fs.ListFolder(b.c_str(), count), c.expected);
-    fs.WorkIn({}, kNotKept);
+    count.keep = true;
+    const ListedFolder listed_b = fs.ListFolder(b.c_str(), in_a, count);
+    EXPECT_EQ(listed_b.error, c.expected);
     EXPECT_EQ(count.items, c.expected == FsError::kNone ? 3 : 0);  // with . and ..
     if (c.expected != FsError::kNone) {
+      EXPECT_EQ(listed_b.kept, kNotKept);
       EXPECT_EQ(OpenDescriptors(), open_before);
       continue;
     }
-    EXPECT_EQ(OpenDescriptors(), open_before + 1);
-    EXPECT_NE(fs.KeepListedFolder(), kNotKept);
+    EXPECT_NE(listed_b.kept, kNotKept);
     EXPECT_EQ(OpenDescriptors(), open_before + 1);
 
-    fs.WorkIn(a, kept_a);
-    ASSERT_EQ(fs.ListFolder(b.c_str(), count), FsError::kNone);
-    fs.WorkIn({}, kNotKept);
-    EXPECT_EQ(OpenDescriptors(), open_before + 2);
-    ASSERT_EQ(fs.ListFolder(Utf16(tree.root()).c_str(), count), FsError::kNone);
+    count.keep = false;
+    ASSERT_EQ(fs.ListFolder(b.c_str(), in_a, count).error, FsError::kNone);
     EXPECT_EQ(OpenDescriptors(), open_before + 1);
   }
 }
@@ -420,11 +429,11 @@ TEST(PosixFileSystemTest, AFolderSwappedForALinkIsNotFollowedOnTheWayDown) {
         tree.Link(swapped, outside.Path(swapped));
       }
       count.items = 0;
-      EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("a/b/c")).c_str(), count), c.expected);
+      EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("a/b/c")).c_str(), {}, count).error, c.expected);
       EXPECT_EQ(count.items, c.expected == FsError::kNone ? 3 : 0);  // with . and ..
       const std::u16string from = Utf16(tree.Path("a/b/c/ｆ"));
       const std::u16string to = Utf16(tree.Path("a/b/c/f"));
-      EXPECT_EQ(fs.Rename(from.c_str(), to.c_str(), from.size() - 1), c.expected);
+      EXPECT_EQ(fs.Rename({}, from.c_str(), to.c_str(), from.size() - 1), c.expected);
       EXPECT_EQ(outside.TakeCensus(), outside_census);
     }
   }

@@ -25,19 +25,19 @@ class ChainFileSystem final : public FileSystem {
   bool in_order() const { return in_order_; }
 
   PathSyntax syntax() const override { return syntax_; }
-  FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
+  ListedFolder ListFolder(const char16_t* path, FolderRef, FolderVisitor& visitor) override {
     if (Depth(path) < levels()) visitor.Visit(FolderItem{u"ｄ", true, false});
-    return FsError::kNone;
+    return {FsError::kNone};
   }
   // Deepest first, each while its ancestors still have their old names.
-  FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override {
+  FsError Rename(FolderRef, const char16_t* from, const char16_t* to, size_t name_pos) override {
     const std::u16string_view old_name(from + name_pos), new_name(to + name_pos);
     in_order_ = in_order_ && Depth(from) == levels() - renamed_ && old_name == u"ｄ" &&
                 new_name == u"d" && (Depth(from) == 1 || from[name_pos - 2] == u'ｄ');
     ++renamed_;
     return FsError::kNone;
   }
-  bool Exists(const char16_t*) override { return true; }
+  bool Exists(FolderRef, const char16_t*) override { return true; }
 
  private:
   static size_t Depth(const char16_t* path) {

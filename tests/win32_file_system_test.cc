@@ -138,14 +138,15 @@ TEST_F(Win32RunTest, PathsBeyondMaxPathAreSkipped) {
 class ListingRecorder final : public FileSystem {
  public:
   PathSyntax syntax() const override { return real_.syntax(); }
-  FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
+  ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override {
     listed.push_back(Utf8(path));
-    return real_.ListFolder(path, visitor);
+    return real_.ListFolder(path, in, visitor);
   }
-  FsError Rename(const char16_t*, const char16_t*, size_t) override {
+  FsError Rename(FolderRef, const char16_t*, const char16_t*, size_t) override {
     return FsError::kAccessDenied;
   }
-  bool Exists(const char16_t* path) override { return real_.Exists(path); }
+  bool Exists(FolderRef in, const char16_t* path) override { return real_.Exists(in, path); }
+  void ReleaseFolder(KeptFolder kept) override { real_.ReleaseFolder(kept); }
 
   Lines listed;
 
@@ -166,7 +167,7 @@ TEST(Win32ReparsePointTest, LinkedFoldersAreListedAsLinksAndNeverDescended) {
     Lines links;
   } collect;
   Win32FileSystem fs;
-  ASSERT_EQ(fs.ListFolder(AsUtf16(profile), collect), FsError::kNone);
+  ASSERT_EQ(fs.ListFolder(AsUtf16(profile), {}, collect).error, FsError::kNone);
   ASSERT_FALSE(collect.links.empty()) << "no linked folder in the profile";
   const std::string prefix = Utf8(AsUtf16(profile)) + "\\";
   for (const std::string& link : collect.links) EXPECT_TRUE(link.ends_with("\\")) << link;
@@ -190,13 +191,13 @@ TEST(Win32FileSystemTest, ListingFailuresAndAnEmptyDriveRoot) {
     int items = 0;
   } count;
   Win32FileSystem fs;
-  EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("none")).c_str(), count), FsError::kNotFound);
-  EXPECT_NE(fs.ListFolder(Utf16(tree.Path("file")).c_str(), count), FsError::kNone);
-  EXPECT_TRUE(fs.Exists(Utf16(tree.Path("file")).c_str()));
-  EXPECT_FALSE(fs.Exists(Utf16(tree.Path("none")).c_str()));
+  EXPECT_EQ(fs.ListFolder(Utf16(tree.Path("none")).c_str(), {}, count).error, FsError::kNotFound);
+  EXPECT_NE(fs.ListFolder(Utf16(tree.Path("file")).c_str(), {}, count).error, FsError::kNone);
+  EXPECT_TRUE(fs.Exists({}, Utf16(tree.Path("file")).c_str()));
+  EXPECT_FALSE(fs.Exists({}, Utf16(tree.Path("none")).c_str()));
 
   Win32TempTree drive("X:\\");  // empty: a root lists no "." and ".."
-  EXPECT_EQ(fs.ListFolder(u"X:", count), FsError::kNone);
+  EXPECT_EQ(fs.ListFolder(u"X:", {}, count).error, FsError::kNone);
   EXPECT_EQ(count.items, 0);
 }
 

@@ -36,25 +36,23 @@ class SwapDuringRun final : public FileSystem {
       : when_(std::move(when)), moment_(moment), swap_(std::move(swap)) {}
 
   PathSyntax syntax() const override { return real_.syntax(); }
-  FsError ListFolder(const char16_t* path, FolderVisitor& visitor) override {
+  ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override {
     if (moment_ == SwapMoment::kBeforeListing && path == when_) Swap();
-    return real_.ListFolder(path, visitor);
+    return real_.ListFolder(path, in, visitor);
   }
-  FsError Rename(const char16_t* from, const char16_t* to, size_t name_pos) override {
+  FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override {
     if (moment_ == SwapMoment::kBeforeRenames &&
         std::u16string_view(from, name_pos) == when_ + u'\\') {
       Swap();
     }
-    return real_.Rename(from, to, name_pos);
+    return real_.Rename(in, from, to, name_pos);
   }
-  bool Exists(const char16_t* path) override { return real_.Exists(path); }
-  FsError CheckRename(const char16_t* from, const char16_t* to, size_t name_pos) override {
-    return real_.CheckRename(from, to, name_pos);
+  bool Exists(FolderRef in, const char16_t* path) override { return real_.Exists(in, path); }
+  FsError CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
+                      size_t name_pos) override {
+    return real_.CheckRename(in, from, to, name_pos);
   }
   void FoldCase(std::u16string& path) const override { real_.FoldCase(path); }
-  KeptFolder KeepListedFolder() override { return real_.KeepListedFolder(); }
-  void DropListedFolder() override { real_.DropListedFolder(); }
-  void WorkIn(std::u16string_view folder, KeptFolder kept) override { real_.WorkIn(folder, kept); }
   void ReleaseFolder(KeptFolder kept) override { real_.ReleaseFolder(kept); }
 
   bool swapped() const { return swapped_; }
@@ -176,19 +174,20 @@ TEST_F(Win32FolderSwapTest, AFolderBeingRenamedInCannotBeSwappedByAnotherProcess
 // The folders a run lists are held from their listing until their renames
 // are done; the chosen folder for the whole run.
 TEST_F(Win32FolderSwapTest, AFolderWorkedInCannotBeMovedByAnotherProcess) {
-  struct Ignore final : FolderVisitor {
+  struct Keep final : FolderVisitor {
     void Visit(const FolderItem&) override {}
-  } ignore;
+    bool KeepFolder() const override { return true; }
+  } keep;
   Win32FileSystem fs;
   const std::u16string in = Utf16(tree_.Path("in"));
   const std::u16string first = Utf16(tree_.Path("in\\ｆｉｒｓｔ"));
-  ASSERT_EQ(fs.ListFolder(in.c_str(), ignore), FsError::kNone);
-  const KeptFolder kept_in = fs.KeepListedFolder();
+  const ListedFolder listed_in = fs.ListFolder(in.c_str(), {}, keep);
+  ASSERT_EQ(listed_in.error, FsError::kNone);
+  const KeptFolder kept_in = listed_in.kept;
   ASSERT_NE(kept_in, kNotKept);
-  fs.WorkIn(in, kept_in);
-  ASSERT_EQ(fs.ListFolder(first.c_str(), ignore), FsError::kNone);
-  fs.WorkIn({}, kNotKept);
-  const KeptFolder kept_first = fs.KeepListedFolder();
+  const ListedFolder listed_first = fs.ListFolder(first.c_str(), {in, kept_in}, keep);
+  ASSERT_EQ(listed_first.error, FsError::kNone);
+  const KeptFolder kept_first = listed_first.kept;
   ASSERT_NE(kept_first, kNotKept);
 
   EXPECT_FALSE(AnotherProcessCanMove(tree_.Path("in\\ｆｉｒｓｔ"), tree_.Path("away")));
@@ -211,13 +210,13 @@ TEST_F(Win32FolderSwapTest, AFolderReachedByItsPathIsNeverALink) {
   const std::u16string through_link = Utf16(tree_.Path("in\\ｓｗａｐ\\ｆ１"));
   const std::u16string renamed = Utf16(tree_.Path("in\\ｓｗａｐ\\f1"));
   const size_t name_pos = through_link.size() - 2;
-  EXPECT_EQ(fs.Rename(through_link.c_str(), renamed.c_str(), name_pos),
+  EXPECT_EQ(fs.Rename({}, through_link.c_str(), renamed.c_str(), name_pos),
             FsError::kChangedSinceListed);
-  EXPECT_FALSE(fs.Exists(through_link.c_str()));
+  EXPECT_FALSE(fs.Exists({}, through_link.c_str()));
   struct Ignore final : FolderVisitor {
     void Visit(const FolderItem&) override {}
   } ignore;
-  EXPECT_EQ(fs.ListFolder(Utf16(tree_.Path("in\\ｓｗａｐ\\ｄｅｅｐ")).c_str(), ignore),
+  EXPECT_EQ(fs.ListFolder(Utf16(tree_.Path("in\\ｓｗａｐ\\ｄｅｅｐ")).c_str(), {}, ignore).error,
             FsError::kChangedSinceListed);
   EXPECT_EQ(tree_.Items(), (Lines{"away\\", "away\\ｄｅｅｐ\\", "away\\ｆ１", "away\\ｆ２", "in\\",
                                   "in\\ｆｉｒｓｔ\\", "in\\ｆｉｒｓｔ\\ｆ１", "in\\ｓｗａｐ",

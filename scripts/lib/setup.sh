@@ -6,6 +6,9 @@
 HANKAKU_NATIVE_PACKAGES=(cmake ninja-build g++ googletest libicu-dev bindfs)
 # libFuzzer and the sanitizer runtimes for clang.
 HANKAKU_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The Samba share of scripts/lib/samba.sh; smbclient to look at it by hand.
+# smbnetfs mounts through fuse (2), which bindfs uses too.
+HANKAKU_SAMBA_PACKAGES=(samba smbnetfs smbclient)
 # scripts/release.sh: the cross compiler, dpkg-shlibdeps and file for CPack's
 # Debian package, git for the source, Debian's python3 for the zip.
 HANKAKU_RELEASE_PACKAGES=(g++-mingw-w64-i686 dpkg-dev file git python3)
@@ -26,9 +29,20 @@ hankaku_install_packages() {
   fi
   # A service that a package's install starts is the system's, not a process
   # that .ci/run should find its run left behind.
-  env -u HANKAKU_CI_RUN apt-get update -qq >&2
-  env -u HANKAKU_CI_RUN DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  # Nor is a server started at all: samba's would listen on every address.
+  # Debian's policy-rc.d tells the packages' scripts to start none.
+  local policy=
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    policy=/usr/sbin/policy-rc.d
+    printf '#!/bin/sh\nexit 101\n' >"$policy"
+    chmod 755 "$policy"
+  fi
+  local status=0
+  env -u HANKAKU_CI_RUN apt-get update -qq >&2 &&
+    env -u HANKAKU_CI_RUN DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2 || status=$?
+  [ -z "$policy" ] || rm -f "$policy"
+  return "$status"
 }
 
 # The version of project() in CMakeLists.txt.

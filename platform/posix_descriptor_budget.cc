@@ -1,0 +1,75 @@
+#include "platform/posix_descriptor_budget.h"
+
+#include <poll.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace hankaku {
+namespace {
+
+// Descriptors left beside the chain for what a front end opens while the
+// run goes on (a journal, say).
+constexpr rlim_t kOtherDescriptors = 8;
+// Below this many, the descriptors open now are counted; a larger limit
+// leaves the chain its most anyway.
+constexpr rlim_t kCountedDescriptors = 1024;
+
+// How many of the descriptors below `limit` are open: the standard streams,
+// and whatever the process was handed. One poll that waits for nothing
+// marks each closed one, where a call for each would cost far more.
+rlim_t OpenDescriptors(rlim_t limit) {
+  const rlim_t counted = std::min(limit, kCountedDescriptors);
+  std::vector<pollfd> fds(counted);
+  for (rlim_t fd = 0; fd < counted; ++fd) fds[fd] = {static_cast<int>(fd), 0, 0};
+  int polled;
+  do {
+    polled = poll(fds.data(), static_cast<nfds_t>(counted), 0);
+  } while (polled < 0 && errno == EINTR);
+  // Not known: every one is taken to be open, which leaves the run fewer.
+  if (polled < 0) return counted;
+  return static_cast<rlim_t>(std::count_if(
+      fds.begin(), fds.end(), [](const pollfd& fd) { return fd.revents != POLLNVAL; }));
+}
+
+// Kept open from their listing to their renames at most: the kernel's
+// memory for an open folder is small, but not nothing.
+constexpr rlim_t kMaxKeptFolders = 1 << 16;
+
+// The descriptors RLIMIT_NOFILE leaves, beside those open now (the standard
+// streams, any the process was handed) and a few for the rest of the
+// process.
+rlim_t SpareDescriptors() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return kMaxOpenFolders + 2 * kMaxKeptFolders;
+  }
+  const rlim_t taken = OpenDescriptors(limit.rlim_cur) + kOtherDescriptors;
+  return limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
+}
+
+}  // namespace
+
+size_t DefaultFolderBudget() {
+  return static_cast<size_t>(
+      std::clamp<rlim_t>(SpareDescriptors(), kMinOpenFolders, kMaxOpenFolders));
+}
+
+size_t DefaultKeptBudget() {
+  const rlim_t spare = SpareDescriptors();
+  const rlim_t beyond_chain = spare > kMaxOpenFolders ? spare - kMaxOpenFolders : 0;
+  return static_cast<size_t>(std::min<rlim_t>(beyond_chain - beyond_chain / 8, kMaxKeptFolders));
+}
+
+void RaiseDescriptorLimit() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, 2 * kMaxKeptFolders);
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = wanted;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace hankaku

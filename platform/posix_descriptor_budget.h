@@ -1,0 +1,27 @@
+// How many folders a POSIX run may hold open at once, out of the
+// descriptors RLIMIT_NOFILE gives the process.
+#pragma once
+
+#include <cstddef>
+
+namespace hankaku {
+
+// Deep enough for any real tree; deeper folders are opened again, name by
+// name from an open folder above them.
+inline constexpr size_t kMaxOpenFolders = 64;
+// A chain of open folders needs its first folder and the one in use.
+inline constexpr size_t kMinOpenFolders = 2;
+
+// The budget RLIMIT_NOFILE leaves, beside the descriptors open now (the
+// standard streams, any the process was handed) and a few for the rest of
+// the process; at most kMaxOpenFolders.
+size_t DefaultFolderBudget();
+// Seven eighths of what RLIMIT_NOFILE leaves beyond that (the rest is for
+// the rest of the process); at most 65,536.
+size_t DefaultKeptBudget();
+// Raises the soft RLIMIT_NOFILE as far as the hard one lets it, up to
+// what the most kept folders need: a limit left low only makes a run
+// find its folders again by their paths.
+void RaiseDescriptorLimit();
+
+}  // namespace hankaku
