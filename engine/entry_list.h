@@ -69,22 +69,36 @@ struct SkippedName {
   SkippedName* next;
 };
 
-// The new names of a folder's entries, decided once as its renames begin
-// and kept with the folder until its last entry is reported: its renames
-// may pause at a subfolder and go on later, on another thread, its journal
-// batch names them, and its report shows them, none deciding them again.
+// The new names of a run of a folder's entries, decided once and kept with
+// the folder until they are reported: its renames may pause at a subfolder
+// and go on later, on another thread, its journal batch names them, and its
+// report shows them, none deciding them again. A folder's names are decided
+// in parts, each as the renames reach it (all at once for a journal batch),
+// and the report frees each part it has passed, so that a wide folder's
+// names are not all held at once.
 struct NamePlan {
-  // The new name of the folder's entry number `index` in list order; false
-  // when it keeps its name.
+  // Entries a part holds at most.
+  static constexpr uint32_t kPartEntries = 256;
+
+  bool Holds(uint32_t index) const { return index - first < count; }
+  // The new name of the folder's entry number `index` in list order, which
+  // the part holds; false when it keeps its name.
   bool NewName(uint32_t index, std::u16string_view& out) const {
-    const uint32_t start = index == 0 ? 0 : ends[index - 1];
-    if (ends[index] == start) return false;  // a new name is never empty
-    out = std::u16string_view(names).substr(start, ends[index] - start);
+    if (ends.empty()) return false;  // none of the part's entries is renamed
+    const uint32_t at = index - first;
+    const uint32_t start = at == 0 ? 0 : ends[at - 1];
+    if (ends[at] == start) return false;  // a new name is never empty
+    out = std::u16string_view(names).substr(start, ends[at] - start);
     return true;
   }
 
+  uint32_t first = 0;          // the number of its first entry
+  uint32_t count = 0;          // of its entries
   std::u16string names;        // the new names, one after another
   std::vector<uint32_t> ends;  // for each entry, where its new name ends
+  // The part after, once it is decided: set before the outcome of any of
+  // its entries is published.
+  std::unique_ptr<NamePlan> next;
 };
 
 class EntryList {
@@ -158,11 +172,13 @@ class EntryList {
   ListNode* rename_at = nullptr;
   uint32_t rename_index = 0;
   bool rename_started = false;
-  // From the first rename of a folder that has any until its report ends:
-  // made by the thread that holds the folder for its first slice, read by
-  // those that hold it later and by the report, which frees it once the
-  // folder's last outcome is out.
+  // The first part of the plan not yet passed by the report, which frees
+  // each part it passes and the rest once the folder's last outcome is out;
+  // made by the thread that holds the folder for its first slice.
   std::unique_ptr<NamePlan> plan;
+  // The part that holds the rename pass's place: for the thread that holds
+  // the folder alone.
+  NamePlan* planned = nullptr;
   std::atomic<bool> renamed = false;
   // Set once the scan has filled the list, or found that it never will (a
   // linked folder's): from then on the caller may number it while the

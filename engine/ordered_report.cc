@@ -48,8 +48,11 @@ const char16_t* OrderedReport::NewPath() {
   // An entry renamed or failed has a new name in its folder's plan. One
   // grown past the limit is reported as it would have been.
   const TreeWalk::Frame& frame = walk_.top();
+  EntryList& list = *frame.list;
+  // The parts before the entry's are passed: no thread reads them any more.
+  while (!list.plan->Holds(frame.index)) list.plan = std::move(list.plan->next);
   std::u16string_view new_name;
-  frame.list->plan->NewName(frame.index, new_name);
+  list.plan->NewName(frame.index, new_name);
   new_path_.Assign(walk_.folder_path());
   new_path_.Join(new_name);
   return new_path_.c_str();

@@ -1,6 +1,8 @@
 // Renaming the entries of one folder, each folder's contents before it.
 #include "engine/rename_pass.h"
 
+#include <algorithm>
+#include <memory>
 #include <string_view>
 
 #include "engine/decide_new_name.h"
@@ -11,35 +13,62 @@
 namespace hankaku {
 namespace {
 
-// Decides the new names of the list's entries, once: the plan keeps them
-// for the renames, which may pause at a subfolder and go on later on
-// another thread, and for the report, which frees it. Tells the journal
-// every rename they will get. False when the journal refuses, which stops
-// the run.
-bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder) {
-  // Gathered in the worker's room, then copied to the plan at their size.
+// Decides the new names of the `count` entries from `node` on, the first of
+// them number `first`, into a part of the plan put in `slot`; `node` ends
+// past them.
+NamePlan& DecidePart(std::unique_ptr<NamePlan>& slot, FolderWorker& worker, ListNode*& node,
+                     uint32_t first, uint32_t count) {
+  auto part = std::make_unique<NamePlan>();
+  part->first = first;
+  part->count = count;
+  // Gathered in the worker's room, then copied to the part at their size.
   std::u16string& names = worker.planned_names();
   names.clear();
   std::u16string& new_name = worker.new_name();
   std::vector<uint32_t>& ends = worker.planned_ends();
   ends.clear();
-  for (ListNode* node = list.head; node != nullptr; node = node->next) {
+  for (uint32_t i = 0; i < count; ++i, node = node->next) {
     if (DecideNewName(worker.options(), node->entry->name(), new_name)) names.append(new_name);
     ends.push_back(static_cast<uint32_t>(names.size()));
   }
-  if (names.empty()) return true;  // every entry keeps its name
-  list.plan = std::make_unique<NamePlan>(NamePlan{names, ends});
-  const NamePlan& plan = *list.plan;
+  if (!names.empty()) {
+    part->names = names;
+    part->ends = ends;
+  }
+  slot = std::move(part);
+  return *slot;
+}
+
+uint32_t PartEntries(const EntryList& list, uint32_t first) {
+  return std::min(NamePlan::kPartEntries, list.count - first);
+}
+
+// Decides the new names of the list's first entries, once, or of them all
+// for the run's journal, which it tells every rename they will get: the
+// plan keeps them for the renames and for the report. False when the
+// journal refuses, which stops the run.
+bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder) {
   RenameJournal* journal = worker.options().journal;
+  const uint32_t decided = journal != nullptr ? list.count : PartEntries(list, 0);
+  std::unique_ptr<NamePlan>* slot = &list.plan;
+  ListNode* node = list.head;
+  for (uint32_t first = 0; first < decided; first += NamePlan::kPartEntries) {
+    slot = &DecidePart(*slot, worker, node, first, PartEntries(list, first)).next;
+  }
+  list.planned = list.plan.get();
   if (journal == nullptr) return true;
   // The batch points into the plan's names.
   std::vector<PlannedRename>& batch = worker.batch();
   batch.clear();
-  uint32_t index = 0;
-  for (ListNode* node = list.head; node != nullptr; node = node->next) {
-    std::u16string_view planned;
-    if (plan.NewName(index++, planned)) batch.push_back({node->entry->name(), planned});
+  node = list.head;
+  for (const NamePlan* part = list.plan.get(); part != nullptr; part = part->next.get()) {
+    for (uint32_t index = part->first; index < part->first + part->count; ++index) {
+      std::u16string_view planned;
+      if (part->NewName(index, planned)) batch.push_back({node->entry->name(), planned});
+      node = node->next;
+    }
   }
+  if (batch.empty()) return true;
   // The nearest folder on the way up that holds a batch written already
   // (a subfolder's, or a neighbour's beneath a folder above), whichever
   // thread wrote it: the batch names its folder from it.
@@ -62,10 +91,21 @@ bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder
   return true;
 }
 
-// The new name of the entry at the list's place; false when it keeps its
-// name.
-bool NewNameAt(const EntryList& list, std::u16string_view& out) {
-  return list.plan != nullptr && list.plan->NewName(list.rename_index, out);
+// The new name of the entry at the list's place, from the part of the plan
+// that holds it, which is decided now when the plan does not reach it yet;
+// false when it keeps its name.
+bool NewNameAt(EntryList& list, FolderWorker& worker, std::u16string_view& out) {
+  NamePlan* part = list.planned;
+  while (!part->Holds(list.rename_index)) {
+    const uint32_t first = part->first + part->count;
+    if (part->next == nullptr) {
+      ListNode* node = list.rename_at;
+      DecidePart(part->next, worker, node, first, PartEntries(list, first));
+    }
+    part = part->next.get();
+  }
+  list.planned = part;
+  return part->NewName(list.rename_index, out);
 }
 
 bool NameFits(const PathSyntax& syntax, std::u16string_view name) {
@@ -132,7 +172,7 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     Entry& entry = *node->entry;
     if (entry.children != nullptr && !entry.children->AllRenamed()) return SliceEnd::kBlocked;
     std::u16string_view new_name;
-    if (!NewNameAt(list, new_name)) {
+    if (!NewNameAt(list, worker, new_name)) {
       PublishOutcome(entry, Outcome::kKept);
       continue;
     }
