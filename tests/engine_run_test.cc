@@ -307,16 +307,24 @@ TEST(DecisionTest, EachNameIsDecidedOnce) {
       fs.AddFile(u"/R/a\u3099x");
       fs.AddFile(u"/R/ax");
       fs.AddFile(u"/R/k\u3099");
+      // A folder whose names are planned in several parts.
+      fs.AddFolder(u"/R/W");
+      for (int i = 0; i < 600; ++i) fs.AddFile(u"/R/W/w" + Utf16(std::to_string(i)) + u"\u3099x");
       const CountingNormalizer normalizer;
       const NameConversion conversion({.compose = &normalizer});
       RecordingReporter reporter;
       reporter.shows_new_paths = shows_new_paths;
       const RunSummary summary =
           RunConversion(u"/R", fs, reporter, {.jobs = jobs, .conversion = &conversion});
-      EXPECT_EQ(summary.tally.renamed, 2u) << what;
+      EXPECT_EQ(summary.tally.renamed, 602u) << what;
       EXPECT_EQ(summary.tally.failed, 1u) << what;
       EXPECT_EQ(reporter.lines.back(), "failed /R/a\u3099x -> /R/ax: already exists") << what;
-      EXPECT_EQ(normalizer.calls.load(), 4) << what << ": a name was decided again";
+      if (shows_new_paths) {
+        for (const int i : {0, 255, 256, 599}) {
+          EXPECT_EQ(reporter.lines[2 + i], "/R/W/w" + std::to_string(i) + "x") << what;
+        }
+      }
+      EXPECT_EQ(normalizer.calls.load(), 604) << what << ": a name was decided again";
     }
   }
 }
