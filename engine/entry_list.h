@@ -172,8 +172,12 @@ class EntryList {
   ListNode* rename_at = nullptr;
   uint32_t rename_index = 0;
   bool rename_started = false;
+  // Whether a rename in it failed: set before that entry's outcome is
+  // published.
+  bool rename_failed = false;
   // The first part of the plan not yet passed by the report, which frees
-  // each part it passes and the rest once the folder's last outcome is out;
+  // each part it passes and the rest once the folder's last outcome is out
+  // (unless it reads none of them: see RunControl::ReportReadsNewNames);
   // made by the thread that holds the folder for its first slice.
   std::unique_ptr<NamePlan> plan;
   // The part that holds the rename pass's place: for the thread that holds

@@ -24,8 +24,10 @@ void OrderedReport::ReportRenames(EntryList& root) {
     TreeWalk::Frame& frame = walk_.top();
     if (frame.node == nullptr) {
       // Every outcome of the folder is out: no thread reads its plan any
-      // more.
-      frame.list->plan.reset();
+      // more. Where the report read none of it, the renames freed it.
+      if (scheduler_.control().ReportReadsNewNames(frame.list->rename_failed)) {
+        frame.list->plan.reset();
+      }
       walk_.Leave();
       continue;
     }

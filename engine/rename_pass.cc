@@ -184,6 +184,7 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     entry.error = RenameItem(worker, in, path, new_path, name_pos, new_name);
     worker.CountRenameStep();
     RenameJournal* journal = worker.options().journal;
+    if (entry.error != FsError::kNone) list.rename_failed = true;
     if (entry.error != FsError::kNone && journal != nullptr) {
       const FsError error = journal->Failed(folder, {entry.name(), new_name}, entry.error);
       if (error != FsError::kNone) worker.control().JournalFailed(error);
@@ -193,6 +194,9 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     PublishOutcome(entry, entry.error == FsError::kNone ? Outcome::kRenamed : Outcome::kFailed);
   }
   list.rename_at = nullptr;
+  // The last outcome is out: where the report reads no new name, the plan
+  // goes now (its read of the folder's outcomes is all the report does).
+  if (!worker.control().ReportReadsNewNames(list.rename_failed)) list.plan.reset();
   if (list.kept != kNotKept) {
     worker.fs().ReleaseFolder(list.kept);
     list.kept = kNotKept;

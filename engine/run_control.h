@@ -11,9 +11,20 @@ namespace hankaku {
 
 class RunControl {
  public:
-  explicit RunControl(const RunOptions& options) : options_(options) {}
+  // `report_shows_new_paths`: whether the report shows the new path of
+  // every rename (see Reporter::ShowsNewPaths), or only of the failures.
+  explicit RunControl(const RunOptions& options, bool report_shows_new_paths = true)
+      : options_(options), report_shows_new_paths_(report_shows_new_paths) {}
 
   const RunOptions& options() const { return options_; }
+
+  // Whether the report reads a folder's new names once its renames are
+  // done: only where it shows them, or where one failed. Otherwise the
+  // thread that made the folder's last rename frees them, which keeps them
+  // no longer than the renames last, and off the reporting thread.
+  bool ReportReadsNewNames(bool folder_had_a_failure) const {
+    return report_shows_new_paths_ || folder_had_a_failure;
+  }
 
   // Whether no new rename may start: the front end asked to stop, or a
   // thread met an error that ends the run.
@@ -36,6 +47,7 @@ class RunControl {
 
  private:
   const RunOptions& options_;
+  const bool report_shows_new_paths_;
   std::atomic<bool> halted_ = false;  // set by any thread, read by all
   mutable std::mutex mutex_;          // guards the two below
   FsError journal_error_ = FsError::kNone;

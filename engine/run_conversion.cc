@@ -38,7 +38,7 @@ RunSummary Convert(const char16_t* folder, FileSystem& fs, Reporter& reporter,
     return {RunStatus::kFolderUnreadable, error};
   }
 
-  RunControl control(options);
+  RunControl control(options, reporter.ShowsNewPaths());
   Scheduler scheduler(fs, control, options.jobs);
   const std::u16string root_text(folder, length);
   EntryList root(scheduler.arena(), nullptr, root_text);

@@ -63,6 +63,7 @@ class Scheduler {
   // The caller has reported one more outcome of a rename, of `list`.
   void Reported(const EntryList& list);
 
+  const RunControl& control() const { return control_; }
   // Whether the work has ended early: see RunControl::stopping.
   bool stopping() const { return control_.stopping(); }
   // Ends the work: once this returns, no thread touches the tree.
