@@ -12,7 +12,7 @@ EntryList::EntryList(Arena& arena, EntryList* parent, std::u16string_view name)
 
 EntryList::~EntryList() {
   // The records live in the arena; only an index, while its folder is read,
-  // and a plan, while its folder is renamed, own heap memory.
+  // and a plan, from its folder's renames to their report, own heap memory.
   // The lists beneath are destroyed deepest first by walking down and back up
   // through the parent links, each list's cursor marking how far it got: a
   // tree as deep as the path limit allows needs no stack.
@@ -38,18 +38,6 @@ EntryList::~EntryList() {
   }
 }
 
-Entry* EntryList::First() {
-  cursor = head;
-  return Next();
-}
-
-Entry* EntryList::Next() {
-  if (cursor == nullptr) return nullptr;
-  ListNode* node = cursor;
-  cursor = node->next;
-  return node->entry;
-}
-
 Entry* EntryList::Find(std::u16string_view name) const {
   if (count > kIndexThreshold && indexed_) return index_.Find(name);
   for (ListNode* node = head; node != nullptr; node = node->next) {
@@ -59,10 +47,9 @@ Entry* EntryList::Find(std::u16string_view name) const {
 }
 
 void EntryList::Append(Entry* entry) {
-  auto* node = arena_->New<ListNode>(ListNode{nullptr, tail, entry});
+  auto* node = arena_->New<ListNode>(ListNode{nullptr, entry});
   if (head == nullptr) {
     head = node;
-    cursor = node;
   } else {
     tail->next = node;
   }

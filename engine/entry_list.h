@@ -54,9 +54,12 @@ inline Outcome ReadOutcome(Entry& entry) {
   return std::atomic_ref<Outcome>(entry.outcome).load(std::memory_order_acquire);
 }
 
+// Where a folder's renames stand. The scheduler moves a folder from state
+// to state, as written down beside Scheduler::Finish.
+enum class FolderTask : uint8_t { kIdle, kQueued, kRunning, kWaiting, kFinished };
+
 struct ListNode {
   ListNode* next;
-  ListNode* prev;
   Entry* entry;
 };
 
@@ -66,22 +69,36 @@ struct SkippedName {
   SkippedName* next;
 };
 
-// The new names of a folder's entries as its journal batch planned them,
-// kept with the folder until its last entry has its outcome: its renames
-// may pause at a subfolder and go on later, on another thread, and do not
-// decide the names again.
+// The new names of a run of a folder's entries, decided once and kept with
+// the folder until they are reported: its renames may pause at a subfolder
+// and go on later, on another thread, its journal batch names them, and its
+// report shows them, none deciding them again. A folder's names are decided
+// in parts, each as the renames reach it (all at once for a journal batch),
+// and the report frees each part it has passed, so that a wide folder's
+// names are not all held at once.
 struct NamePlan {
-  // The new name of the folder's entry number `index` in list order; false
-  // when it keeps its name.
+  // Entries a part holds at most.
+  static constexpr uint32_t kPartEntries = 256;
+
+  bool Holds(uint32_t index) const { return index - first < count; }
+  // The new name of the folder's entry number `index` in list order, which
+  // the part holds; false when it keeps its name.
   bool NewName(uint32_t index, std::u16string_view& out) const {
-    const uint32_t start = index == 0 ? 0 : ends[index - 1];
-    if (ends[index] == start) return false;  // a new name is never empty
-    out = std::u16string_view(names).substr(start, ends[index] - start);
+    if (ends.empty()) return false;  // none of the part's entries is renamed
+    const uint32_t at = index - first;
+    const uint32_t start = at == 0 ? 0 : ends[at - 1];
+    if (ends[at] == start) return false;  // a new name is never empty
+    out = std::u16string_view(names).substr(start, ends[at] - start);
     return true;
   }
 
+  uint32_t first = 0;          // the number of its first entry
+  uint32_t count = 0;          // of its entries
   std::u16string names;        // the new names, one after another
   std::vector<uint32_t> ends;  // for each entry, where its new name ends
+  // The part after, once it is decided: set before the outcome of any of
+  // its entries is published.
+  std::unique_ptr<NamePlan> next;
 };
 
 class EntryList {
@@ -95,18 +112,13 @@ class EntryList {
   // Leaves the lists beneath to the arenas their records came from: the
   // destructor then does not walk down to them. Only for a tree in which no
   // list owns heap memory any more, as once every folder of a run is
-  // renamed: indexes go when a folder is filled, plans when it is renamed.
+  // reported: indexes go when a folder is filled, plans when it is reported.
   void LeaveListsToArena() { folders = 0; }
   EntryList(const EntryList&) = delete;
   EntryList& operator=(const EntryList&) = delete;
 
-  // A walk: First() starts it, Next() yields each entry, then null.
-  Entry* First();
-  Entry* Next();
-
   // The entry named exactly `name` (unit for unit, case and width
-  // significant), or null. Leaves the cursor alone, so it may be used during
-  // a walk.
+  // significant), or null.
   Entry* Find(std::u16string_view name) const;
 
   void Append(Entry* entry);
@@ -129,6 +141,7 @@ class EntryList {
 
   ListNode* head = nullptr;
   ListNode* tail = nullptr;
+  // How far the destructor's walk down the tree got in this list.
   ListNode* cursor = nullptr;
   uint32_t count = 0;
   // Of them folders, which the scan puts first: a walk for the folders alone
@@ -137,12 +150,16 @@ class EntryList {
   EntryList* parent;
   std::u16string_view name;
 
+  // The fields above, and those filled by the scan below, are written only by
+  // the thread that lists the folder, before `listed` publishes them.
+
   // Filled by the scan: the names left out, in the order they are reported,
   // and why the folder could not be listed.
   SkippedName* skipped = nullptr;
   SkippedName* skipped_tail = nullptr;
   FsError scan_error = FsError::kNone;
-  // The folder as the file system keeps it open for the renames in it.
+  // The folder as the file system keeps it open for the renames in it;
+  // released by the thread that holds the folder for its renames.
   KeptFolder kept = kNotKept;
   // How many folders lie above it, in the padding after `kept`. A folder's
   // name takes at least two units of a path with its separator, so no path
@@ -150,23 +167,38 @@ class EntryList {
   const uint16_t depth;
 
   // The rename pass's place in the list, kept between the slices of work a
-  // scheduler gives it, and that entry's number.
+  // scheduler gives it, and that entry's number: only the thread that holds
+  // the folder (the scheduler's state kRunning) reads or writes them.
   ListNode* rename_at = nullptr;
   uint32_t rename_index = 0;
   bool rename_started = false;
-  std::unique_ptr<NamePlan> plan;  // only while a journaled folder is renamed
+  // Whether a rename in it failed: set before that entry's outcome is
+  // published.
+  bool rename_failed = false;
+  // The first part of the plan not yet passed by the report, which frees
+  // each part it passes and the rest once the folder's last outcome is out
+  // (unless it reads none of them: see RunControl::ReportReadsNewNames);
+  // made by the thread that holds the folder for its first slice.
+  std::unique_ptr<NamePlan> plan;
+  // The part that holds the rename pass's place: for the thread that holds
+  // the folder alone.
+  NamePlan* planned = nullptr;
   std::atomic<bool> renamed = false;
   // Set once the scan has filled the list, or found that it never will (a
   // linked folder's): from then on the caller may number it while the
   // threads go on scanning.
   std::atomic<bool> listed = false;
 
-  // For the scheduler alone: this folder's place in the serial renaming
-  // order, the length of the chain of renames it starts when that would end
-  // the run late if the folder waited its turn (0 otherwise), and where its
-  // work stands.
+  // This folder's place in the serial renaming order: numbered by the
+  // calling thread before the renames begin, read-only after.
   uint32_t order = 0;
-  uint8_t task = 0;
+  // For the scheduler alone, under its lock: where the folder's work
+  // stands, whether its chain decides the run's end (see
+  // MarkChainsThatDecideTheEnd), whether the ready queue holds it, and the
+  // length of its chain.
+  FolderTask task = FolderTask::kIdle;
+  bool decides_end = false;
+  bool in_ready_queue = false;
   // The number of a journal batch written for this folder or one beneath
   // it, 0 for none yet: a batch names its folder from the nearest one. In
   // the padding before `chain`; set by whichever thread writes a batch.

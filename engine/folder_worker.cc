@@ -1,59 +1,15 @@
 #include "engine/folder_worker.h"
 
-#include <algorithm>
-
-#include "engine/convert_name.h"
 #include "engine/entry_list.h"
-#include "engine/name_conversion.h"
-#include "engine/text.h"
 
 namespace hankaku {
-
-bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16string& out) {
-  if (options.conversion != nullptr) return options.conversion->Convert(name, out);
-  return ConvertName(name, out);
-}
-
-void RunControl::JournalFailed(FsError error) {
-  std::lock_guard lock(mutex_);
-  if (journal_error_ == FsError::kNone) journal_error_ = error;
-  halted_.store(true, std::memory_order_relaxed);
-}
-
-void RunControl::OutOfMemory() {
-  std::lock_guard lock(mutex_);
-  out_of_memory_ = true;
-  halted_.store(true, std::memory_order_relaxed);
-}
-
-FsError RunControl::journal_error() const {
-  std::lock_guard lock(mutex_);
-  return journal_error_;
-}
-
-bool RunControl::out_of_memory() const {
-  std::lock_guard lock(mutex_);
-  return out_of_memory_;
-}
-
-void Listing::Visit(const FolderItem& item) {
-  items_.push_back(Item{arena_.CopyText(item.name), static_cast<uint32_t>(item.name.size()),
-                        item.is_folder, item.is_link});
-}
-
-bool Listing::KeepFolder() const {
-  // Looks at three items at most: "." and "..", which a POSIX listing
-  // holds, are the only names that are not an item.
-  return std::any_of(items_.begin(), items_.end(),
-                     [](const Item& item) { return item.view() != u"." && item.view() != u".."; });
-}
 
 FolderWorker::FolderWorker(FileSystem& fs, RunControl& control)
     : fs_(fs),
       control_(control),
       syntax_(fs.syntax()),
-      path_(syntax_.capacity, u'\0'),
-      new_path_(syntax_.capacity, u'\0'),
+      path_(syntax_),
+      new_path_(syntax_),
       listing_(arena_) {
   new_name_.reserve(syntax_.capacity);
   // Every folder name takes at least two units with its separator, so the
@@ -62,24 +18,10 @@ FolderWorker::FolderWorker(FileSystem& fs, RunControl& control)
   written_.reserve(syntax_.capacity / 2 + 1);
 }
 
-bool FolderWorker::Decide(const Entry& entry) {
-  if (decided_ != &entry) {
-    decided_changes_ = DecideNewName(options(), entry.name(), new_name_);
-    decided_ = &entry;
-  }
-  return decided_changes_;
-}
-
-size_t FolderWorker::AppendSeparator(char16_t* path, size_t length) const {
-  if (!syntax_.SeparatorAfter(std::u16string_view(path, length))) return length;
-  path[length] = syntax_.separator;
-  return length + 1;
-}
-
 size_t FolderWorker::WritePaths(const EntryList& list) {
   if (paths_of_ != &list) {
     paths_length_ = WritePath(list);
-    std::char_traits<char16_t>::copy(new_path_.data(), path_.data(), paths_length_ + 1);
+    new_path_.Assign(path_.view());
     paths_of_ = &list;
   }
   return paths_length_;
@@ -87,10 +29,9 @@ size_t FolderWorker::WritePaths(const EntryList& list) {
 
 size_t FolderWorker::WritePath(const EntryList& list) {
   paths_of_ = nullptr;
-  // The buffer still holds the text of the folders that the last path began
-  // with, up to where the callers wrote after it: only the folders beneath
-  // the deepest of them are looked up and written, mostly the last few of a
-  // deep path.
+  // The path still holds the text of the folders that the last one began
+  // with: only the folders beneath the deepest of them are looked up and
+  // written, mostly the last few of a deep path.
   ancestors_.clear();
   const EntryList* at = &list;
   while (at != nullptr && !(at->depth < written_.size() && written_[at->depth].list == at)) {
@@ -98,21 +39,21 @@ size_t FolderWorker::WritePath(const EntryList& list) {
     at = at->parent;
   }
   written_.resize(at == nullptr ? 0 : at->depth + 1u);
-  size_t length = written_.empty() ? 0 : written_.back().end;
+  path_.Cut(written_.empty() ? 0 : written_.back().end);
   for (auto it = ancestors_.rbegin(); it != ancestors_.rend(); ++it) {
-    if (!written_.empty()) length = AppendSeparator(path_.data(), length);
-    const std::u16string_view name = (*it)->name;
-    WriteText(path_.data() + length, name);
-    length += name.size();
-    written_.push_back({*it, length});
+    if (written_.empty()) {
+      path_.Assign((*it)->name);  // the chosen folder's whole text
+    } else {
+      path_.Join((*it)->name);
+    }
+    written_.push_back({*it, path_.size()});
   }
-  path_[length] = 0;
-  return length;
+  return path_.size();
 }
 
 std::u16string_view FolderWorker::ParentPath() const {
   if (written_.size() < 2) return {};
-  return std::u16string_view(path_.data(), written_[written_.size() - 2].end);
+  return path_.view().substr(0, written_[written_.size() - 2].end);
 }
 
 }  // namespace hankaku

@@ -5,87 +5,22 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/arena.h"
 #include "engine/file_system.h"
+#include "engine/listing.h"
+#include "engine/path_builder.h"
 #include "engine/rename_journal.h"
+#include "engine/run_control.h"
 #include "engine/run_options.h"
 
 namespace hankaku {
 
 class EntryList;
 struct Entry;
-
-// The new name of an item named `name`, in `out`; false when the name stays
-// as it is, and `out` is then unspecified. The one place where a run decides
-// names. The new name may be longer or shorter than the old one.
-bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16string& out);
-
-// The options of a run and the stop that any of its threads may call for.
-class RunControl {
- public:
-  explicit RunControl(const RunOptions& options) : options_(options) {}
-
-  const RunOptions& options() const { return options_; }
-
-  // Whether no new rename may start: the front end asked to stop, or a
-  // thread met an error that ends the run.
-  bool stopping() const {
-    return halted_.load(std::memory_order_relaxed) ||
-           (options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed));
-  }
-  bool asked_to_stop() const {
-    return options_.stop != nullptr && options_.stop->load(std::memory_order_relaxed);
-  }
-
-  // The journal could not record a batch or a failure: nothing more is
-  // renamed.
-  void JournalFailed(FsError error);
-  // A thread ran out of memory: nothing more is renamed.
-  void OutOfMemory();
-
-  FsError journal_error() const;
-  bool out_of_memory() const;
-
- private:
-  const RunOptions& options_;
-  std::atomic<bool> halted_ = false;
-  mutable std::mutex mutex_;
-  FsError journal_error_ = FsError::kNone;
-  bool out_of_memory_ = false;
-};
-
-// One folder's listing, held only until its entries are in the tree. Each
-// name is copied straight into the tree's arena, where the entry made for it
-// keeps it, so the names of a wide folder are not held twice.
-class Listing final : public FolderVisitor {
- public:
-  struct Item {
-    char16_t* name;
-    uint32_t length;
-    bool is_folder;
-    bool is_link;
-
-    std::u16string_view view() const { return std::u16string_view(name, length); }
-  };
-
-  explicit Listing(Arena& arena) : arena_(arena) {}
-
-  void Visit(const FolderItem& item) override;
-  // Kept for the renames in it when it holds any item.
-  bool KeepFolder() const override;
-  void Clear() { items_.clear(); }
-
-  const std::vector<Item>& items() const { return items_; }
-
- private:
-  Arena& arena_;
-  std::vector<Item> items_;
-};
 
 // Everything one thread uses for the folders it is given; nothing in it is
 // shared with another thread, except the counters, which others only read.
@@ -101,39 +36,33 @@ class FolderWorker {
   const PathSyntax& syntax() const { return syntax_; }
   Arena& arena() { return arena_; }
 
-  // A path buffer of the syntax's capacity, which WritePath fills; its
-  // users write only past the path's end.
-  char16_t* path() { return path_.data(); }
+  // The path of the folder at hand, which WritePath writes; its users write
+  // only past the folder's text.
+  PathBuilder& path() { return path_; }
   // The rename pass builds each new path here: the same folder text as the
-  // path buffer, then the new name.
-  char16_t* new_path() { return new_path_.data(); }
+  // path, then the new name.
+  PathBuilder& new_path() { return new_path_; }
   Listing& listing() { return listing_; }
-  // Decides `entry`'s new name into new_name(); false when it keeps its
-  // name. The entry decided last is remembered: a slice that ends just
-  // before renaming it leaves the decision to the next slice on this thread.
-  bool Decide(const Entry& entry);
-  const std::u16string& new_name() const { return new_name_; }
-  // The renames of one folder for the journal, the new names gathered for
-  // them, and this thread's lane in the journal. Kept from folder to folder,
-  // so that their room is made once.
-  std::vector<PlannedRename>& batch() { return batch_; }
+  // Room for one new name, the new names of one folder and where each
+  // ends, as they are decided; the renames of one folder for the journal;
+  // and this thread's lane in the journal. Kept from folder to folder, so
+  // that their room is made once.
+  std::u16string& new_name() { return new_name_; }
   std::u16string& planned_names() { return planned_names_; }
+  std::vector<uint32_t>& planned_ends() { return planned_ends_; }
+  std::vector<PlannedRename>& batch() { return batch_; }
   JournalLane& journal_lane() { return journal_lane_; }
 
-  // Writes the separator after the folder text of `length` units in `path`
-  // and returns where a name goes.
-  size_t AppendSeparator(char16_t* path, size_t length) const;
-  // Writes the path of the folder that `list` holds into the path buffer,
-  // from the names of the folders above it, and returns its length. The
-  // callers write only after the path's end: the folders it shares with
-  // the last path written are already there.
+  // Writes the path of the folder that `list` holds into path(), from the
+  // names of the folders above it, and returns its length. The folders it
+  // shares with the last path written are there already.
   size_t WritePath(const EntryList& list);
   // The path of the folder above the one WritePath wrote last: the start of
-  // the path buffer's text. Empty for the chosen folder.
+  // path(). Empty for the chosen folder.
   std::u16string_view ParentPath() const;
-  // The same into both path buffers, unless they hold it already from the
-  // last call: a folder renamed a slice at a time is not written anew for
-  // each slice.
+  // The same into both paths, unless they hold it already from the last
+  // call: a folder renamed a slice at a time is not written anew for each
+  // slice.
   size_t WritePaths(const EntryList& list);
 
   void CountScanned(size_t items) { Add(scanned_, items); }
@@ -151,15 +80,13 @@ class FolderWorker {
   RunControl& control_;
   const PathSyntax syntax_;
   Arena arena_;
-  std::u16string path_;
-  std::u16string new_path_;
+  PathBuilder path_;
+  PathBuilder new_path_;
   Listing listing_;
   std::u16string new_name_;
-  const Entry* decided_ = nullptr;  // whose decision new_name_ holds
-  bool decided_changes_ = false;
   std::vector<const EntryList*> ancestors_;
-  // The folders whose text the path buffer holds, from the chosen one
-  // down, and where the text of each ends.
+  // The folders whose text path_ holds, from the chosen one down, and where
+  // the text of each ends.
   struct WrittenFolder {
     const EntryList* list;
     size_t end;
@@ -169,6 +96,7 @@ class FolderWorker {
   size_t paths_length_ = 0;
   std::vector<PlannedRename> batch_;
   std::u16string planned_names_;
+  std::vector<uint32_t> planned_ends_;
   JournalLane journal_lane_;
   std::atomic<uint64_t> scanned_ = 0;
   std::atomic<uint64_t> rename_steps_ = 0;

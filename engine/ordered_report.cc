@@ -1,139 +1,63 @@
 #include "engine/ordered_report.h"
 
-#include "engine/folder_worker.h"
-#include "engine/text.h"
-
 namespace hankaku {
 
-OrderedReport::OrderedReport(Reporter& reporter, Scheduler& scheduler, const RunOptions& options,
-                             const PathSyntax& syntax)
-    : reporter_(reporter),
-      scheduler_(scheduler),
-      options_(options),
-      syntax_(syntax),
-      path_(syntax.capacity, u'\0'),
-      new_path_(syntax.capacity, u'\0') {
-  stack_.reserve(syntax.capacity / 2 + 1);  // a folder level takes two units at least
-}
+OrderedReport::OrderedReport(Reporter& reporter, Scheduler& scheduler, const PathSyntax& syntax)
+    : reporter_(reporter), scheduler_(scheduler), walk_(syntax), new_path_(syntax) {}
 
-OrderedReport::Frame OrderedReport::RootFrame(EntryList& root) {
-  const std::u16string_view folder = root.name;
-  WriteText(path_.data(), folder);
-  WriteText(new_path_.data(), folder);
-  size_t name_pos = folder.size();
-  if (syntax_.SeparatorAfter(folder)) {
-    path_[name_pos] = new_path_[name_pos] = syntax_.separator;
-    ++name_pos;
-  }
-  return Frame{&root, root.head, folder.size(), name_pos, false, root.folders};
-}
-
-OrderedReport::Frame OrderedReport::Enter(const Frame& frame, Entry& entry) {
-  const std::u16string_view name = entry.name();
-  WriteText(path_.data() + frame.name_pos, name);
-  WriteText(new_path_.data() + frame.name_pos, name);
-  const size_t length = frame.name_pos + name.size();
-  path_[length] = new_path_[length] = syntax_.separator;
-  return Frame{entry.children, entry.children->head,   length, length + 1,
-               false,          entry.children->folders};
-}
-
-void OrderedReport::NumberFolders(EntryList& root, bool listed_only) {
-  const auto ready = [listed_only](const EntryList& list) {
-    return !listed_only || list.listed.load(std::memory_order_acquire);
-  };
-  if (!numbering_started_) {
-    if (!ready(root)) return;
-    numbering_started_ = true;
-    stack_.clear();
-    stack_.push_back(RootFrame(root));
-    NoteUntold(stack_.back(), /*is_root=*/true);
-  }
-  while (!stack_.empty()) {
-    Frame& frame = stack_.back();
-    // The scan put the folders first: the files after the last are skipped.
-    if (frame.folders_left == 0) frame.node = nullptr;
-    while (frame.node != nullptr && frame.node->entry->children == nullptr) {
-      frame.node = frame.node->next;
-    }
-    if (frame.node == nullptr) {
-      EntryList& list = *frame.list;
-      list.order = order_++;
-      if (list.count > 0 && scheduler_.threaded()) folders_.push_back(&list);
-      stack_.pop_back();
-      continue;
-    }
-    Entry& entry = *frame.node->entry;
-    if (!ready(*entry.children)) return;
-    frame.node = frame.node->next;
-    --frame.folders_left;
-    stack_.push_back(Enter(frame, entry));
-    NoteUntold(stack_.back(), /*is_root=*/false);
-  }
-}
-
-void OrderedReport::NoteUntold(const Frame& frame, bool is_root) {
-  const EntryList& list = *frame.list;
-  // The chosen folder's own error is the run's, not a report.
-  const bool unreadable = !is_root && list.scan_error != FsError::kNone;
-  if (!unreadable && list.skipped == nullptr) return;
-  untold_.push_back({&list, std::u16string(path_.data(), frame.length), unreadable});
-}
-
-std::vector<EntryList*> OrderedReport::ReportScan(EntryList& root) {
-  NumberFolders(root, /*listed_only=*/false);
-  for (const Untold& untold : untold_) {
-    if (untold.unreadable) {
+void OrderedReport::ReportScan(const std::vector<SerialOrder::LeftOut>& left_out) {
+  for (const SerialOrder::LeftOut& folder : left_out) {
+    if (folder.unreadable) {
       ++tally_.failed;
-      reporter_.FolderUnreadable(untold.folder.c_str(), untold.list->scan_error);
+      reporter_.FolderUnreadable(folder.folder.c_str(), folder.list->scan_error);
     }
-    for (SkippedName* skipped = untold.list->skipped; skipped != nullptr; skipped = skipped->next) {
+    for (SkippedName* skipped = folder.list->skipped; skipped != nullptr; skipped = skipped->next) {
       ++tally_.skipped;
-      reporter_.Skipped(untold.folder, skipped->name);
+      reporter_.Skipped(folder.folder, skipped->name);
     }
   }
-  untold_ = {};
-  return std::move(folders_);
 }
 
 void OrderedReport::ReportRenames(EntryList& root) {
-  stack_.clear();
-  stack_.push_back(RootFrame(root));
-  while (!stack_.empty()) {
-    Frame& frame = stack_.back();
+  walk_.Start(root);
+  while (!walk_.done()) {
+    TreeWalk::Frame& frame = walk_.top();
     if (frame.node == nullptr) {
-      stack_.pop_back();
+      // Every outcome of the folder is out: no thread reads its plan any
+      // more. Where the report read none of it, the renames freed it.
+      if (scheduler_.control().ReportReadsNewNames(frame.list->rename_failed)) {
+        frame.list->plan.reset();
+      }
+      walk_.Leave();
       continue;
     }
     Entry& entry = *frame.node->entry;
     // The contents first, while the folder still has its old name.
     if (!frame.entered && entry.children != nullptr && entry.children->head != nullptr) {
-      frame.entered = true;
-      stack_.push_back(Enter(frame, entry));
+      walk_.Enter();
       continue;
     }
     const Outcome outcome = Wait(*frame.list, entry);
     if (outcome == Outcome::kFailed || outcome == Outcome::kRenamed) {
-      // Entering a folder wrote beyond this level; the name is written again.
-      WriteText(path_.data() + frame.name_pos, entry.name());
       const bool new_path = outcome == Outcome::kFailed || reporter_.ShowsNewPaths();
-      Report(*frame.list, entry, outcome, new_path ? NewPath(frame, entry) : nullptr);
+      Report(*frame.list, entry, outcome, new_path ? NewPath() : nullptr);
     }
-    frame.node = frame.node->next;
-    frame.entered = false;
+    walk_.Step();
   }
 }
 
-const char16_t* OrderedReport::NewPath(const Frame& frame, const Entry& entry) {
-  DecideNewName(options_, entry.name(), new_name_);
-  if (frame.name_pos + new_name_.size() < syntax_.capacity) {
-    WriteText(new_path_.data() + frame.name_pos, new_name_);
-    return new_path_.data();
-  }
-  // A name grown past the limit, reported as it would have been.
-  too_long_.assign(new_path_.data(), frame.name_pos);
-  too_long_ += new_name_;
-  return too_long_.c_str();
+const char16_t* OrderedReport::NewPath() {
+  // An entry renamed or failed has a new name in its folder's plan. One
+  // grown past the limit is reported as it would have been.
+  const TreeWalk::Frame& frame = walk_.top();
+  EntryList& list = *frame.list;
+  // The parts before the entry's are passed: no thread reads them any more.
+  while (!list.plan->Holds(frame.index)) list.plan = std::move(list.plan->next);
+  std::u16string_view new_name;
+  list.plan->NewName(frame.index, new_name);
+  new_path_.Assign(walk_.folder_path());
+  new_path_.Join(new_name);
+  return new_path_.c_str();
 }
 
 Outcome OrderedReport::Wait(EntryList& list, Entry& entry) {
@@ -153,12 +77,13 @@ Outcome OrderedReport::Wait(EntryList& list, Entry& entry) {
 
 void OrderedReport::Report(const EntryList& list, Entry& entry, Outcome outcome,
                            const char16_t* new_path) {
+  const char16_t* old_path = walk_.EntryPath();
   if (outcome == Outcome::kRenamed) {
     ++tally_.renamed;
-    reporter_.Renamed(path_.data(), new_path);
+    reporter_.Renamed(old_path, new_path);
   } else {
     ++tally_.failed;
-    reporter_.RenameFailed(path_.data(), new_path, entry.error);
+    reporter_.RenameFailed(old_path, new_path, entry.error);
   }
   scheduler_.Reported(list);
   reporter_.Progress(RunPhase::kRenaming, scheduler_.rename_steps());

@@ -9,6 +9,7 @@
 #include "engine/folder_worker.h"
 #include "engine/ordered_report.h"
 #include "engine/scheduler.h"
+#include "engine/serial_order.h"
 #include "engine/text.h"
 
 namespace hankaku {
@@ -37,27 +38,33 @@ RunSummary Convert(const char16_t* folder, FileSystem& fs, Reporter& reporter,
     return {RunStatus::kFolderUnreadable, error};
   }
 
-  RunControl control(options);
+  RunControl control(options, reporter.ShowsNewPaths());
   Scheduler scheduler(fs, control, options.jobs);
   const std::u16string root_text(folder, length);
   EntryList root(scheduler.arena(), nullptr, root_text);
   const HaltOnExit halt(scheduler);
 
-  // The scan completes before the first rename, so running out of memory
-  // while reading the tree renames nothing. The folders are numbered for
-  // the renames as they are listed.
-  report.emplace(reporter, scheduler, options, syntax);
+  // Scan: the whole tree is read before the first rename, so running out of
+  // memory while reading it renames nothing. The folders are numbered in
+  // serial renaming order as they are listed.
+  report.emplace(reporter, scheduler, syntax);
+  SerialOrder order(syntax);
   scheduler.ScanTree(root, [&] {
-    report->FollowScan(root);
+    order.Follow(root);
     reporter.Progress(RunPhase::kScanning, scheduler.scanned());
   });
   if (control.out_of_memory()) throw std::bad_alloc();
   if (root.scan_error != FsError::kNone) return {RunStatus::kFolderUnreadable, root.scan_error};
 
-  std::vector<EntryList*> folders = report->ReportScan(root);
+  // Plan: the rest of the folders numbered, what the scan left out told.
+  order.Finish(root);
+  report->ReportScan(order.TakeLeftOut());
   // A stopped scan holds only part of the tree: nothing of it is renamed.
   if (control.asked_to_stop()) return {RunStatus::kInterrupted, FsError::kNone, report->tally()};
-  scheduler.StartRenames(folders);
+
+  // Rename and report: the threads rename in the order the scheduler
+  // chooses, the report tells each outcome in serial renaming order.
+  scheduler.StartRenames(order.TakeFolders());
   report->ReportRenames(root);
 
   // Walking a finished tree again only to destroy it would cost the run a
@@ -80,9 +87,10 @@ RunSummary Convert(const char16_t* folder, FileSystem& fs, Reporter& reporter,
 
 RunSummary RunConversion(const char16_t* folder, FileSystem& fs, Reporter& reporter,
                          const RunOptions& options) {
-  // Only the scan allocates, and it ends before the first rename, so running
-  // out of memory leaves the disk as it was; the tally still says so should a
-  // front end's reporter run out while the renames report.
+  // The scan allocates the tree, and it ends before the first rename, so
+  // running out of memory then leaves the disk as it was; the renames
+  // allocate only each folder's plan of new names, and the tally says what
+  // was renamed should that, or a front end's reporter, run out.
   std::optional<OrderedReport> report;
   try {
     return Convert(folder, fs, reporter, options, report);

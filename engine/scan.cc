@@ -1,11 +1,12 @@
 // Reading one folder into its EntryList.
+#include "engine/scan.h"
+
 #include <string>
 
 #include "engine/arena.h"
+#include "engine/decide_new_name.h"
 #include "engine/entry_list.h"
-#include "engine/folder_work.h"
 #include "engine/folder_worker.h"
-#include "engine/text.h"
 
 namespace hankaku {
 namespace {
@@ -29,9 +30,9 @@ void NoteSkipped(EntryList& list, Arena& arena, std::u16string_view name) {
 
 }  // namespace
 
-FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& subfolders) {
-  char16_t* path = worker.path();
-  const size_t length = worker.WritePath(list);
+void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& subfolders) {
+  const PathBuilder& path = worker.path();
+  worker.WritePath(list);
   Listing& listing = worker.listing();
   listing.Clear();
   list.UseArena(worker.arena());
@@ -42,15 +43,14 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
   const FolderRef in = parent != nullptr && parent->kept != kNotKept
                            ? FolderRef{worker.ParentPath(), parent->kept}
                            : FolderRef{};
-  const ListedFolder listed = fs.ListFolder(path, in, listing);
+  const ListedFolder listed = fs.ListFolder(path.c_str(), in, listing);
   if (listed.error != FsError::kNone) {
     list.scan_error = listed.error;
     list.listed.store(true, std::memory_order_release);
-    return listed.error;
+    return;
   }
-  const size_t name_pos = worker.AppendSeparator(path, length);
   // Room for a name and its terminator; a longer name is never cut.
-  const size_t room = worker.syntax().capacity - name_pos;
+  const size_t room = worker.syntax().capacity - path.NamePos();
 
   // All folders first, then all files, each in listing order. A name already
   // in the list is left out: a listing may repeat an item that changed while
@@ -83,7 +83,6 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
     list.Append(NewEntry(list, item.name, item.length, /*is_folder=*/false));
   }
   worker.CountScanned(listing.items().size() - dot_names);
-  path[length] = 0;
   list.DropIndex();
   // Kept for the renames in it; a folder whose every name was left out has
   // none, and no folder of its own to list.
@@ -93,7 +92,6 @@ FsError ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*
     fs.ReleaseFolder(listed.kept);
   }
   list.listed.store(true, std::memory_order_release);
-  return FsError::kNone;
 }
 
 }  // namespace hankaku

@@ -1,42 +1,36 @@
-// Decides which folder is worked on when, on the calling thread alone or on
-// worker threads each with a file system of its own. The work itself is
-// ScanFolder and RenameEntries; the reports are the caller's, who takes the
-// outcomes in serial renaming order.
+// Decides which folder is worked on when: by worker threads, each with a
+// file system of its own, while the calling thread reports, or, with one
+// worker, by the calling thread itself between its reports. Both go through
+// the same code; the work itself is ScanFolder and RenameEntries, and the
+// reports are the caller's, who takes the outcomes in serial renaming order.
+// The policies it follows are each in one place: the ready queue's order
+// (ReadyQueue), the report's lag bound (ReportLag), the caller's wanted
+// folder taken out of turn (TakeReady), and a parent handed to the thread
+// that finished its last folder (HandOn).
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <queue>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "engine/entry_list.h"
 #include "engine/file_system.h"
-#include "engine/folder_work.h"
 #include "engine/folder_worker.h"
+#include "engine/ready_queue.h"
+#include "engine/rename_pass.h"
+#include "engine/report_lag.h"
+#include "engine/run_control.h"
+#include "engine/scan.h"
+#include "engine/worker_pool.h"
 
 namespace hankaku {
 
 class Scheduler {
  public:
-  // Renames made but not yet reported beyond which no thread takes up a
-  // folder but the one the caller waits for. It bounds how far the printed
-  // record of the run lags behind the disk (the journal lags behind nothing):
-  // a kill -9 loses at most this many lines more than a serial run would,
-  // plus a slice for each thread, and the renames of the folders whose
-  // chains would otherwise end the run late, which are made as soon as they
-  // can be and not counted here: the run cannot end before them. The
-  // outcomes wait in the tree, not in buffers, so the bound costs no memory.
-  // It is as wide as it is because the caller often waits for a wide folder
-  // renamed one item after another: within a narrower bound the other
-  // threads stood idle until it was done (on an ext4 disk, a third of the
-  // run of a tree whose widest folder sits near the top).
-  static constexpr uint64_t kLagLimit = 65536;
+  static constexpr uint64_t kLagLimit = ReportLag::kLimit;
 
   // `jobs` threads work on folders; with 1, or a file system that cannot
   // give one to each thread, the calling thread does all the work.
@@ -45,17 +39,18 @@ class Scheduler {
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 
-  bool threaded() const { return !threads_.empty(); }
+  // Whether threads work while the caller reports.
+  bool threaded() const { return !caller_works_; }
   // For the records of the chosen folder's own list.
   Arena& arena() { return workers_.front()->arena(); }
 
-  // Lists every folder of the tree beneath `root`. Alone, it goes depth
-  // first, each folder's subfolders in order, as the reports will. Calls
-  // `tick` from the calling thread after each folder alone, and every few
-  // milliseconds while threads scan.
+  // Lists every folder of the tree beneath `root`, depth first, each
+  // folder's subfolders in order, as the reports will go (threads take up
+  // folders as they come). Calls `tick` from the calling thread after each
+  // folder it lists, and every few milliseconds while threads do.
   void ScanTree(EntryList& root, const std::function<void()>& tick);
 
-  // Lets the threads rename; `folders` are every non-empty list, in serial
+  // Lets the renames begin; `folders` are every non-empty list, in serial
   // renaming order, which is the order their `order` numbers give.
   void StartRenames(const std::vector<EntryList*>& folders);
 
@@ -68,59 +63,60 @@ class Scheduler {
   // The caller has reported one more outcome of a rename, of `list`.
   void Reported(const EntryList& list);
 
+  const RunControl& control() const { return control_; }
   // Whether the work has ended early: see RunControl::stopping.
   bool stopping() const { return control_.stopping(); }
   // Ends the work: once this returns, no thread touches the tree.
   void Halt();
 
-  // All threads' counts.
+  // All workers' counts.
   uint64_t scanned() const;
   uint64_t rename_steps() const;
 
  private:
-  enum Task : uint8_t { kIdle, kQueued, kRunning, kWaiting, kFinished };
   enum class Phase { kIdle, kScan, kRename };
-  // Ready folders whose chains would end the run late come first, longest
-  // first, so that none is started late and left to run alone at the end;
-  // the others in serial renaming order.
-  struct Ready {
-    uint64_t chain;
-    uint32_t order;
-    EntryList* list;
 
-    bool operator<(const Ready& other) const {
-      return chain != other.chain ? chain < other.chain : order > other.order;
-    }
-  };
-
+  // A thread's life: the phases' work as it comes, until the halt.
   void Work(FolderWorker& worker);
+  // One folder listed; false when none is to be listed now.
   bool ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock);
-  bool RenameSlice(FolderWorker& worker, std::unique_lock<std::mutex>& lock);
+  // Slices of renames in a folder and those handed on from it; false when
+  // no folder is to be taken now.
+  bool RenameSlices(FolderWorker& worker, std::unique_lock<std::mutex>& lock);
   EntryList* TakeReady();
-  // Returns the parent when the list's end makes it ready.
+  // Whether the workers take up only the folder the caller waits for: when
+  // the report lags by the bound, and always when the caller is the one
+  // worker, which reports each rename before it makes the next.
+  bool HoldingBack() const { return caller_works_ || lag_.Lagging(); }
+  // Moves the list on from a slice that ended with `end`; returns its
+  // parent when the list's end makes it ready.
   EntryList* Finish(EntryList& list, SliceEnd end);
+  // `next` when the thread that made it ready goes on with it, else null.
+  EntryList* HandOn(EntryList* next) const;
   void Queue(EntryList& list);
   void HaltLocked();
-  bool LaggingWriter() const;
 
   RunControl& control_;
   const bool cpus_to_spare_;  // see RunOptions
-  std::vector<std::unique_ptr<FileSystem>> file_systems_;
+  WorkerPool pool_;
+  // One per worker; each used only by its worker's thread, but for the
+  // counters, which others read.
   std::vector<std::unique_ptr<FolderWorker>> workers_;
-  std::vector<std::thread> threads_;
+  // Set once, before the first phase: whether the calling thread is the one
+  // worker, and the renames a worker makes in a folder before it looks up.
+  bool caller_works_ = true;
+  uint32_t slice_renames_;
 
-  std::mutex mutex_;
+  std::mutex mutex_;                // guards everything below, but lag_'s atomics
   std::condition_variable work_;    // the threads wait here for work
   std::condition_variable writer_;  // the calling thread waits here
   Phase phase_ = Phase::kIdle;
   bool halted_ = false;
   std::vector<EntryList*> to_scan_;  // taken from the back: depth first
   size_t scanning_ = 0;
-  std::priority_queue<Ready> ready_;
+  ReadyQueue ready_;
   EntryList* wanted_ = nullptr;  // whose outcome the caller waits for
-  uint64_t renames_made_ = 0;
-  std::atomic<uint64_t> reported_ = 0;
-  std::atomic<bool> throttled_ = false;
+  ReportLag lag_;
 };
 
 }  // namespace hankaku

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/dry_run_file_system.h"
+#include "engine/path_builder.h"
 #include "engine/text.h"
 #include "engine/worker_team.h"
 
@@ -46,11 +47,6 @@ class PathMap {
   std::map<std::u16string, std::u16string> map_;
 };
 
-// The text after `path` when `name` is joined to it as the run joins names.
-void Join(std::u16string& path, std::u16string_view name, const PathSyntax& syntax) {
-  if (syntax.SeparatorAfter(path)) path += syntax.separator;
-  path += name;
-}
 
 bool IsPlainName(std::u16string_view name, char16_t separator) {
   return !name.empty() && name != u"." && name != u".." &&
@@ -108,19 +104,19 @@ struct UndoPlan {
 void RestoreBatch(const UndoPlan& plan, const JournalBatch& batch, FileSystem& fs,
                   BatchOutcome& outcome) {
   const PathSyntax& syntax = plan.syntax;
-  std::u16string base = plan.folder;
-  if (!batch.folder.empty()) Join(base, batch.folder, syntax);
-  outcome.base = plan.stayed.Resolve(base);
+  PathBuilder old_path(syntax), new_path(syntax);
+  old_path.Assign(plan.folder);
+  if (!batch.folder.empty()) old_path.Join(batch.folder);
+  outcome.base = plan.stayed.Resolve(old_path.view());
   outcome.tried.clear();
   const bool plain_folder = IsPlainFolder(batch.folder, syntax.separator);
-  std::u16string old_path, new_path;
   for (size_t index = batch.renames.size(); index-- > 0;) {
     const auto& [old_name, new_name] = batch.renames[index];
     if (plan.failed.contains(FailureKey(batch.folder, old_name, new_name))) continue;
-    old_path = outcome.base;
-    Join(old_path, old_name, syntax);
-    new_path = outcome.base;
-    Join(new_path, new_name, syntax);
+    old_path.Assign(outcome.base);
+    old_path.Join(old_name);
+    new_path.Assign(outcome.base);
+    new_path.Join(new_name);
     const size_t name_pos = old_path.size() - old_name.size();
     // A new name no run can give ("." from "．", say) is a rename the run
     // refused: a kill between the batch and its failure record leaves it
@@ -153,13 +149,13 @@ void RestoreBatch(const UndoPlan& plan, const JournalBatch& batch, FileSystem& f
 // paths of the items left alone for the levels beneath.
 void ReportBatch(UndoPlan& plan, const JournalBatch& batch, const BatchOutcome& outcome,
                  UndoReporter& reporter, UndoTally& tally) {
-  std::u16string old_path, new_path;
+  PathBuilder old_path(plan.syntax), new_path(plan.syntax);
   for (const BatchOutcome::Tried& tried : outcome.tried) {
     const auto& [old_name, new_name] = batch.renames[tried.rename];
-    old_path = outcome.base;
-    Join(old_path, old_name, plan.syntax);
-    new_path = outcome.base;
-    Join(new_path, new_name, plan.syntax);
+    old_path.Assign(outcome.base);
+    old_path.Join(old_name);
+    new_path.Assign(outcome.base);
+    new_path.Join(new_name);
     if (tried.error == FsError::kNone) {
       ++tally.restored;
       reporter.Restored(new_path.c_str(), old_path.c_str());
@@ -169,7 +165,7 @@ void ReportBatch(UndoPlan& plan, const JournalBatch& batch, const BatchOutcome& 
     reporter.NotRestored(new_path.c_str(), old_path.c_str(), tried.error);
     if (tried.error != FsError::kNotFound && tried.error != FsError::kInvalidName &&
         tried.error != FsError::kNameTooLong) {
-      plan.stayed.Add(old_path, new_path);
+      plan.stayed.Add(std::u16string(old_path.view()), std::u16string(new_path.view()));
       if (tried.error != FsError::kAlreadyExists) ++tally.may_pass;
     }
   }

@@ -1,39 +1,12 @@
 #include "engine/worker_team.h"
 
-#include <system_error>
 #include <utility>
 
 namespace hankaku {
 
-std::vector<std::unique_ptr<FileSystem>> WorkerFileSystems(FileSystem& fs, unsigned jobs) {
-  std::vector<std::unique_ptr<FileSystem>> file_systems;
-  // As many as asked for, or as the file system can serve, or none.
-  for (unsigned count = jobs; count > 1 && file_systems.empty(); --count) {
-    for (unsigned i = 0; i < count; ++i) {
-      std::unique_ptr<FileSystem> own = fs.ForWorker(count);
-      if (own == nullptr) break;
-      file_systems.push_back(std::move(own));
-    }
-    if (file_systems.size() < count) file_systems.clear();
-  }
-  return file_systems;
-}
-
-WorkerTeam::WorkerTeam(FileSystem& fs, unsigned jobs) : owned_(WorkerFileSystems(fs, jobs)) {
-  if (owned_.empty()) {
-    file_systems_.push_back(&fs);
-    return;
-  }
-  for (const auto& own : owned_) file_systems_.push_back(own.get());
+WorkerTeam::WorkerTeam(FileSystem& fs, unsigned jobs) : pool_(fs, jobs) {
   // The calling thread is the first worker.
-  try {
-    for (size_t worker = 1; worker < file_systems_.size(); ++worker) {
-      threads_.emplace_back([this, worker] { Serve(worker); });
-    }
-  } catch (const std::system_error&) {
-    // Fewer threads still do every task.
-    file_systems_.resize(threads_.size() + 1);
-  }
+  threads_ = pool_.Start(1, [this](size_t worker) { Serve(worker); }) > 0;
 }
 
 WorkerTeam::~WorkerTeam() {
@@ -42,7 +15,7 @@ WorkerTeam::~WorkerTeam() {
     closing_ = true;
   }
   started_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  pool_.Join();
 }
 
 void WorkerTeam::Run(size_t tasks, const Work& work) {
@@ -52,7 +25,7 @@ void WorkerTeam::Run(size_t tasks, const Work& work) {
   next_ = 0;
   thrown_ = nullptr;
   ++step_;
-  if (!threads_.empty() && tasks > 1) started_.notify_all();
+  if (threads_ && tasks > 1) started_.notify_all();
   TakeTasks(0, lock);
   ended_.wait(lock, [this] { return running_ == 0; });
   work_ = nullptr;

@@ -1,25 +1,19 @@
-// Threads that share out the tasks of one step at a time: the calling
-// thread hands them a number of tasks, works on them too, and goes on once
-// every task is done. Each thread has a file system of its own.
+// Threads that share out the tasks of one step at a time, for the undo: the
+// calling thread hands them a number of tasks, works on them too, and goes
+// on once every task is done. Each thread has a file system of its own,
+// from the WorkerPool it runs on.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 #include "engine/file_system.h"
+#include "engine/worker_pool.h"
 
 namespace hankaku {
-
-// A file system for each of up to `jobs` threads, or none when `jobs` is 1
-// or `fs` cannot serve two. Fewer than asked for when `fs` can serve only
-// fewer (a low descriptor limit).
-std::vector<std::unique_ptr<FileSystem>> WorkerFileSystems(FileSystem& fs, unsigned jobs);
 
 class WorkerTeam {
  public:
@@ -34,8 +28,8 @@ class WorkerTeam {
   WorkerTeam(const WorkerTeam&) = delete;
   WorkerTeam& operator=(const WorkerTeam&) = delete;
 
-  size_t workers() const { return file_systems_.size(); }
-  FileSystem& fs(size_t worker) { return *file_systems_[worker]; }
+  size_t workers() const { return pool_.workers(); }
+  FileSystem& fs(size_t worker) { return pool_.fs(worker); }
 
   // Does tasks 0 to `tasks` - 1, each once, in any order and on any worker;
   // returns when all are done. What a task throws is thrown here, once the
@@ -47,11 +41,7 @@ class WorkerTeam {
   // Takes tasks until none is left; `lock` is held on entry and on return.
   void TakeTasks(size_t worker, std::unique_lock<std::mutex>& lock);
 
-  std::vector<std::unique_ptr<FileSystem>> owned_;
-  std::vector<FileSystem*> file_systems_;
-  std::vector<std::thread> threads_;
-
-  std::mutex mutex_;
+  std::mutex mutex_;                 // guards everything below
   std::condition_variable started_;  // the threads wait here for a step
   std::condition_variable ended_;    // the calling thread waits here
   bool closing_ = false;
@@ -61,6 +51,8 @@ class WorkerTeam {
   size_t next_ = 0;
   size_t running_ = 0;
   std::exception_ptr thrown_;
+  bool threads_ = false;
+  WorkerPool pool_;  // last: its threads end before the rest goes
 };
 
 }  // namespace hankaku

@@ -8,9 +8,11 @@
 
 #include "engine/entry_list.h"
 #include "engine/folder_worker.h"
+#include "engine/name_conversion.h"
 #include "engine/run_conversion.h"
 #include "engine/scheduler.h"
 #include "engine/text.h"
+#include "tests/entry_walk.h"
 #include "tests/fake_file_system.h"
 #include "tests/recording_reporter.h"
 
@@ -35,7 +37,7 @@ struct SerialScan {
 
 Lines Names(EntryList& list) {
   Lines names;
-  for (Entry* entry = list.First(); entry != nullptr; entry = list.Next()) {
+  for (const Entry* entry : EntriesOf(list)) {
     names.push_back(Utf8(entry->name()) + (entry->children != nullptr ? "/" : ""));
   }
   return names;
@@ -272,6 +274,99 @@ TEST_F(RunTest, NamesThatWouldBecomeDotOrDotDotAreNeverRenamed) {
   EXPECT_EQ(reporter_.lines, (Lines{"failed /R/． -> /R/.: name not allowed",
                                     "failed /R/．． -> /R/..: name not allowed", "/R/..."}));
   EXPECT_EQ(fs_.renames_attempted(), 1);
+}
+
+// Each item's new name is decided once, and the renames, the failures and
+// their report all use that decision: a conversion that composes names
+// composes each once, whether the reporter shows new paths or not, on one
+// thread or on several.
+TEST(DecisionTest, EachNameIsDecidedOnce) {
+  // Drops each U+3099 that is not its name's last unit, and counts its calls.
+  class CountingNormalizer final : public Normalizer {
+   public:
+    bool Compose(std::u16string& text) const override {
+      calls.fetch_add(1);
+      const size_t at = text.find(u'\u3099');
+      if (at == std::u16string::npos || at + 1 == text.size()) return false;
+      text.erase(at, 1);
+      return true;
+    }
+    mutable std::atomic<int> calls = 0;
+  };
+  for (const unsigned jobs : {1u, 4u}) {
+    for (const bool shows_new_paths : {true, false}) {
+      const std::string what =
+          "jobs " + std::to_string(jobs) + (shows_new_paths ? ", new paths" : ", no new paths");
+      FakeFileSystem fs;
+      fs.AddFolder(u"/R");
+      // Each name reaches the normaliser, and only there may it change: a
+      // renamed folder holding a renamed file, a failure, and a name that
+      // stays.
+      fs.AddFolder(u"/R/D\u3099x");
+      fs.AddFile(u"/R/D\u3099x/f\u3099x");
+      fs.AddFile(u"/R/a\u3099x");
+      fs.AddFile(u"/R/ax");
+      fs.AddFile(u"/R/k\u3099");
+      // A folder whose names are planned in several parts.
+      fs.AddFolder(u"/R/W");
+      for (int i = 0; i < 600; ++i) fs.AddFile(u"/R/W/w" + Utf16(std::to_string(i)) + u"\u3099x");
+      const CountingNormalizer normalizer;
+      const NameConversion conversion({.compose = &normalizer});
+      RecordingReporter reporter;
+      reporter.shows_new_paths = shows_new_paths;
+      const RunSummary summary =
+          RunConversion(u"/R", fs, reporter, {.jobs = jobs, .conversion = &conversion});
+      EXPECT_EQ(summary.tally.renamed, 602u) << what;
+      EXPECT_EQ(summary.tally.failed, 1u) << what;
+      EXPECT_EQ(reporter.lines.back(), "failed /R/a\u3099x -> /R/ax: already exists") << what;
+      if (shows_new_paths) {
+        for (const int i : {0, 255, 256, 599}) {
+          EXPECT_EQ(reporter.lines[2 + i], "/R/W/w" + std::to_string(i) + "x") << what;
+        }
+      }
+      EXPECT_EQ(normalizer.calls.load(), 604) << what << ": a name was decided again";
+    }
+  }
+}
+
+// Alone, the calling thread makes each rename only once the one before it
+// is reported, as the dialog shows them: in a folder wider than a threaded
+// slice, past folders whose contents come first, and after a failure.
+TEST(SerialRunTest, EachRenameIsReportedBeforeTheNextIsMade) {
+  FakeFileSystem fs;
+  fs.AddFolder(u"/R");
+  fs.AddFolder(u"/R/Ａ");
+  fs.AddFolder(u"/R/Ａ/Ｂ");
+  fs.AddFile(u"/R/Ａ/Ｂ/ｘ");
+  fs.AddFile(u"/R/Ａ/ｙ");
+  fs.AddFolder(u"/R/Ｗ");
+  for (char16_t i = 0; i < 80; ++i)
+    fs.AddFile(u"/R/Ｗ/ｆ" + std::u16string(1, u'Ａ' + i % 26) + std::u16string(1, u'ａ' + i / 26));
+  fs.AddFile(u"/R/ｚ");
+  fs.AddFile(u"/R/z");  // the rename of ｚ fails
+  struct Counting final : Reporter {
+    explicit Counting(const FakeFileSystem& fs) : fs(fs) {}
+    void Converted(const char16_t*) override { Saw(); }
+    void RenameFailed(const char16_t*, const char16_t*, FsError) override { Saw(); }
+    void Skipped(std::u16string_view, std::u16string_view) override {}
+    void FolderUnreadable(const char16_t*, FsError) override {}
+    void Saw() {
+      ++reports;
+      if (fs.renames_attempted() != reports) {
+        early.push_back(std::to_string(fs.renames_attempted()) + " renames at report " +
+                        std::to_string(reports));
+      }
+    }
+    const FakeFileSystem& fs;
+    int reports = 0;
+    Lines early;
+  };
+  Counting reporter(fs);
+  const RunSummary summary = RunConversion(u"/R", fs, reporter, {.jobs = 1});
+  EXPECT_EQ(summary.tally.renamed, 85u);
+  EXPECT_EQ(summary.tally.failed, 1u);
+  EXPECT_EQ(reporter.reports, 86);
+  EXPECT_EQ(reporter.early, Lines{});
 }
 
 // Memory that runs out is seen as std::bad_alloc; these reporters raise it

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/arena.h"
+#include "tests/entry_walk.h"
 
 namespace hankaku {
 namespace {
@@ -27,7 +28,7 @@ TEST_F(EntryListTest, NewListIsEmpty) {
   EXPECT_EQ(list_.cursor, nullptr);
   EXPECT_EQ(list_.count, 0u);
   EXPECT_EQ(list_.parent, nullptr);
-  EXPECT_EQ(list_.First(), nullptr);
+  EXPECT_TRUE(EntriesOf(list_).empty());
   EXPECT_EQ(list_.Find(u"a"), nullptr);
 }
 
@@ -35,21 +36,16 @@ TEST_F(EntryListTest, AppendLinksInOrderAndWalkYieldsEachOnce) {
   Entry* a = Make(u"a");
   Entry* b = Make(u"b");
   list_.Append(a);
-  EXPECT_EQ(list_.head, list_.cursor);
+  EXPECT_EQ(list_.head, list_.tail);
   list_.Append(b);
   EXPECT_EQ(list_.count, 2u);
   EXPECT_EQ(list_.head->entry, a);
   EXPECT_EQ(list_.tail->entry, b);
   EXPECT_EQ(list_.head->next, list_.tail);
-  EXPECT_EQ(list_.tail->prev, list_.head);
-  EXPECT_EQ(list_.head->prev, nullptr);
   EXPECT_EQ(list_.tail->next, nullptr);
 
-  EXPECT_EQ(list_.First(), a);
-  EXPECT_EQ(list_.Next(), b);
-  EXPECT_EQ(list_.Next(), nullptr);
-  EXPECT_EQ(list_.Next(), nullptr);
-  EXPECT_EQ(list_.First(), a);
+  EXPECT_EQ(EntriesOf(list_), (std::vector<Entry*>{a, b}));
+  EXPECT_EQ(EntriesOf(list_), (std::vector<Entry*>{a, b}));
 }
 
 // The scan puts folders first, but the lists do not rely on it: a folder
@@ -82,8 +78,8 @@ TEST_F(EntryListTest, CountsItsFoldersAndFreesEveryListBeneathWhereverTheyStand)
 }
 
 // Short lists are walked, long ones indexed, sized beforehand or not: all
-// must give the same answers, compare unit for unit, and leave a walk in
-// progress alone.
+// must give the same answers, compare unit for unit, and leave the list's
+// order alone.
 TEST_F(EntryListTest, FindIsExactBelowAndAboveTheIndexThreshold) {
   for (const size_t reserved : {0, 20, 5000}) {
     EntryList list(arena_);
@@ -93,17 +89,17 @@ TEST_F(EntryListTest, FindIsExactBelowAndAboveTheIndexThreshold) {
       entries.push_back(Make(u"name" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
                              std::u16string(1, static_cast<char16_t>(0x4E00 + i))));
       list.Append(entries.back());
-      ASSERT_EQ(list.First(), entries.front());
       for (int probe : {0, i / 2, i}) {
         ASSERT_EQ(list.Find(entries[probe]->name()), entries[probe]) << i << " " << reserved;
       }
-      ASSERT_EQ(list.Next(), i > 0 ? entries[1] : nullptr) << "Find moved the cursor";
       ASSERT_EQ(list.Find(u"nameA"), nullptr);
     }
     list.Append(Make(u"Ｘ"));
     EXPECT_EQ(list.Find(u"X"), nullptr);   // width matters
     EXPECT_EQ(list.Find(u"ｘ"), nullptr);  // and case
     EXPECT_NE(list.Find(u"Ｘ"), nullptr);
+    entries.push_back(list.tail->entry);
+    EXPECT_EQ(EntriesOf(list), entries) << "the index changed the list's order";
   }
 }
 

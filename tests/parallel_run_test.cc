@@ -23,6 +23,7 @@
 #include "engine/rename_journal.h"
 #include "engine/run_conversion.h"
 #include "engine/scheduler.h"
+#include "engine/serial_order.h"
 #include "tests/fake_file_system.h"
 #include "tests/random_tree.h"
 #include "tests/recording_reporter.h"
@@ -302,27 +303,31 @@ TEST(ParallelRunTest, TheFoldersAreNumberedAsTheScanListsThem) {
   b->scan_error = FsError::kAccessDenied;
 
   RecordingReporter reporter;
-  OrderedReport report(reporter, scheduler, options, fs.syntax());
+  OrderedReport report(reporter, scheduler, fs.syntax());
+  SerialOrder order(fs.syntax());
   const auto numbers = [&] {
     std::vector<uint32_t> orders{root.order};
     for (const EntryList* list : lists) orders.push_back(list->order);
     return orders;
   };
   //                                       root         a            b            c  a1 a2
-  report.FollowScan(root);  // a1 is not listed yet
+  order.Follow(root);  // a1 is not listed yet
   EXPECT_EQ(numbers(), (std::vector<uint32_t>{kUnnumbered, kUnnumbered, kUnnumbered, kUnnumbered,
                                               kUnnumbered, kUnnumbered}));
   a1->listed.store(true);
-  report.FollowScan(root);
+  order.Follow(root);
   EXPECT_EQ(numbers(), (std::vector<uint32_t>{kUnnumbered, kUnnumbered, kUnnumbered, kUnnumbered, 0,
                                               kUnnumbered}));
   a2->listed.store(true);
-  report.FollowScan(root);  // up to b, not listed yet
+  order.Follow(root);  // up to b, not listed yet
   EXPECT_EQ(numbers(), (std::vector<uint32_t>{kUnnumbered, 2, kUnnumbered, kUnnumbered, 0, 1}));
   EXPECT_TRUE(reporter.lines.empty());
 
   b->listed.store(true);
-  const std::vector<EntryList*> folders = report.ReportScan(root);
+  order.Finish(root);
+  const std::vector<EntryList*> folders = order.TakeFolders();
+  EXPECT_TRUE(reporter.lines.empty());
+  report.ReportScan(order.TakeLeftOut());
   EXPECT_EQ(numbers(), (std::vector<uint32_t>{5, 2, 3, 4, 0, 1}));
   EXPECT_EQ(folders, (std::vector<EntryList*>{a1, a, &root}));  // those with entries
   EXPECT_EQ(reporter.lines,

@@ -1,0 +1,13 @@
+#include "engine/decide_new_name.h"
+
+#include "engine/convert_name.h"
+#include "engine/name_conversion.h"
+
+namespace hankaku {
+
+bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16string& out) {
+  if (options.conversion != nullptr) return options.conversion->Convert(name, out);
+  return ConvertName(name, out);
+}
+
+}  // namespace hankaku

@@ -1,0 +1,16 @@
+// The one place where a run decides names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/run_options.h"
+
+namespace hankaku {
+
+// The new name of an item named `name`, in `out`; false when the name stays
+// as it is, and `out` is then unspecified. The new name may be longer or
+// shorter than the old one.
+bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16string& out);
+
+}  // namespace hankaku

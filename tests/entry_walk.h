@@ -1,0 +1,18 @@
+// The entries of one list in list order, for tests that look at a tree.
+#pragma once
+
+#include <vector>
+
+#include "engine/entry_list.h"
+
+namespace hankaku {
+
+inline std::vector<Entry*> EntriesOf(const EntryList& list) {
+  std::vector<Entry*> entries;
+  for (const ListNode* node = list.head; node != nullptr; node = node->next) {
+    entries.push_back(node->entry);
+  }
+  return entries;
+}
+
+}  // namespace hankaku
