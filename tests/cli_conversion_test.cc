@@ -11,16 +11,12 @@
 #include <vector>
 
 #include "tests/cli_process.h"
+#include "tests/test_text.h"
 
 namespace hankaku {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-Lines Sorted(Lines lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
 
 std::string Repeat(const std::string& text, size_t times) {
   std::string repeated;

@@ -26,11 +26,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines Sorted(Lines lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 // The failures a run's standard error reports, each as "'FROM' to 'TO':
 // REASON", sorted: a dry run's "would fail to rename" and a real run's
 // "failed to rename" lines alike, so that the two can be compared.

@@ -85,11 +85,6 @@ std::string Numbered(const char* format, int number) {
   return text;
 }
 
-Lines Sorted(Lines lines) {
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 // The last line of standard error: the run's summary.
 std::string Summary(const CliResult& result) {
   const Lines lines = SplitLines(result.err);

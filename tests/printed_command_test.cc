@@ -9,6 +9,7 @@
 
 #include "tests/cli_process.h"
 #include "tests/temp_tree.h"
+#include "tests/test_text.h"
 
 namespace hankaku {
 namespace {
@@ -29,11 +30,6 @@ const struct {
     {"shell expansions", "$HOME `id` $(id) * ~ \"q\" !"},
     {"a leading hyphen", "-x"},
 };
-
-std::vector<std::string> Sorted(std::vector<std::string> items) {
-  std::sort(items.begin(), items.end());
-  return items;
-}
 
 std::string After(const std::string& text, const std::string& marker) {
   const size_t at = text.find(marker);

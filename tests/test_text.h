@@ -2,12 +2,21 @@
 // tests can write and compare names as ordinary string literals.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/utf8_names.h"
 
 namespace hankaku {
+
+// Lines in sorted order, as a tree's items and the failures of several
+// threads are compared.
+inline std::vector<std::string> Sorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
 
 inline std::string Utf8(std::u16string_view text) {
   std::string bytes;
