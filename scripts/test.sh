@@ -58,9 +58,11 @@ hankaku_samba_stop "$samba"
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer. Any
 # report aborts the process that made it (the tests' own or a hankaku-cli
-# they started), and so fails its test.
+# they started), and so fails its test; the C library's own leaks are
+# listed in tests/lsan_suppressions.txt.
 hankaku_build asan
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan_suppressions.txt:print_suppressions=0 \
   UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure --parallel "$(nproc)"
 
