@@ -9,9 +9,10 @@
  * renameat, renameat2), linking and removing (link, linkat, unlink,
  * unlinkat) and looking a name up (stat, lstat, fstatat, statx). Not
  * delayed: fstat and close, which a share's client answers from what it
- * learnt when it opened the item. The wait is a sleep, as a client's is: the
- * thread gives up its CPU. Timer slack is set to 1 ns in the process (threads
- * inherit it), so 200 µs is 200 µs and not 250.
+ * learnt when it opened the item, and fstatat and statx of an empty path
+ * with AT_EMPTY_PATH, which are an fstat. The wait is a sleep, as a
+ * client's is: the thread gives up its CPU. Timer slack is set to 1 ns in
+ * the process (threads inherit it), so 200 µs is 200 µs and not 250.
  *
  * Only calls through glibc's exported wrappers are seen: glibc's own
  * readdir, for example, reaches getdents64 internally. The floor and
@@ -136,13 +137,27 @@ DELAYED(OTHER, int, unlink, (const char* path), (path))
 DELAYED(OTHER, int, unlinkat, (int dir, const char* path, int flags), (dir, path, flags))
 DELAYED(OTHER, int, stat, (const char* path, struct stat* status), (path, status))
 DELAYED(OTHER, int, lstat, (const char* path, struct stat* status), (path, status))
-DELAYED(OTHER, int, fstatat, (int dir, const char* path, struct stat* status, int flags),
-        (dir, path, status, flags))
-DELAYED(OTHER, int, fstatat64, (int dir, const char* path, struct stat64* status, int flags),
-        (dir, path, status, flags))
-DELAYED(OTHER, int, statx,
-        (int dir, const char* path, int flags, unsigned int mask, struct statx* status),
-        (dir, path, flags, mask, status))
+
+/* A look-up by an empty path with AT_EMPTY_PATH is an fstat of `dir`,
+ * which goes on undelayed. */
+#define DELAYED_UNLESS_FSTAT(result, name, params, args) \
+  result name params {                                   \
+    NEXT(name);                                          \
+    if (!(flags & AT_EMPTY_PATH) || path[0] != '\0') {   \
+      wait_round_trip(OTHER);                            \
+    }                                                    \
+    return next args;                                    \
+  }
+
+DELAYED_UNLESS_FSTAT(int, fstatat, (int dir, const char* path, struct stat* status, int flags),
+                     (dir, path, status, flags))
+DELAYED_UNLESS_FSTAT(int, fstatat64,
+                     (int dir, const char* path, struct stat64* status, int flags),
+                     (dir, path, status, flags))
+DELAYED_UNLESS_FSTAT(int, statx,
+                     (int dir, const char* path, int flags, unsigned int mask,
+                      struct statx* status),
+                     (dir, path, flags, mask, status))
 
 /* A program reaches openat2 through syscall(), glibc having no wrapper for
  * it: that one call is delayed, every other passes straight on. The six

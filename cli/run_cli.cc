@@ -18,7 +18,9 @@
 #include "engine/journal_writer.h"
 #include "engine/name_conversion.h"
 #include "engine/run_conversion.h"
+#include "engine/thread_sizing.h"
 #include "engine/utf8_names.h"
+#include "platform/thread_cpu_time.h"
 
 namespace hankaku {
 namespace {
@@ -250,6 +252,9 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
   if (stop != nullptr) run_options.stop = &stop->requested;
   if (options.nfc || options.kana) run_options.conversion = &conversion;
   run_options.jobs = Jobs(options, cpus);
+  // Without --jobs, threads join while the calls mostly wait, as on a share.
+  const GrowWhileWaiting sizing(kDefaultMostJobs, cpus, &ThreadCpuTime);
+  if (options.jobs == 0) run_options.thread_sizing = &sizing;
   // CPUs beyond the threads and the calling thread. On two CPUs with two
   // threads, trying the locks before sleeping made a run 11% slower: the
   // holder of a lock was often waiting for a CPU itself.
