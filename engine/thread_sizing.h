@@ -20,6 +20,8 @@ struct WorkSample {
   // summed, and of it the time their threads ran on a CPU.
   std::chrono::nanoseconds busy{0};
   std::chrono::nanoseconds cpu{0};
+  // The time that passed meanwhile.
+  std::chrono::nanoseconds elapsed{0};
 };
 
 class ThreadSizing {
@@ -30,14 +32,18 @@ class ThreadSizing {
   virtual unsigned most() const = 0;
   // The CPU time the calling thread has taken so far.
   virtual std::chrono::nanoseconds ThreadCpuTime() const = 0;
-  // How many workers the run is to have after `sample`: from its workers
-  // to most(); a run never ends a thread before its end.
-  virtual unsigned Workers(const WorkSample& sample) const = 0;
+  // How many workers the run is to have after `sample`, which follows the
+  // sample of the ask before: from its workers to most(); a run never ends
+  // a thread before its end. One sizing serves one run.
+  virtual unsigned Workers(const WorkSample& sample) = 0;
 };
 
 // The command line's sizing: more threads while the workers spend most of
-// their time waiting and there is work queued that no idle thread takes,
-// never more than would keep the CPUs busy at the CPU time a task takes.
+// their time waiting, take little of the machine's CPUs between them, and
+// there is work queued that no idle thread takes, two samples running (a
+// spell of waiting for a lock of the run's own, such as the journal's as
+// the renames start, passes); never more than would keep the CPUs busy at
+// the CPU time a task takes.
 class GrowWhileWaiting final : public ThreadSizing {
  public:
   using Clock = std::chrono::nanoseconds (*)();
@@ -49,12 +55,13 @@ class GrowWhileWaiting final : public ThreadSizing {
 
   unsigned most() const override { return most_; }
   std::chrono::nanoseconds ThreadCpuTime() const override { return clock_(); }
-  unsigned Workers(const WorkSample& sample) const override;
+  unsigned Workers(const WorkSample& sample) override;
 
  private:
   const unsigned most_;
   const unsigned cpus_;
   const Clock clock_;
+  bool waited_before_ = false;  // whether the sample before called for more
 };
 
 }  // namespace hankaku

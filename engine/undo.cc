@@ -47,7 +47,6 @@ class PathMap {
   std::map<std::u16string, std::u16string> map_;
 };
 
-
 bool IsPlainName(std::u16string_view name, char16_t separator) {
   return !name.empty() && name != u"." && name != u".." &&
          name.find_first_of(std::u16string{separator, u'/', 0}) == std::u16string_view::npos;

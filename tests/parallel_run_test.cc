@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -158,7 +160,7 @@ struct Setup {
   bool dry_run = false;
   int stop_after = 0;           // renames made before the stop is asked for; 0: never
   std::u16string refused = {};  // the folder whose batch the journal refuses
-  const ThreadSizing* sizing = nullptr;
+  ThreadSizing* sizing = nullptr;
   std::chrono::microseconds call_delay{0};  // see CheckedFileSystem
 };
 
@@ -225,7 +227,7 @@ class GrowAtEachAsk final : public ThreadSizing {
   explicit GrowAtEachAsk(unsigned most) : most_(most) {}
   unsigned most() const override { return most_; }
   std::chrono::nanoseconds ThreadCpuTime() const override { return std::chrono::nanoseconds(0); }
-  unsigned Workers(const WorkSample& sample) const override {
+  unsigned Workers(const WorkSample& sample) override {
     return std::min(most_, sample.workers + 1);
   }
 
@@ -245,12 +247,12 @@ std::chrono::nanoseconds CpuTime() {
 // ask, and by the command line's own, as the platform's CPU time tells it
 // that the threads wait, over calls that wait as a share's do.
 TEST(ParallelRunTest, AGrowingPoolGivesTheSerialRunsReportTalliesAndTree) {
-  const GrowAtEachAsk at_each_ask(8);
-  const GrowWhileWaiting while_waiting(8, 2, &CpuTime);
   const struct {
     const char* what;
-    const ThreadSizing* sizing;
-  } cases[] = {{"a thread more at each ask", &at_each_ask}, {"calls that wait", &while_waiting}};
+    std::function<std::unique_ptr<ThreadSizing>()> make;  // one for each run
+  } cases[] = {
+      {"a thread more at each ask", [] { return std::make_unique<GrowAtEachAsk>(8); }},
+      {"calls that wait", [] { return std::make_unique<GrowWhileWaiting>(8, 2, &CpuTime); }}};
   // Trees of a hundred folders and more beside the deep chain: work for
   // more threads than two (a chain gives none, and does not grow the pool).
   const unsigned seeds[] = {1, 2, 5, 6, 9, 13, 15, 20};
@@ -260,10 +262,11 @@ TEST(ParallelRunTest, AGrowingPoolGivesTheSerialRunsReportTalliesAndTree) {
         const std::string what =
             std::string(c.what) + ", seed " + std::to_string(seed) + (dry_run ? ", dry run" : "");
         const Outcome serial = RunOn({.seed = seed, .jobs = 1, .dry_run = dry_run});
+        const std::unique_ptr<ThreadSizing> sizing = c.make();
         const Outcome grown = RunOn({.seed = seed,
                                      .jobs = 2,
                                      .dry_run = dry_run,
-                                     .sizing = c.sizing,
+                                     .sizing = sizing.get(),
                                      .call_delay = std::chrono::microseconds(300)});
         ExpectSame(serial, grown, what);
         // Threads beyond the two it started with called the file system:
