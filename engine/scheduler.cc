@@ -311,10 +311,11 @@ void Scheduler::Measured(const TaskClock& start, const TaskClock& end) {
   sample_.cpu += end.cpu - start.cpu;
   const size_t count = workers();
   if (++sampled_tasks_ < count || !measuring_ || halted_) return;
+  sample_.elapsed = std::chrono::steady_clock::now() - sampled_since_;
+  if (sample_.elapsed < sizing_->least_sample()) return;
   sample_.workers = static_cast<unsigned>(count);
   sample_.idle = idle_;
   sample_.queued = phase_ == Phase::kScan ? to_scan_.size() : queued_;
-  sample_.elapsed = std::chrono::steady_clock::now() - sampled_since_;
   const unsigned wanted = sizing_->Workers(sample_);
   Resample();
   if (wanted > count) Grow(wanted - count);

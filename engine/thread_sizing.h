@@ -32,6 +32,9 @@ class ThreadSizing {
   virtual unsigned most() const = 0;
   // The CPU time the calling thread has taken so far.
   virtual std::chrono::nanoseconds ThreadCpuTime() const = 0;
+  // How long a sample lasts at least: a clock that counts at its ticks must
+  // have counted many for a sample to tell computing from waiting.
+  virtual std::chrono::nanoseconds least_sample() const { return {}; }
   // How many workers the run is to have after `sample`, which follows the
   // sample of the ask before: from its workers to most(); a run never ends
   // a thread before its end. One sizing serves one run.
@@ -49,18 +52,25 @@ class GrowWhileWaiting final : public ThreadSizing {
   using Clock = std::chrono::nanoseconds (*)();
 
   // Up to `most` workers on a machine of `cpus` CPUs; `clock` is the
-  // platform's CPU time of the calling thread.
-  GrowWhileWaiting(unsigned most, unsigned cpus, Clock clock)
-      : most_(most), cpus_(cpus), clock_(clock) {}
+  // platform's CPU time of the calling thread, which counts in steps of
+  // `clock_step` (zero where it counts exactly).
+  GrowWhileWaiting(unsigned most, unsigned cpus, Clock clock,
+                   std::chrono::nanoseconds clock_step = {})
+      : most_(most), cpus_(cpus), clock_(clock), least_sample_(kStepsASample * clock_step) {}
 
   unsigned most() const override { return most_; }
   std::chrono::nanoseconds ThreadCpuTime() const override { return clock_(); }
+  std::chrono::nanoseconds least_sample() const override { return least_sample_; }
   unsigned Workers(const WorkSample& sample) override;
 
  private:
+  // A sample spans this many of the clock's steps at least.
+  static constexpr int kStepsASample = 8;
+
   const unsigned most_;
   const unsigned cpus_;
   const Clock clock_;
+  const std::chrono::nanoseconds least_sample_;
   bool waited_before_ = false;  // whether the sample before called for more
 };
 

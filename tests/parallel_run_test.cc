@@ -277,6 +277,23 @@ TEST(ParallelRunTest, AGrowingPoolGivesTheSerialRunsReportTalliesAndTree) {
   }
 }
 
+// A sizing whose samples must last longer than the run is never asked: the
+// pool keeps the threads it started with.
+TEST(ParallelRunTest, ASampleShorterThanTheSizingAsksForGrowsNothing) {
+  class AskedAfterAnHour final : public ThreadSizing {
+   public:
+    unsigned most() const override { return 8; }
+    std::chrono::nanoseconds ThreadCpuTime() const override { return {}; }
+    std::chrono::nanoseconds least_sample() const override { return std::chrono::hours(1); }
+    unsigned Workers(const WorkSample&) override { return 8; }
+  } sizing;
+  const Outcome serial = RunOn({.seed = 1, .jobs = 1});
+  const Outcome run = RunOn(
+      {.seed = 1, .jobs = 2, .sizing = &sizing, .call_delay = std::chrono::microseconds(300)});
+  ExpectSame(serial, run, "seed 1");
+  EXPECT_EQ(run.threads, 2u);
+}
+
 // The random trees hold what the comparison is meant to cover.
 TEST(ParallelRunTest, TheRandomTreesHoldEveryCaseCompared) {
   bool taken = false, unreadable = false, invalid = false, deep = false;

@@ -66,6 +66,14 @@ TEST(GrowWhileWaitingTest, GrowsOnlyWhileTheWorkersMostlyWaitForQueuedWork) {
   }
 }
 
+// Where the clock counts at ticks, a sample spans eight of them; where it
+// counts exactly, any length will do.
+TEST(GrowWhileWaitingTest, ASampleSpansEightStepsOfTheClock) {
+  EXPECT_EQ(GrowWhileWaiting(128, 12, &NoClock).least_sample(), std::chrono::nanoseconds(0));
+  EXPECT_EQ(GrowWhileWaiting(128, 12, &NoClock, std::chrono::microseconds(15625)).least_sample(),
+            std::chrono::milliseconds(125));
+}
+
 // Waiting must last two samples running: one between samples of computing
 // starts no thread.
 TEST(GrowWhileWaitingTest, OnlyWaitingTwoSamplesRunningGrows) {
