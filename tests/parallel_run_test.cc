@@ -252,7 +252,9 @@ TEST(ParallelRunTest, AGrowingPoolGivesTheSerialRunsReportTalliesAndTree) {
     std::function<std::unique_ptr<ThreadSizing>()> make;  // one for each run
   } cases[] = {
       {"a thread more at each ask", [] { return std::make_unique<GrowAtEachAsk>(8); }},
-      {"calls that wait", [] { return std::make_unique<GrowWhileWaiting>(8, 2, &CpuTime); }}};
+      // A machine of 64 CPUs, so that the sanitizers' slower code stays far
+      // from taking an eighth of them.
+      {"calls that wait", [] { return std::make_unique<GrowWhileWaiting>(8, 64, &CpuTime); }}};
   // Trees of a hundred folders and more beside the deep chain: work for
   // more threads than two (a chain gives none, and does not grow the pool).
   const unsigned seeds[] = {1, 2, 5, 6, 9, 13, 15, 20};
@@ -267,7 +269,7 @@ TEST(ParallelRunTest, AGrowingPoolGivesTheSerialRunsReportTalliesAndTree) {
                                      .jobs = 2,
                                      .dry_run = dry_run,
                                      .sizing = sizing.get(),
-                                     .call_delay = std::chrono::microseconds(300)});
+                                     .call_delay = std::chrono::milliseconds(2)});
         ExpectSame(serial, grown, what);
         // Threads beyond the two it started with called the file system:
         // the pool grew while the run went.
