@@ -6,6 +6,7 @@
 // the server, and more of them finish sooner.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 
@@ -56,7 +57,11 @@ class GrowWhileWaiting final : public ThreadSizing {
   // `clock_step` (zero where it counts exactly).
   GrowWhileWaiting(unsigned most, unsigned cpus, Clock clock,
                    std::chrono::nanoseconds clock_step = {})
-      : most_(most), cpus_(cpus), clock_(clock), least_sample_(kStepsASample * clock_step) {}
+      : most_(most),
+        cpus_(cpus),
+        clock_(clock),
+        least_sample_(
+            std::max<std::chrono::nanoseconds>(kLeastSample, kStepsASample * clock_step)) {}
 
   unsigned most() const override { return most_; }
   std::chrono::nanoseconds ThreadCpuTime() const override { return clock_(); }
@@ -64,8 +69,11 @@ class GrowWhileWaiting final : public ThreadSizing {
   unsigned Workers(const WorkSample& sample) override;
 
  private:
-  // A sample spans this many of the clock's steps at least.
+  // A sample spans this many of the clock's steps at least, and a few of a
+  // share's round trips: the tasks that make no call at all (a folder whose
+  // renames wait for a subfolder's) do not make a sample of their own.
   static constexpr int kStepsASample = 8;
+  static constexpr std::chrono::milliseconds kLeastSample{5};
 
   const unsigned most_;
   const unsigned cpus_;

@@ -67,9 +67,9 @@ TEST(GrowWhileWaitingTest, GrowsOnlyWhileTheWorkersMostlyWaitForQueuedWork) {
 }
 
 // Where the clock counts at ticks, a sample spans eight of them; where it
-// counts exactly, any length will do.
+// counts exactly, a few of a share's round trips.
 TEST(GrowWhileWaitingTest, ASampleSpansEightStepsOfTheClock) {
-  EXPECT_EQ(GrowWhileWaiting(128, 12, &NoClock).least_sample(), std::chrono::nanoseconds(0));
+  EXPECT_EQ(GrowWhileWaiting(128, 12, &NoClock).least_sample(), std::chrono::milliseconds(5));
   EXPECT_EQ(GrowWhileWaiting(128, 12, &NoClock, std::chrono::microseconds(15625)).least_sample(),
             std::chrono::milliseconds(125));
 }
