@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <new>
+#include <optional>
 
 #include "engine/try_then_lock.h"
 
@@ -23,6 +24,13 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 // often, the scan slows by about what the numbering saves, most likely from
 // reading records the threads are still writing.
 constexpr auto kFollowTick = std::chrono::milliseconds(4);
+
+// A thread's CPU clock costs a system call, a microsecond in a virtual
+// machine, where a task on a local disk takes tens: a thread measures a task
+// for the sizing only once this long has passed since the last it measured.
+// A share's tasks, a round trip each or more, are measured every one.
+constexpr auto kMeasureSpacing = std::chrono::milliseconds(1);
+thread_local std::chrono::steady_clock::time_point next_measured_task;
 
 }  // namespace
 
@@ -159,9 +167,9 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
   EntryList* list = to_scan_.back();
   to_scan_.pop_back();
   ++scanning_;
-  const bool measure = measuring_;
+  const bool measuring = measuring_;
   lock.unlock();
-  const TaskClock start = measure ? Now() : TaskClock{};
+  const std::optional<TaskClock> start = measuring ? StartTask() : std::nullopt;
   std::vector<EntryList*> subfolders;
   bool out_of_memory = false;
   try {
@@ -169,7 +177,7 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
   }
-  const TaskClock end = measure ? Now() : TaskClock{};
+  const TaskClock end = start ? EndTask() : TaskClock{};
   TryThenLock(lock, cpus_to_spare_);
   --scanning_;
   try {
@@ -187,7 +195,7 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
   // for threads woken one each, not for all of them at every folder.
   for (size_t i = 1; i < subfolders.size(); ++i) work_.notify_one();
   if (scanning_ == 0 && to_scan_.empty()) writer_.notify_all();
-  if (measure) Measured(start, end);
+  if (start) Measured(*start, end);
   return true;
 }
 
@@ -198,21 +206,21 @@ bool Scheduler::RenameSlices(FolderWorker& worker, std::unique_lock<std::mutex>&
     list->task = FolderTask::kRunning;
     --queued_;
     uint64_t steps_before = worker.rename_steps();
-    bool measure = measuring_;
+    bool measuring = measuring_;
     lock.unlock();
     SliceEnd end;
     for (;;) {
-      const TaskClock start = measure ? Now() : TaskClock{};
+      const std::optional<TaskClock> start = measuring ? StartTask() : std::nullopt;
       try {
         end = RenameEntries(*list, worker, slice_renames_);
       } catch (const std::bad_alloc&) {  // the plan of new names, the journal's batch
         control_.OutOfMemory();
         end = SliceEnd::kStopped;
       }
-      const TaskClock stop = measure ? Now() : TaskClock{};
+      const TaskClock stop = start ? EndTask() : TaskClock{};
       TryThenLock(lock, cpus_to_spare_);
-      if (measure) Measured(start, stop);
-      measure = measuring_;
+      if (start) Measured(*start, stop);
+      measuring = measuring_;
       if (!list->decides_end) lag_.Made(worker.rename_steps() - steps_before);
       steps_before = worker.rename_steps();
       // The caller waits for one folder's outcomes at a time.
@@ -302,17 +310,26 @@ void Scheduler::Queue(EntryList& list) {
   work_.notify_one();
 }
 
-Scheduler::TaskClock Scheduler::Now() const {
-  return {std::chrono::steady_clock::now(), sizing_->ThreadCpuTime()};
+std::optional<Scheduler::TaskClock> Scheduler::StartTask() const {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_measured_task) return std::nullopt;
+  return TaskClock{now, sizing_->ThreadCpuTime(), sizing_->ThreadReadyTime()};
+}
+
+Scheduler::TaskClock Scheduler::EndTask() const {
+  const TaskClock end{std::chrono::steady_clock::now(), sizing_->ThreadCpuTime(),
+                      sizing_->ThreadReadyTime()};
+  next_measured_task = end.wall + kMeasureSpacing;
+  return end;
 }
 
 void Scheduler::Measured(const TaskClock& start, const TaskClock& end) {
   sample_.busy += end.wall - start.wall;
   sample_.cpu += end.cpu - start.cpu;
+  sample_.ready += end.ready - start.ready;
   const size_t count = workers();
   if (++sampled_tasks_ < count || !measuring_ || halted_) return;
-  sample_.elapsed = std::chrono::steady_clock::now() - sampled_since_;
-  if (sample_.elapsed < sizing_->least_sample()) return;
+  if (std::chrono::steady_clock::now() - sampled_since_ < sizing_->least_sample()) return;
   sample_.workers = static_cast<unsigned>(count);
   sample_.idle = idle_;
   sample_.queued = phase_ == Phase::kScan ? to_scan_.size() : queued_;
