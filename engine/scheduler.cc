@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <new>
-#include <optional>
 
 #include "engine/try_then_lock.h"
 
@@ -24,13 +23,6 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 // often, the scan slows by about what the numbering saves, most likely from
 // reading records the threads are still writing.
 constexpr auto kFollowTick = std::chrono::milliseconds(4);
-
-// A thread's CPU clock costs a system call, a microsecond in a virtual
-// machine, where a task on a local disk takes tens: a thread measures a task
-// for the sizing only once this long has passed since the last it measured.
-// A share's tasks, a round trip each or more, are measured every one.
-constexpr auto kMeasureSpacing = std::chrono::milliseconds(1);
-thread_local std::chrono::steady_clock::time_point next_measured_task;
 
 }  // namespace
 
@@ -167,9 +159,9 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
   EntryList* list = to_scan_.back();
   to_scan_.pop_back();
   ++scanning_;
-  const bool measuring = measuring_;
+  const bool measure = measuring_;
   lock.unlock();
-  const std::optional<TaskClock> start = measuring ? StartTask() : std::nullopt;
+  const TaskClock start = measure ? Now() : TaskClock{};
   std::vector<EntryList*> subfolders;
   bool out_of_memory = false;
   try {
@@ -177,7 +169,7 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
   }
-  const TaskClock end = start ? EndTask() : TaskClock{};
+  const TaskClock end = measure ? Now() : TaskClock{};
   TryThenLock(lock, cpus_to_spare_);
   --scanning_;
   try {
@@ -195,7 +187,7 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
   // for threads woken one each, not for all of them at every folder.
   for (size_t i = 1; i < subfolders.size(); ++i) work_.notify_one();
   if (scanning_ == 0 && to_scan_.empty()) writer_.notify_all();
-  if (start) Measured(*start, end);
+  if (measure) Measured(start, end);
   return true;
 }
 
@@ -206,21 +198,21 @@ bool Scheduler::RenameSlices(FolderWorker& worker, std::unique_lock<std::mutex>&
     list->task = FolderTask::kRunning;
     --queued_;
     uint64_t steps_before = worker.rename_steps();
-    bool measuring = measuring_;
+    bool measure = measuring_;
     lock.unlock();
     SliceEnd end;
     for (;;) {
-      const std::optional<TaskClock> start = measuring ? StartTask() : std::nullopt;
+      const TaskClock start = measure ? Now() : TaskClock{};
       try {
         end = RenameEntries(*list, worker, slice_renames_);
       } catch (const std::bad_alloc&) {  // the plan of new names, the journal's batch
         control_.OutOfMemory();
         end = SliceEnd::kStopped;
       }
-      const TaskClock stop = start ? EndTask() : TaskClock{};
+      const TaskClock stop = measure ? Now() : TaskClock{};
       TryThenLock(lock, cpus_to_spare_);
-      if (start) Measured(*start, stop);
-      measuring = measuring_;
+      if (measure) Measured(start, stop);
+      measure = measuring_;
       if (!list->decides_end) lag_.Made(worker.rename_steps() - steps_before);
       steps_before = worker.rename_steps();
       // The caller waits for one folder's outcomes at a time.
@@ -310,26 +302,17 @@ void Scheduler::Queue(EntryList& list) {
   work_.notify_one();
 }
 
-std::optional<Scheduler::TaskClock> Scheduler::StartTask() const {
-  const auto now = std::chrono::steady_clock::now();
-  if (now < next_measured_task) return std::nullopt;
-  return TaskClock{now, sizing_->ThreadCpuTime(), sizing_->ThreadReadyTime()};
-}
-
-Scheduler::TaskClock Scheduler::EndTask() const {
-  const TaskClock end{std::chrono::steady_clock::now(), sizing_->ThreadCpuTime(),
-                      sizing_->ThreadReadyTime()};
-  next_measured_task = end.wall + kMeasureSpacing;
-  return end;
+Scheduler::TaskClock Scheduler::Now() const {
+  return {std::chrono::steady_clock::now(), sizing_->ThreadCpuTime()};
 }
 
 void Scheduler::Measured(const TaskClock& start, const TaskClock& end) {
   sample_.busy += end.wall - start.wall;
   sample_.cpu += end.cpu - start.cpu;
-  sample_.ready += end.ready - start.ready;
   const size_t count = workers();
   if (++sampled_tasks_ < count || !measuring_ || halted_) return;
-  if (std::chrono::steady_clock::now() - sampled_since_ < sizing_->least_sample()) return;
+  sample_.elapsed = std::chrono::steady_clock::now() - sampled_since_;
+  if (sample_.elapsed < sizing_->least_sample()) return;
   sample_.workers = static_cast<unsigned>(count);
   sample_.idle = idle_;
   sample_.queued = phase_ == Phase::kScan ? to_scan_.size() : queued_;

@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "engine/entry_list.h"
@@ -89,7 +88,6 @@ class Scheduler {
   struct TaskClock {
     std::chrono::steady_clock::time_point wall;
     std::chrono::nanoseconds cpu;
-    std::chrono::nanoseconds ready;
   };
 
   // A thread's life: the phases' work as it comes, until the halt.
@@ -113,13 +111,9 @@ class Scheduler {
   void HaltLocked();
   // The time a task takes, from its start to `end`, measured on its thread
   // before it takes the lock again, so that waiting for the lock is not
-  // counted as the task's. Once the workers have measured about a task each
-  // since the sizing was last asked, and the sample is as long as it wants,
-  // it is asked again. StartTask, called while measuring_ (read under the
-  // lock) is set, gives nothing for a task not measured (see
-  // kMeasureSpacing).
-  std::optional<TaskClock> StartTask() const;
-  TaskClock EndTask() const;
+  // counted as the task's. Once the workers have done about a task each
+  // since the sizing was last asked, it is asked again.
+  TaskClock Now() const;
   void Measured(const TaskClock& start, const TaskClock& end);
   // Starts a sample afresh, at the start of a phase and after each ask.
   void Resample();

@@ -7,16 +7,15 @@
 namespace hankaku {
 namespace {
 
-// The workers grow only while they wait, for anything but a CPU, at least
-// this many times as long as they compute. Where the system does not tell
-// the waiting for a CPU, it looks like waiting too: this much of it means
-// more than four threads ready to run on each CPU, far beyond what a run on
-// a local disk meets (its threads are as many as the CPUs).
+// The workers grow only while they wait at least this many times as long as
+// they compute. Waiting for a CPU looks like waiting too: this much of it
+// means more than four threads ready to run on each CPU, far beyond what a
+// run on a local disk meets (its threads are as many as the CPUs).
 constexpr int64_t kWaitPerCpu = 3;
-// Workers that would take more than this share of the CPUs between them,
-// were they all at work, do the work of a local disk, whose waiting is for
-// the CPUs, the kernel's locks and their own: more of them would only wait
-// longer. (On a share, a hundred threads take a CPU or two at most.)
+// Workers that take more than this share of the CPUs between them do the
+// work of a local disk, whose waiting is for the CPUs, the kernel's locks and
+// their own: more of them would only wait longer. (On a share, a hundred
+// threads take a CPU or two at most.)
 constexpr int64_t kCpusShare = 8;
 // At most this many times the workers at a time, so that a short spell of
 // waiting does not start a hundred threads at once.
@@ -29,13 +28,16 @@ unsigned GrowWhileWaiting::Workers(const WorkSample& sample) {
   const int64_t busy = sample.busy.count();
   const int64_t cpu = sample.cpu.count();
   const bool waiting = workers < most_ && sample.queued > sample.idle &&
-                       busy - cpu - sample.ready.count() >= kWaitPerCpu * cpu &&
-                       workers * cpu * kCpusShare < cpus_ * busy;
+                       busy - cpu >= kWaitPerCpu * cpu &&
+                       cpu * kCpusShare < cpus_ * sample.elapsed.count();
   if (!std::exchange(waited_before_, waiting) || !waiting) return sample.workers;
-  // No more than the queued work gives a folder each.
+  // No more than would keep the CPUs busy at the share of its time that a
+  // task computes, nor than the queued work gives a folder each.
+  const int64_t keep_cpus_busy = cpu > 0 ? cpus_ * busy / cpu : most_;
   const int64_t take_queued = workers + static_cast<int64_t>(sample.queued - sample.idle);
-  return static_cast<unsigned>(
-      std::min({static_cast<int64_t>(most_), kMostGrowth * workers, take_queued}));
+  const int64_t wanted =
+      std::min({static_cast<int64_t>(most_), kMostGrowth * workers, keep_cpus_busy, take_queued});
+  return static_cast<unsigned>(std::max(workers, wanted));
 }
 
 }  // namespace hankaku

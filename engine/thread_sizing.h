@@ -21,8 +21,8 @@ struct WorkSample {
   // summed, and of it the time their threads ran on a CPU.
   std::chrono::nanoseconds busy{0};
   std::chrono::nanoseconds cpu{0};
-  // Of the rest, the time they were ready to run and waited for a CPU.
-  std::chrono::nanoseconds ready{0};
+  // The time that passed meanwhile.
+  std::chrono::nanoseconds elapsed{0};
 };
 
 class ThreadSizing {
@@ -31,10 +31,8 @@ class ThreadSizing {
 
   // The most workers a run may have.
   virtual unsigned most() const = 0;
-  // The CPU time the calling thread has taken so far, and how long it has
-  // waited for a CPU while ready to run (zero where that is not told).
+  // The CPU time the calling thread has taken so far.
   virtual std::chrono::nanoseconds ThreadCpuTime() const = 0;
-  virtual std::chrono::nanoseconds ThreadReadyTime() const { return {}; }
   // How long a sample lasts at least: a clock that counts at its ticks must
   // have counted many for a sample to tell computing from waiting.
   virtual std::chrono::nanoseconds least_sample() const { return {}; }
@@ -45,32 +43,28 @@ class ThreadSizing {
 };
 
 // The command line's sizing: more threads while the workers spend most of
-// their time waiting, would take little of the machine's CPUs between them
-// were they all at work, and there is work queued that no idle thread
-// takes, two samples running (a spell of waiting for a lock of the run's
-// own, such as the journal's as the renames start, passes).
+// their time waiting, take little of the machine's CPUs between them, and
+// there is work queued that no idle thread takes, two samples running (a
+// spell of waiting for a lock of the run's own, such as the journal's as
+// the renames start, passes); never more than would keep the CPUs busy at
+// the CPU time a task takes.
 class GrowWhileWaiting final : public ThreadSizing {
  public:
   using Clock = std::chrono::nanoseconds (*)();
 
   // Up to `most` workers on a machine of `cpus` CPUs; `clock` is the
   // platform's CPU time of the calling thread, which counts in steps of
-  // `clock_step` (zero where it counts exactly), and `ready_clock` the time
-  // it waited for a CPU, or null.
+  // `clock_step` (zero where it counts exactly).
   GrowWhileWaiting(unsigned most, unsigned cpus, Clock clock,
-                   std::chrono::nanoseconds clock_step = {}, Clock ready_clock = nullptr)
+                   std::chrono::nanoseconds clock_step = {})
       : most_(most),
         cpus_(cpus),
         clock_(clock),
-        ready_clock_(ready_clock),
         least_sample_(
             std::max<std::chrono::nanoseconds>(kLeastSample, kStepsASample * clock_step)) {}
 
   unsigned most() const override { return most_; }
   std::chrono::nanoseconds ThreadCpuTime() const override { return clock_(); }
-  std::chrono::nanoseconds ThreadReadyTime() const override {
-    return ready_clock_ != nullptr ? ready_clock_() : std::chrono::nanoseconds(0);
-  }
   std::chrono::nanoseconds least_sample() const override { return least_sample_; }
   unsigned Workers(const WorkSample& sample) override;
 
@@ -84,7 +78,6 @@ class GrowWhileWaiting final : public ThreadSizing {
   const unsigned most_;
   const unsigned cpus_;
   const Clock clock_;
-  const Clock ready_clock_;
   const std::chrono::nanoseconds least_sample_;
   bool waited_before_ = false;  // whether the sample before called for more
 };

@@ -10,10 +10,6 @@ namespace hankaku {
 // The calling thread's CPU time so far, user and system alike (the work of a
 // local disk is the kernel's); zero where it cannot be told.
 std::chrono::nanoseconds ThreadCpuTime();
-// How long the calling thread has waited for a CPU so far, while it was
-// ready to run (a loaded machine's waiting, which more threads only make
-// longer); zero where the system does not tell (Windows), or cannot now.
-std::chrono::nanoseconds ThreadReadyTime();
 // How coarsely ThreadCpuTime counts: the clock's tick where the system
 // counts a thread's time at its ticks (Windows), zero where it counts it
 // exactly (Linux).

@@ -27,9 +27,6 @@ std::chrono::nanoseconds ThreadCpuTime() {
   return Hundreds(kernel) + Hundreds(user);
 }
 
-// Windows tells a thread's times, not how long it waited for a CPU.
-std::chrono::nanoseconds ThreadReadyTime() { return std::chrono::nanoseconds(0); }
-
 std::chrono::nanoseconds ThreadCpuTimeStep() {
   DWORD adjustment = 0;
   DWORD increment = 0;

@@ -1,7 +1,7 @@
 // The command line's thread sizing: more threads only while the workers
-// mostly wait, would take little of the CPUs between them, and queued work
-// finds no idle thread; never beyond its most, or what the queue can give
-// work to.
+// mostly wait, take little of the CPUs between them, and queued work finds
+// no idle thread; never beyond its most, what keeps the CPUs busy, or what
+// the queue can give work to.
 #include "engine/thread_sizing.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +15,11 @@ using std::chrono::microseconds;
 
 std::chrono::nanoseconds NoClock() { return std::chrono::nanoseconds(0); }
 
-// Workers at their tasks for `busy` microseconds in all, `cpu` of them on
-// a CPU and `ready` waiting for one.
+// Workers at their tasks for `busy` in all, `cpu` of it on a CPU, within a
+// sample of 10 ms.
 WorkSample Sample(unsigned workers, unsigned idle, size_t queued, long busy, long cpu,
-                  long ready = 0) {
-  return {workers, idle, queued, microseconds(busy), microseconds(cpu), microseconds(ready)};
+                  long elapsed = 10000) {
+  return {workers, idle, queued, microseconds(busy), microseconds(cpu), microseconds(elapsed)};
 }
 
 TEST(GrowWhileWaitingTest, GrowsOnlyWhileTheWorkersMostlyWaitForQueuedWork) {
@@ -35,16 +35,12 @@ TEST(GrowWhileWaitingTest, GrowsOnlyWhileTheWorkersMostlyWaitForQueuedWork) {
       // Two CPUs, a worker more than they hold: a third of the time waiting
       // for a CPU is no reason for more.
       {"waiting for a CPU", Sample(2, 0, 500, 300, 200), 2},
-      {"waiting three times as long as computing", Sample(4, 0, 500, 400, 100), 16},
-      {"waiting a little less", Sample(4, 0, 500, 399, 100), 4},
-      // Two CPUs shared with other programs: the workers wait, but for a CPU.
-      {"waiting for a CPU, as told", Sample(4, 0, 500, 20000, 100, 19701), 4},
-      {"waiting for the rest", Sample(4, 0, 500, 20000, 100, 19600), 16},
-      // A loaded machine, or the kernel's locks: the workers wait, and would
-      // take 1.5 of the 12 CPUs between them, an eighth; a little less is a
-      // share's.
-      {"taking an eighth of the CPUs", Sample(12, 0, 500, 60000, 7500), 12},
-      {"taking a little less", Sample(12, 0, 500, 60000, 7499), 48},
+      {"waiting three times as long as computing", Sample(12, 0, 500, 400, 100), 48},
+      {"waiting a little less", Sample(12, 0, 500, 399, 100), 12},
+      // A loaded machine: the workers wait for the CPUs, and take 1.5 of the
+      // 12 between them, an eighth; a little less is a share's.
+      {"taking an eighth of the CPUs", Sample(12, 0, 500, 60000, 15000), 12},
+      {"taking a little less", Sample(12, 0, 500, 60000, 14999), 48},
       // A share: the calls wait for the server; four times the workers at
       // most at a time.
       {"waiting on a share", Sample(12, 0, 500, 20000, 100), 48},
@@ -55,6 +51,10 @@ TEST(GrowWhileWaitingTest, GrowsOnlyWhileTheWorkersMostlyWaitForQueuedWork) {
       {"nothing queued", Sample(12, 0, 0, 20000, 100), 12},
       {"idle threads take the queue", Sample(12, 5, 5, 20000, 100), 12},
       {"a few more than the idle take", Sample(12, 5, 8, 20000, 100), 15},
+      // No more than would keep the 12 CPUs busy at the share of their time
+      // the tasks compute: 240 at a twentieth, 60 at a fifth.
+      {"computing a twentieth", Sample(100, 0, 500, 2000, 100), kMost},
+      {"computing a fifth", Sample(40, 0, 500, 500, 100), 60},
   };
   for (const Case& c : cases) {
     // Asked once before with the same sample: a spell of one sample's
