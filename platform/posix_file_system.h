@@ -66,7 +66,7 @@ class PosixFileSystem final : public FileSystem {
   // already and is reached by its path.
   class EnteredFolder {
    public:
-    EnteredFolder(PosixKeptFolders& kept, FolderRef in);
+    EnteredFolder(PosixKeptFolders::Worker& worker, FolderRef in);
     ~EnteredFolder();
     EnteredFolder(const EnteredFolder&) = delete;
     EnteredFolder& operator=(const EnteredFolder&) = delete;
@@ -75,7 +75,7 @@ class PosixFileSystem final : public FileSystem {
     int fd() const { return fd_; }
 
    private:
-    PosixKeptFolders& kept_;
+    PosixKeptFolders::Worker& worker_;
     const FolderRef in_;
     const int fd_;
   };
@@ -120,6 +120,8 @@ class PosixFileSystem final : public FileSystem {
   // descriptors run out.
   std::unique_ptr<PosixKeptFolders> own_kept_;
   PosixKeptFolders* kept_;
+  // This one's thread, in the kept folder its call works in.
+  PosixKeptFolders::Worker kept_worker_;
   PosixFolderChain chain_;
   // What this thread's renames in the kept folder `kept_device_of_` know of its
   // file system. A wide folder is renamed in slice after slice, and alone
