@@ -10,7 +10,7 @@ FolderWorker::FolderWorker(FileSystem& fs, RunControl& control)
       syntax_(fs.syntax()),
       path_(syntax_),
       new_path_(syntax_),
-      listing_(arena_) {
+      listing_(control.options()) {
   new_name_.reserve(syntax_.capacity);
   // Every folder name takes at least two units with its separator, so the
   // chain of a path never outgrows this, and building one never allocates.
