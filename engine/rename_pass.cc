@@ -197,6 +197,8 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
   // The last outcome is out: where the report reads no new name, the plan
   // goes now (its read of the folder's outcomes is all the report does).
   if (!worker.control().ReportReadsNewNames(list.rename_failed)) list.plan.reset();
+  // Its contents were done before it, and its own rename is its parent's.
+  worker.fs().FinishedRenamesIn(in);
   if (list.kept != kNotKept) {
     worker.fs().ReleaseFolder(list.kept);
     list.kept = kNotKept;

@@ -209,5 +209,47 @@ TEST(DryRunTest, ComparesNamesAsEachFolderDoes) {
                    "/R/ｅｘａｃｔ/ABC", "/R/ｅｘａｃｔ/abc", "/R/exact"}));
 }
 
+// A conversion renames a folder's contents before the folder, so that once
+// a folder's renames are done nothing asks of its items again: the dry run
+// forgets what they changed there, and only there, whether the folder
+// compares names by case or not.
+TEST(DryRunTest, AFolderWhoseRenamesAreDoneIsForgottenAndNoOther) {
+  struct Case {
+    const char* what;
+    std::u16string heeds_case_in;
+    std::u16string folder;  // whose renames are done
+    std::u16string other;   // whose renames go on
+  };
+  const Case cases[] = {
+      {"ignoring case", u"", u"/R/A", u"/R/B"},
+      {"heeding case", u"/R/A", u"/R/A", u"/R/B"},
+      {"the other heeding case", u"/R/B", u"/R/A", u"/R/B"},
+      {"the chosen folder", u"", u"/R", u"/R/A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFileSystem fake;
+    fake.AddFolder(u"/R");
+    for (const std::u16string& folder : {c.folder, c.other}) {
+      if (folder != u"/R") fake.AddFolder(folder);
+      fake.AddFile(folder + u"/ａ");
+    }
+    CaseBlindFileSystem fs(fake, c.heeds_case_in);
+    DryRunFileSystem dry(fs);
+    for (const std::u16string& folder : {c.folder, c.other}) {
+      ASSERT_EQ(dry.Rename({folder}, (folder + u"/ａ").c_str(), (folder + u"/a").c_str(),
+                           folder.size() + 1),
+                FsError::kNone);
+    }
+    dry.FinishedRenamesIn({c.folder});
+    // Forgotten: the disk as it is, where "a" is missing and "ａ" is there.
+    EXPECT_EQ(dry.Exists({}, (c.folder + u"/a").c_str()), FsError::kNotFound);
+    EXPECT_EQ(dry.Exists({}, (c.folder + u"/ａ").c_str()), FsError::kNone);
+    // Kept: as the rename would have left it.
+    EXPECT_EQ(dry.Exists({}, (c.other + u"/a").c_str()), FsError::kNone);
+    EXPECT_EQ(dry.Exists({}, (c.other + u"/ａ").c_str()), FsError::kNotFound);
+  }
+}
+
 }  // namespace
 }  // namespace hankaku
