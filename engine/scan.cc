@@ -12,8 +12,7 @@ namespace hankaku {
 namespace {
 
 void NoteSkipped(EntryList& list, Arena& arena, std::u16string_view name) {
-  auto* skipped = arena.New<SkippedName>(
-      SkippedName{std::u16string_view(arena.CopyText(name), name.size()), nullptr});
+  auto* skipped = arena.New<SkippedName>(SkippedName{ArenaName::Copy(arena, name), nullptr});
   if (list.skipped == nullptr) {
     list.skipped = skipped;
   } else {
@@ -59,7 +58,7 @@ void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& 
       NoteSkipped(list, arena, name);  // its contents cannot be reached
       continue;
     }
-    Entry* entry = NewEntry(list, arena.CopyText(name), name.size(), /*is_folder=*/true);
+    Entry* entry = NewEntry(list, ArenaName::Copy(arena, name), /*is_folder=*/true);
     list.Append(entry);
     if (item.is_link) {
       entry->children->listed.store(true, std::memory_order_relaxed);  // published with this one
@@ -76,7 +75,7 @@ void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& 
       if (DecideNewName(worker.options(), name, worker.new_name())) NoteSkipped(list, arena, name);
       continue;
     }
-    list.Append(NewEntry(list, arena.CopyText(name), name.size(), /*is_folder=*/false));
+    list.Append(NewEntry(list, ArenaName::Copy(arena, name), /*is_folder=*/false));
   }
   worker.CountScanned(listing.listed());
   list.DropIndex();
