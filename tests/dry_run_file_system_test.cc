@@ -251,5 +251,44 @@ TEST(DryRunTest, AFolderWhoseRenamesAreDoneIsForgottenAndNoOther) {
   }
 }
 
+// What a folder's renames took stays taken for as long as they go on: over
+// slices of a wide folder, past a subfolder that blocks them, on any number
+// of threads, as the real run finds the names taken on disk.
+TEST(DryRunTest, ANameTakenEarlyInAFolderStaysTakenUntilItsRenamesAreDone) {
+  const auto make = [](FakeFileSystem& fs) {
+    fs.AddFolder(u"/R");
+    // Two folders that convert alike, with one between whose contents come
+    // first: the renames of /R stop at it.
+    fs.AddFolder(u"/R/ＡＢ");
+    fs.AddFolder(u"/R/ｍｉｄ");
+    for (int i = 0; i < 40; ++i) fs.AddFile(u"/R/ｍｉｄ/ｍ" + Utf16(std::to_string(i)));
+    fs.AddFolder(u"/R/ＡB");
+    // Two files that convert alike, far apart in a folder renamed in many
+    // slices.
+    fs.AddFile(u"/R/ｚ１");
+    for (int i = 0; i < 300; ++i) fs.AddFile(u"/R/ｆ" + Utf16(std::to_string(i)));
+    fs.AddFile(u"/R/ｚ1");
+  };
+  FakeFileSystem real_fs;
+  make(real_fs);
+  RecordingReporter real;
+  RunConversion(u"/R", real_fs, real);
+  ASSERT_EQ(
+      std::count(real.lines.begin(), real.lines.end(), "failed /R/ＡB -> /R/AB: already exists"),
+      1);
+  ASSERT_EQ(
+      std::count(real.lines.begin(), real.lines.end(), "failed /R/ｚ1 -> /R/z1: already exists"),
+      1);
+  for (const unsigned jobs : {1u, 4u}) {
+    FakeFileSystem fs;
+    make(fs);
+    DryRunFileSystem dry(fs);
+    RecordingReporter predicted;
+    RunConversion(u"/R", dry, predicted, {.jobs = jobs});
+    EXPECT_EQ(predicted.lines, real.lines) << "jobs " << jobs;
+    EXPECT_EQ(fs.renames_attempted(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace hankaku
