@@ -5,7 +5,6 @@
 #include <numeric>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/dry_run_file_system.h"
@@ -46,7 +45,6 @@ class PathMap {
   const char16_t separator_;
   std::map<std::u16string, std::u16string> map_;
 };
-
 
 bool IsPlainName(std::u16string_view name, char16_t separator) {
   return !name.empty() && name != u"." && name != u".." &&
@@ -92,7 +90,7 @@ struct BatchOutcome {
 // What every batch of an undo reads, and nothing changes while a level's
 // batches are restored.
 struct UndoPlan {
-  const Journal& journal;
+  const PackedJournal& journal;
   const char16_t* folder;
   size_t folder_length;
   PathSyntax syntax;
@@ -101,18 +99,22 @@ struct UndoPlan {
 };
 
 // Restores one batch on `fs`, its renames in reverse.
-void RestoreBatch(const UndoPlan& plan, const JournalBatch& batch, FileSystem& fs,
-                  BatchOutcome& outcome) {
+void RestoreBatch(const UndoPlan& plan, size_t batch, FileSystem& fs, BatchOutcome& outcome) {
   const PathSyntax& syntax = plan.syntax;
+  const std::u16string_view folder = plan.journal.folder(batch);
+  std::vector<RenameView> renames;
+  plan.journal.Renames(batch, renames);
   PathBuilder old_path(syntax), new_path(syntax);
   old_path.Assign(plan.folder);
-  if (!batch.folder.empty()) old_path.Join(batch.folder);
+  if (!folder.empty()) old_path.Join(folder);
   outcome.base = plan.stayed.Resolve(old_path.view());
   outcome.tried.clear();
-  const bool plain_folder = IsPlainFolder(batch.folder, syntax.separator);
-  for (size_t index = batch.renames.size(); index-- > 0;) {
-    const auto& [old_name, new_name] = batch.renames[index];
-    if (plan.failed.contains(FailureKey(batch.folder, old_name, new_name))) continue;
+  const bool plain_folder = IsPlainFolder(folder, syntax.separator);
+  for (size_t index = renames.size(); index-- > 0;) {
+    const auto [old_name, new_name] = renames[index];
+    if (!plan.failed.empty() && plan.failed.contains(FailureKey(folder, old_name, new_name))) {
+      continue;
+    }
     old_path.Assign(outcome.base);
     old_path.Join(old_name);
     new_path.Assign(outcome.base);
@@ -147,11 +149,14 @@ void RestoreBatch(const UndoPlan& plan, const JournalBatch& batch, FileSystem& f
 
 // Tells what one batch's restore did, in the order it did it, and keeps the
 // paths of the items left alone for the levels beneath.
-void ReportBatch(UndoPlan& plan, const JournalBatch& batch, const BatchOutcome& outcome,
-                 UndoReporter& reporter, UndoTally& tally) {
+void ReportBatch(UndoPlan& plan, size_t batch, const BatchOutcome& outcome, UndoReporter& reporter,
+                 UndoTally& tally) {
+  if (outcome.tried.empty()) return;
+  std::vector<RenameView> renames;
+  plan.journal.Renames(batch, renames);
   PathBuilder old_path(plan.syntax), new_path(plan.syntax);
   for (const BatchOutcome::Tried& tried : outcome.tried) {
-    const auto& [old_name, new_name] = batch.renames[tried.rename];
+    const auto [old_name, new_name] = renames[tried.rename];
     old_path.Assign(outcome.base);
     old_path.Join(old_name);
     new_path.Assign(outcome.base);
@@ -171,49 +176,51 @@ void ReportBatch(UndoPlan& plan, const JournalBatch& batch, const BatchOutcome& 
   }
 }
 
-// The batches of each depth, shallowest first, in journal order; the
-// batches of one folder (a journal written by hand may hold more than one)
-// are one task, so that no two threads work in the same folder.
+// The batches of each depth, shallowest first, by folder; the batches of
+// one folder (a journal written by hand may hold more than one) are one
+// task, so that no two threads work in the same folder.
 struct Level {
   std::vector<size_t> batches;
-  std::vector<std::vector<size_t>> tasks;  // places in `batches`
+  std::vector<size_t> tasks;  // where each task's batches begin in `batches`
+
+  size_t task_end(size_t task) const {
+    return task + 1 < tasks.size() ? tasks[task + 1] : batches.size();
+  }
 };
 
-std::vector<Level> Levels(const Journal& journal, char16_t separator) {
-  std::vector<size_t> order(journal.batches.size());
+std::vector<Level> Levels(const PackedJournal& journal, char16_t separator) {
+  std::vector<size_t> order(journal.batches());
   std::iota(order.begin(), order.end(), 0);
   // By folder within a depth: the journal's order of folders is the order
   // the run's threads happened to finish them in, and the output must not
   // depend on it. The batches of one folder keep their order, which is the
   // run's: one thread at a time renames in a folder.
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const std::u16string_view folder_a = journal.batches[a].folder;
-    const std::u16string_view folder_b = journal.batches[b].folder;
+    const std::u16string_view folder_a = journal.folder(a), folder_b = journal.folder(b);
     const size_t depth_a = Depth(folder_a, separator), depth_b = Depth(folder_b, separator);
     return depth_a != depth_b ? depth_a < depth_b : folder_a < folder_b;
   });
   std::vector<Level> levels;
-  std::unordered_map<std::u16string_view, size_t> task_of;
   size_t depth = 0;
+  std::u16string_view last_folder;
   for (const size_t index : order) {
-    const std::u16string_view folder = journal.batches[index].folder;
+    const std::u16string_view folder = journal.folder(index);
     if (levels.empty() || Depth(folder, separator) != depth) {
       levels.emplace_back();
-      task_of.clear();
       depth = Depth(folder, separator);
     }
     Level& level = levels.back();
-    const auto [task, added] = task_of.try_emplace(folder, level.tasks.size());
-    if (added) level.tasks.emplace_back();
-    level.tasks[task->second].push_back(level.batches.size());
+    // Sorted, a folder's batches stand together.
+    if (level.batches.empty() || folder != last_folder) level.tasks.push_back(level.batches.size());
     level.batches.push_back(index);
+    last_folder = folder;
   }
   return levels;
 }
 
 }  // namespace
 
-UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& fs,
+UndoTally UndoRun(const PackedJournal& journal, const char16_t* folder, FileSystem& fs,
                   UndoReporter& reporter, bool dry_run, unsigned jobs) {
   UndoTally tally;
   if (const FsError error = fs.Confine(folder); error != FsError::kNone) {
@@ -235,15 +242,20 @@ UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& fs
   for (const Level& level : levels) {
     outcomes.resize(level.batches.size());
     team.Run(level.tasks.size(), [&](size_t task, size_t worker) {
-      for (const size_t place : level.tasks[task]) {
-        RestoreBatch(plan, journal.batches[level.batches[place]], team.fs(worker), outcomes[place]);
+      for (size_t place = level.tasks[task]; place < level.task_end(task); ++place) {
+        RestoreBatch(plan, level.batches[place], team.fs(worker), outcomes[place]);
       }
     });
     for (size_t place = 0; place < level.batches.size(); ++place) {
-      ReportBatch(plan, journal.batches[level.batches[place]], outcomes[place], reporter, tally);
+      ReportBatch(plan, level.batches[place], outcomes[place], reporter, tally);
     }
   }
   return tally;
+}
+
+UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& fs,
+                  UndoReporter& reporter, bool dry_run, unsigned jobs) {
+  return UndoRun(PackedJournal::From(journal), folder, fs, reporter, dry_run, jobs);
 }
 
 }  // namespace hankaku
