@@ -99,6 +99,7 @@ bool ParseHeader(std::string_view record, PackedJournal& journal, ReadState& sta
 // The folder of a batch line, in any form.
 bool ParseBatchFolder(std::string_view line, const PackedJournal& journal, ReadState& state,
                       std::u16string& folder, size_t& count) {
+  state.from = state.shared = 0;
   if (state.form == 1) {
     std::string_view fields[3];
     return SplitFields(line, fields, 3) && Unescape(fields[1], folder) &&
@@ -122,13 +123,14 @@ bool ParseBatchFolder(std::string_view line, const PackedJournal& journal, ReadS
   // Only a batch before this one, whose folder is known.
   if (from > journal.batches() || (from == 0 && shared > 0)) return false;
   if (from > 0) {
-    const std::u16string_view base = journal.folder(from - 1);
-    if (shared > base.size()) return false;
-    folder.assign(base.substr(0, shared));
+    if (shared > journal.folder_length(from - 1)) return false;
+    journal.FolderStart(from - 1, shared, folder);
   } else {
     folder.clear();
   }
   folder += state.tail;
+  state.from = from;
+  state.shared = shared;
   return true;
 }
 
@@ -151,7 +153,7 @@ bool ParseBody(std::string_view record, PackedJournal& journal, ReadState& state
       PackedJournal::PackRename(state.old_name, state.new_name, state.renames);
     }
     if (lines != count) return false;
-    journal.AddBatch(state.folder, state.renames, count);
+    journal.AddBatch(state.folder, state.from, state.shared, state.renames, count);
     return true;
   }
   std::string_view fields[5];

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/journal_format.h"
+#include "engine/journal_reader.h"
+
 namespace hankaku {
 namespace {
 
@@ -63,8 +66,15 @@ TEST(PackedJournalTest, EveryBatchReadsBackAsItWasAdded) {
     Journal journal{u"/R", 0x803, c.batches, {{u"ab", u"ｘ", u"x"}}};
     const PackedJournal packed = PackedJournal::From(journal);
     ASSERT_EQ(packed.batches(), journal.batches.size()) << c.what;
+    std::u16string folder;
     for (size_t i = 0; i < packed.batches(); ++i) {
-      EXPECT_EQ(packed.folder(i), journal.batches[i].folder) << c.what << " batch " << i;
+      const std::u16string& expected = journal.batches[i].folder;
+      ASSERT_EQ(packed.folder_length(i), expected.size()) << c.what << " batch " << i;
+      // Every start of it, as a batch after it may share.
+      for (size_t length = 0; length <= expected.size(); ++length) {
+        packed.FolderStart(i, length, folder);
+        EXPECT_EQ(folder, expected.substr(0, length)) << c.what << " batch " << i;
+      }
       EXPECT_EQ(packed.rename_count(i), journal.batches[i].renames.size()) << c.what;
     }
     const Journal unpacked = packed.Unpacked();
@@ -73,6 +83,38 @@ TEST(PackedJournalTest, EveryBatchReadsBackAsItWasAdded) {
     EXPECT_EQ(unpacked.device, journal.device) << c.what;
     ASSERT_EQ(unpacked.failures.size(), 1u) << c.what;
     EXPECT_EQ(unpacked.failures[0].old_name, u"ｘ") << c.what;
+  }
+}
+
+// A journal's batches each naming its folder from the one before, further
+// than a packed folder is followed: each reads back whole.
+TEST(PackedJournalTest, FoldersTakenFromBatchAfterBatchReadBackWhole) {
+  std::string bytes;
+  const auto record = [&](const std::string& text) {
+    const size_t start = bytes.size();
+    bytes += text;
+    EndRecord(bytes, start);
+  };
+  record("hankaku journal 3\nfolder\t/R\n");
+  record("batch\t0\t0\td\t1\nr\tï½\ta\n");
+  std::u16string folder = u"d";
+  std::vector<std::u16string> folders = {folder};
+  for (size_t batch = 1; batch < 40; ++batch) {
+    // Every third batch shares only part of the one before.
+    const size_t shared = batch % 3 == 0 ? folder.size() - 1 : folder.size();
+    record("batch\t" + std::to_string(batch) + "\t" + std::to_string(shared) + "\t/e\t1\n" +
+           "r\tï½\ta\n");
+    folder = folder.substr(0, shared) + u"/e";
+    folders.push_back(folder);
+  }
+  JournalParser parser;
+  ASSERT_TRUE(parser.Feed(bytes));
+  const PackedJournalReading reading = parser.FinishPacked();
+  ASSERT_EQ(reading.defect, JournalDefect::kNone);
+  ASSERT_EQ(reading.journal.batches(), folders.size());
+  for (size_t i = 0; i < folders.size(); ++i) {
+    reading.journal.Folder(i, folder);
+    EXPECT_EQ(folder, folders[i]) << "batch " << i;
   }
 }
 
