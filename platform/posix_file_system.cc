@@ -16,12 +16,14 @@
 
 namespace hankaku {
 
-PosixFileSystem::PosixFileSystem(size_t folder_budget, size_t kept_budget)
+PosixFileSystem::PosixFileSystem(size_t folder_budget, size_t kept_budget,
+                                 size_t thread_chains_budget)
     : root_(&own_root_),
       own_kept_(std::make_unique<PosixKeptFolders>(kept_budget)),
       kept_(own_kept_.get()),
       kept_worker_(*kept_),
-      chain_(folder_budget, *root_, *kept_) {}
+      chain_(folder_budget, *root_, *kept_),
+      thread_chains_budget_(std::max(thread_chains_budget, chain_.budget())) {}
 
 PosixFileSystem::PosixFileSystem(size_t folder_budget, PosixFolderChain::Root& root,
                                  PosixKeptFolders& kept)
@@ -30,7 +32,7 @@ PosixFileSystem::PosixFileSystem(size_t folder_budget, PosixFolderChain::Root& r
 std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
   // Threads that would go beyond the budget between them would take the
   // descriptors it leaves to the rest of the process.
-  const size_t share = chain_.budget() / std::max(workers, 1u);
+  const size_t share = std::min(kMaxOpenFolders, thread_chains_budget_ / std::max(workers, 1u));
   if (share < kMinOpenFolders) return nullptr;
   auto copy = std::unique_ptr<PosixFileSystem>(new PosixFileSystem(share, *root_, *kept_));
   copy->one_file_system_ = one_file_system_;
