@@ -81,7 +81,7 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
   std::string name;
   std::string passed_over;  // the journals from this one on take nothing back
   std::u16string journal_path;
-  JournalReading reading;
+  PackedJournalReading reading;
   for (;;) {
     if (error = FindNewest(*store, absolute, name, SameFolderOf(host), passed_over);
         error != FsError::kNone) {
@@ -114,7 +114,7 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
           Localized("cannot read the journal '{1}': {2}", {journal_path, LocalizedReason(error)}));
       return kExitUsage;
     }
-    reading = parser.Finish();
+    reading = parser.FinishPacked();
     if (reading.defect != JournalDefect::kNone) {
       std::string aside;
       const Digits byte(reading.damaged_at);
@@ -128,7 +128,7 @@ int Undo(const CliOptions& options, FileSystem& fs, Console& console, JournalHos
                           {journal_path, byte}));
       return kExitUsage;
     }
-    if (!reading.journal.batches.empty()) break;
+    if (reading.journal.batches() > 0) break;
     if (!options.dry_run) store->Remove(name);
     passed_over = name;
   }

@@ -56,7 +56,7 @@ bool NextLine(std::string_view& text, std::string_view& line) {
 
 using ReadState = JournalReadState;
 
-bool ParseHeader(std::string_view record, Journal& journal, ReadState& state) {
+bool ParseHeader(std::string_view record, JournalHeader& header, ReadState& state) {
   std::string_view magic, line, fields[2];
   if (!NextLine(record, magic)) return false;
   if (magic == kJournalMagic) {
@@ -83,14 +83,23 @@ bool ParseHeader(std::string_view record, Journal& journal, ReadState& state) {
     return false;
   }
   if (!record.empty()) return false;
-  journal.root = std::move(root);
-  journal.device = has_device ? std::optional<uint64_t>(device) : std::nullopt;
+  header.root = std::move(root);
+  header.device = has_device ? std::optional<uint64_t>(device) : std::nullopt;
+  return true;
+}
+
+bool ParseHeader(std::string_view record, PackedJournal& journal, ReadState& state) {
+  JournalHeader header;
+  if (!ParseHeader(record, header, state)) return false;
+  journal.root = std::move(header.root);
+  journal.device = header.device;
   return true;
 }
 
 // The folder of a batch line, in any form.
-bool ParseBatchFolder(std::string_view line, const Journal& journal, ReadState& state,
+bool ParseBatchFolder(std::string_view line, const PackedJournal& journal, ReadState& state,
                       std::u16string& folder, size_t& count) {
+  state.from = state.shared = 0;
   if (state.form == 1) {
     std::string_view fields[3];
     return SplitFields(line, fields, 3) && Unescape(fields[1], folder) &&
@@ -112,36 +121,39 @@ bool ParseBatchFolder(std::string_view line, const Journal& journal, ReadState& 
     return true;
   }
   // Only a batch before this one, whose folder is known.
-  if (from > journal.batches.size() || (from == 0 && shared > 0)) return false;
+  if (from > journal.batches() || (from == 0 && shared > 0)) return false;
   if (from > 0) {
-    const std::u16string& base = journal.batches[from - 1].folder;
-    if (shared > base.size()) return false;
-    folder.assign(base, 0, shared);
+    if (shared > journal.folder_length(from - 1)) return false;
+    journal.FolderStart(from - 1, shared, folder);
   } else {
     folder.clear();
   }
   folder += state.tail;
+  state.from = from;
+  state.shared = shared;
   return true;
 }
 
-bool ParseBody(std::string_view record, Journal& journal, ReadState& state) {
+bool ParseBody(std::string_view record, PackedJournal& journal, ReadState& state) {
   std::string_view line;
   if (!NextLine(record, line)) return false;
   if (line.starts_with("batch\t")) {
     size_t count;
-    JournalBatch batch;
-    if (!ParseBatchFolder(line, journal, state, batch.folder, count) || count == 0) return false;
+    if (!ParseBatchFolder(line, journal, state, state.folder, count) || count == 0) return false;
     // The count is checked against the lines, never trusted for memory.
-    while (NextLine(record, line)) {
+    size_t lines = 0;
+    state.renames.clear();
+    for (; NextLine(record, line); ++lines) {
       std::string_view rename[3];
-      auto& [old_name, new_name] = batch.renames.emplace_back();
-      if (!SplitFields(line, rename, 3) || rename[0] != "r" || !Unescape(rename[1], old_name) ||
-          !Unescape(rename[2], new_name) || old_name.empty() || new_name.empty()) {
+      if (!SplitFields(line, rename, 3) || rename[0] != "r" ||
+          !Unescape(rename[1], state.old_name) || !Unescape(rename[2], state.new_name) ||
+          state.old_name.empty() || state.new_name.empty()) {
         return false;
       }
+      PackedJournal::PackRename(state.old_name, state.new_name, state.renames);
     }
-    if (batch.renames.size() != count) return false;
-    journal.batches.push_back(std::move(batch));
+    if (lines != count) return false;
+    journal.AddBatch(state.folder, state.from, state.shared, state.renames, count);
     return true;
   }
   std::string_view fields[5];
@@ -283,12 +295,20 @@ void JournalParser::Damage(size_t at) {
   pending_.shrink_to_fit();
 }
 
-JournalReading JournalParser::Finish() {
+PackedJournalReading JournalParser::FinishPacked() {
   if (reading_.defect != JournalDefect::kDamaged) {
     if (!in_tail_) reading_.cut_short = !pending_.empty();
     if (!have_header_) reading_.defect = JournalDefect::kNoHeader;
   }
   return std::move(reading_);
+}
+
+JournalReading JournalParser::Finish() {
+  const PackedJournalReading packed = FinishPacked();
+  JournalReading reading;
+  static_cast<JournalReadingEnd&>(reading) = packed;
+  reading.journal = packed.journal.Unpacked();
+  return reading;
 }
 
 JournalReading ReadJournal(std::string_view bytes) {
@@ -301,10 +321,10 @@ JournalHeader ReadJournalHeader(std::string_view bytes) {
   Records records(bytes);
   std::string_view record;
   bool whole;
-  Journal journal;
+  JournalHeader header;
   ReadState state;
-  if (!records.Next(record, whole) || !whole || !ParseHeader(record, journal, state)) return {};
-  return {std::move(journal.root), journal.device};
+  if (!records.Next(record, whole) || !whole || !ParseHeader(record, header, state)) return {};
+  return header;
 }
 
 std::u16string ReadJournalRoot(std::string_view bytes) { return ReadJournalHeader(bytes).root; }

@@ -8,28 +8,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
-#include <vector>
+
+#include "engine/journal_contents.h"
 
 namespace hankaku {
-
-struct JournalBatch {
-  std::u16string folder;  // relative to the journal's root; empty for the root
-  std::vector<std::pair<std::u16string, std::u16string>> renames;  // old, new
-};
-
-struct JournalFailure {
-  std::u16string folder, old_name, new_name;
-};
-
-struct Journal {
-  std::u16string root;
-  // The file system the root was on, where the journal says (see
-  // JournalHeader).
-  std::optional<uint64_t> device;
-  std::vector<JournalBatch> batches;
-  std::vector<JournalFailure> failures;
-};
 
 enum class JournalDefect {
   kNone,
@@ -37,11 +19,18 @@ enum class JournalDefect {
   kDamaged,   // see JournalReading::damaged_at
 };
 
-struct JournalReading {
+struct JournalReadingEnd {
   JournalDefect defect = JournalDefect::kNone;
   size_t damaged_at = 0;   // offset of the record that is wrong
   bool cut_short = false;  // bytes after the last whole record, zero bytes aside
-  Journal journal;         // the root is set whenever the header was whole
+};
+
+// The journal's root is set whenever the header was whole.
+struct JournalReading : JournalReadingEnd {
+  Journal journal;
+};
+struct PackedJournalReading : JournalReadingEnd {
+  PackedJournal journal;
 };
 
 // What reading a journal keeps from record to record.
@@ -52,6 +41,10 @@ struct JournalReadState {
   // The folder of each lane's last batch, in the second form.
   std::unordered_map<size_t, std::u16string> lanes;
   std::u16string tail;
+  // A batch's folder, names and renames as they are read, and the batch
+  // before its folder's first units (from 1; 0 for none) and how many.
+  std::u16string folder, old_name, new_name, renames;
+  size_t from = 0, shared = 0;
 };
 
 // Reads a journal piece by piece, in memory that grows with its records
@@ -63,8 +56,9 @@ class JournalParser {
   // Takes the journal's next bytes; false once it is damaged, when nothing
   // more is wanted.
   bool Feed(std::string_view bytes);
-  // What the bytes fed hold.
+  // What the bytes fed hold, as strings or as an undo keeps them.
   JournalReading Finish();
+  PackedJournalReading FinishPacked();
 
  private:
   // Reads the whole lines of `pending_` not yet read, each record whose sum
@@ -72,7 +66,7 @@ class JournalParser {
   void TakeLines();
   void Damage(size_t at);
 
-  JournalReading reading_;
+  PackedJournalReading reading_;
   JournalReadState state_;
   bool have_header_ = false;
   // The bytes from the first not yet taken, which lie at `offset_` in the

@@ -264,7 +264,7 @@ EntryList* Scheduler::Finish(EntryList& list, SliceEnd end) {
       list.task = FolderTask::kFinished;
       EntryList* parent = list.parent;
       if (parent != nullptr && parent->task == FolderTask::kWaiting &&
-          parent->rename_at->entry->children == &list) {
+          parent->rename_at->children == &list) {
         Queue(*parent);
         return parent;
       }
@@ -272,7 +272,7 @@ EntryList* Scheduler::Finish(EntryList& list, SliceEnd end) {
     }
     case SliceEnd::kBlocked:
       // The folder it waits for may have finished since it looked.
-      if (list.rename_at->entry->children->AllRenamed()) {
+      if (list.rename_at->children->AllRenamed()) {
         Queue(list);
       } else {
         list.task = FolderTask::kWaiting;

@@ -5,7 +5,6 @@
 #include <numeric>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/dry_run_file_system.h"
@@ -77,21 +76,22 @@ std::u16string FailureKey(std::u16string_view folder, std::u16string_view old_na
 }
 
 // One batch's outcomes, kept until its level is reported: the folder's path
-// as the renames see it, and for each rename tried, its place in the batch
-// and how it went.
+// as the renames see it, where it is not the journal's (an item above was
+// left with its new name), and for each rename tried, its place in the
+// batch and how it went.
 struct BatchOutcome {
   struct Tried {
     uint32_t rename;
     FsError error;
   };
-  std::u16string base;
+  std::u16string moved_base;
   std::vector<Tried> tried;
 };
 
 // What every batch of an undo reads, and nothing changes while a level's
 // batches are restored.
 struct UndoPlan {
-  const Journal& journal;
+  const PackedJournal& journal;
   const char16_t* folder;
   size_t folder_length;
   PathSyntax syntax;
@@ -99,22 +99,35 @@ struct UndoPlan {
   PathMap stayed;  // items left with their new names: their contents' paths lead there
 };
 
+// The path of the folder of `batch` as the journal has it, into `path`;
+// the folder itself, relative, into `folder`.
+void JournalPath(const UndoPlan& plan, size_t batch, PathBuilder& path, std::u16string& folder) {
+  plan.journal.Folder(batch, folder);
+  path.Assign(plan.folder);
+  if (!folder.empty()) path.Join(folder);
+}
+
 // Restores one batch on `fs`, its renames in reverse.
-void RestoreBatch(const UndoPlan& plan, const JournalBatch& batch, FileSystem& fs,
-                  BatchOutcome& outcome) {
+void RestoreBatch(const UndoPlan& plan, size_t batch, FileSystem& fs, BatchOutcome& outcome) {
   const PathSyntax& syntax = plan.syntax;
+  std::u16string folder;
+  std::vector<RenameView> renames;
+  plan.journal.Renames(batch, renames);
   PathBuilder old_path(syntax), new_path(syntax);
-  old_path.Assign(plan.folder);
-  if (!batch.folder.empty()) old_path.Join(batch.folder);
-  outcome.base = plan.stayed.Resolve(old_path.view());
+  JournalPath(plan, batch, old_path, folder);
+  outcome.moved_base.clear();
+  std::u16string base(old_path.view());
+  if (plan.stayed.Resolve(base, outcome.moved_base)) base = outcome.moved_base;
   outcome.tried.clear();
-  const bool plain_folder = IsPlainFolder(batch.folder, syntax.separator);
-  for (size_t index = batch.renames.size(); index-- > 0;) {
-    const auto& [old_name, new_name] = batch.renames[index];
-    if (plan.failed.contains(FailureKey(batch.folder, old_name, new_name))) continue;
-    old_path.Assign(outcome.base);
+  const bool plain_folder = IsPlainFolder(folder, syntax.separator);
+  for (size_t index = renames.size(); index-- > 0;) {
+    const auto [old_name, new_name] = renames[index];
+    if (!plan.failed.empty() && plan.failed.contains(FailureKey(folder, old_name, new_name))) {
+      continue;
+    }
+    old_path.Assign(base);
     old_path.Join(old_name);
-    new_path.Assign(outcome.base);
+    new_path.Assign(base);
     new_path.Join(new_name);
     const size_t name_pos = old_path.size() - old_name.size();
     // A new name no run can give ("." from "．", say) is a rename the run
@@ -146,14 +159,23 @@ void RestoreBatch(const UndoPlan& plan, const JournalBatch& batch, FileSystem& f
 
 // Tells what one batch's restore did, in the order it did it, and keeps the
 // paths of the items left alone for the levels beneath.
-void ReportBatch(UndoPlan& plan, const JournalBatch& batch, const BatchOutcome& outcome,
-                 UndoReporter& reporter, UndoTally& tally) {
+void ReportBatch(UndoPlan& plan, size_t batch, const BatchOutcome& outcome, UndoReporter& reporter,
+                 UndoTally& tally) {
+  if (outcome.tried.empty()) return;
+  std::vector<RenameView> renames;
+  plan.journal.Renames(batch, renames);
   PathBuilder old_path(plan.syntax), new_path(plan.syntax);
+  std::u16string base = outcome.moved_base;
+  if (base.empty()) {
+    std::u16string folder;
+    JournalPath(plan, batch, old_path, folder);
+    base = old_path.view();
+  }
   for (const BatchOutcome::Tried& tried : outcome.tried) {
-    const auto& [old_name, new_name] = batch.renames[tried.rename];
-    old_path.Assign(outcome.base);
+    const auto [old_name, new_name] = renames[tried.rename];
+    old_path.Assign(base);
     old_path.Join(old_name);
-    new_path.Assign(outcome.base);
+    new_path.Assign(base);
     new_path.Join(new_name);
     if (tried.error == FsError::kNone) {
       ++tally.restored;
@@ -170,49 +192,73 @@ void ReportBatch(UndoPlan& plan, const JournalBatch& batch, const BatchOutcome& 
   }
 }
 
-// The batches of each depth, shallowest first, in journal order; the
-// batches of one folder (a journal written by hand may hold more than one)
-// are one task, so that no two threads work in the same folder.
+// The batches of each depth, shallowest first, by folder; the batches of
+// one folder (a journal written by hand may hold more than one) are one
+// task, so that no two threads work in the same folder.
 struct Level {
   std::vector<size_t> batches;
-  std::vector<std::vector<size_t>> tasks;  // places in `batches`
+  std::vector<size_t> tasks;  // where each task's batches begin in `batches`
+
+  size_t task_end(size_t task) const {
+    return task + 1 < tasks.size() ? tasks[task + 1] : batches.size();
+  }
 };
 
-std::vector<Level> Levels(const Journal& journal, char16_t separator) {
-  std::vector<size_t> order(journal.batches.size());
-  std::iota(order.begin(), order.end(), 0);
-  // By folder within a depth: the journal's order of folders is the order
-  // the run's threads happened to finish them in, and the output must not
-  // depend on it. The batches of one folder keep their order, which is the
-  // run's: one thread at a time renames in a folder.
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const std::u16string_view folder_a = journal.batches[a].folder;
-    const std::u16string_view folder_b = journal.batches[b].folder;
-    const size_t depth_a = Depth(folder_a, separator), depth_b = Depth(folder_b, separator);
-    return depth_a != depth_b ? depth_a < depth_b : folder_a < folder_b;
-  });
+std::vector<Level> Levels(const PackedJournal& journal, char16_t separator) {
+  // Each batch's depth, and the batches of each depth in journal order.
+  std::vector<std::pair<size_t, size_t>> order;  // depth, batch
+  order.reserve(journal.batches());
+  std::u16string folder;
+  for (size_t batch = 0; batch < journal.batches(); ++batch) {
+    journal.Folder(batch, folder);
+    order.emplace_back(Depth(folder, separator), batch);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Level> levels;
-  std::unordered_map<std::u16string_view, size_t> task_of;
-  size_t depth = 0;
-  for (const size_t index : order) {
-    const std::u16string_view folder = journal.batches[index].folder;
-    if (levels.empty() || Depth(folder, separator) != depth) {
-      levels.emplace_back();
-      task_of.clear();
-      depth = Depth(folder, separator);
+  // The folders of one depth at a time, whole, one after the other in
+  // `folders`; where each begins in `starts`.
+  std::u16string folders;
+  std::vector<size_t> starts;
+  for (size_t first = 0; first < order.size();) {
+    size_t end = first;
+    while (end < order.size() && order[end].first == order[first].first) ++end;
+    folders.clear();
+    starts.clear();
+    for (size_t place = first; place < end; ++place) {
+      starts.push_back(folders.size());
+      journal.Folder(order[place].second, folder);
+      folders += folder;
     }
-    Level& level = levels.back();
-    const auto [task, added] = task_of.try_emplace(folder, level.tasks.size());
-    if (added) level.tasks.emplace_back();
-    level.tasks[task->second].push_back(level.batches.size());
-    level.batches.push_back(index);
+    starts.push_back(folders.size());
+    const auto folder_at = [&](size_t place) {
+      return std::u16string_view(folders).substr(starts[place], starts[place + 1] - starts[place]);
+    };
+    // By folder within a depth: the journal's order of folders is the order
+    // the run's threads happened to finish them in, and the output must not
+    // depend on it. The batches of one folder keep their order, which is the
+    // run's: one thread at a time renames in a folder.
+    std::vector<size_t> places(end - first);
+    std::iota(places.begin(), places.end(), 0);
+    std::stable_sort(places.begin(), places.end(),
+                     [&](size_t a, size_t b) { return folder_at(a) < folder_at(b); });
+    Level& level = levels.emplace_back();
+    level.batches.reserve(places.size());
+    for (size_t i = 0; i < places.size(); ++i) {
+      // Sorted, a folder's batches stand together.
+      if (i == 0 || folder_at(places[i]) != folder_at(places[i - 1])) {
+        level.tasks.push_back(level.batches.size());
+      }
+      level.batches.push_back(order[first + places[i]].second);
+    }
+    first = end;
   }
   return levels;
 }
 
 }  // namespace
 
-UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& fs,
+UndoTally UndoRun(const PackedJournal& journal, const char16_t* folder, FileSystem& fs,
                   UndoReporter& reporter, bool dry_run, unsigned jobs) {
   UndoTally tally;
   if (const FsError error = fs.Confine(folder); error != FsError::kNone) {
@@ -234,15 +280,20 @@ UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& fs
   for (const Level& level : levels) {
     outcomes.resize(level.batches.size());
     team.Run(level.tasks.size(), [&](size_t task, size_t worker) {
-      for (const size_t place : level.tasks[task]) {
-        RestoreBatch(plan, journal.batches[level.batches[place]], team.fs(worker), outcomes[place]);
+      for (size_t place = level.tasks[task]; place < level.task_end(task); ++place) {
+        RestoreBatch(plan, level.batches[place], team.fs(worker), outcomes[place]);
       }
     });
     for (size_t place = 0; place < level.batches.size(); ++place) {
-      ReportBatch(plan, journal.batches[level.batches[place]], outcomes[place], reporter, tally);
+      ReportBatch(plan, level.batches[place], outcomes[place], reporter, tally);
     }
   }
   return tally;
+}
+
+UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& fs,
+                  UndoReporter& reporter, bool dry_run, unsigned jobs) {
+  return UndoRun(PackedJournal::From(journal), folder, fs, reporter, dry_run, jobs);
 }
 
 }  // namespace hankaku

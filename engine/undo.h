@@ -43,6 +43,9 @@ struct UndoTally {
 // only checked.
 // The batches of one depth are restored on up to `jobs` threads, each with
 // a file system of its own, and reported in the order one thread would.
+UndoTally UndoRun(const PackedJournal& journal, const char16_t* folder, FileSystem& fs,
+                  UndoReporter& reporter, bool dry_run, unsigned jobs = 1);
+// The same of a journal of strings, packed first.
 UndoTally UndoRun(const Journal& journal, const char16_t* folder, FileSystem& fs,
                   UndoReporter& reporter, bool dry_run, unsigned jobs = 1);
 

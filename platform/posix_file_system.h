@@ -68,7 +68,7 @@ class PosixFileSystem final : public FileSystem {
   // already and is reached by its path.
   class EnteredFolder {
    public:
-    EnteredFolder(PosixKeptFolders& kept, FolderRef in);
+    EnteredFolder(PosixKeptFolders::Worker& worker, FolderRef in);
     ~EnteredFolder();
     EnteredFolder(const EnteredFolder&) = delete;
     EnteredFolder& operator=(const EnteredFolder&) = delete;
@@ -77,7 +77,7 @@ class PosixFileSystem final : public FileSystem {
     int fd() const { return fd_; }
 
    private:
-    PosixKeptFolders& kept_;
+    PosixKeptFolders::Worker& worker_;
     const FolderRef in_;
     const int fd_;
   };
@@ -122,6 +122,8 @@ class PosixFileSystem final : public FileSystem {
   // descriptors run out.
   std::unique_ptr<PosixKeptFolders> own_kept_;
   PosixKeptFolders* kept_;
+  // This one's thread, in the kept folder its call works in.
+  PosixKeptFolders::Worker kept_worker_;
   PosixFolderChain chain_;
   // What the chains of this one's copies for threads hold open between them.
   size_t thread_chains_budget_ = 0;

@@ -372,7 +372,7 @@ TEST(ParallelRunTest, TheFoldersAreNumberedAsTheScanListsThem) {
   ASSERT_TRUE(scheduler.threaded());
   Arena& arena = scheduler.arena();
   const auto add = [&arena](EntryList& list, const std::u16string& name, bool is_folder) {
-    Entry* entry = NewEntry(list, arena.CopyText(name), name.size(), is_folder);
+    Entry* entry = NewEntry(list, ArenaName::Copy(arena, name), is_folder);
     list.Append(entry);
     return entry->children;
   };
@@ -392,7 +392,8 @@ TEST(ParallelRunTest, TheFoldersAreNumberedAsTheScanListsThem) {
   EntryList* b = folder(root, u"b");
   EntryList* c = folder(root, u"c");
   add(root, u"f", false);
-  root.skipped = root.skipped_tail = arena.New<SkippedName>(SkippedName{u"long", nullptr});
+  root.skipped = root.skipped_tail =
+      arena.New<SkippedName>(SkippedName{ArenaName::Copy(arena, u"long"), nullptr});
   c->listed.store(true);
   root.listed.store(true);
   EntryList* a1 = folder(*a, u"a1");

@@ -1,0 +1,114 @@
+#include "engine/journal_contents.h"
+
+#include <algorithm>
+
+namespace hankaku {
+namespace {
+
+// A name's length takes one unit below 0x8000 and two above, the first
+// with its top bit set: no line of a journal holds a name of 2^30 units.
+constexpr char16_t kLongLength = 0x8000;
+
+void PutLength(size_t length, std::u16string& packed) {
+  if (length < kLongLength) {
+    packed += static_cast<char16_t>(length);
+  } else {
+    packed += static_cast<char16_t>(kLongLength | (length >> 15));
+    packed += static_cast<char16_t>(length & (kLongLength - 1));
+  }
+}
+
+std::u16string_view TakeName(const char16_t*& at) {
+  size_t length = *at++;
+  if (length >= kLongLength) length = (length & (kLongLength - 1)) << 15 | *at++;
+  const std::u16string_view name(at, length);
+  at += length;
+  return name;
+}
+
+}  // namespace
+
+void PackedJournal::PackRename(std::u16string_view old_name, std::u16string_view new_name,
+                               std::u16string& packed) {
+  PutLength(old_name.size(), packed);
+  packed += old_name;
+  PutLength(new_name.size(), packed);
+  packed += new_name;
+}
+
+void PackedJournal::AddBatch(std::u16string_view folder, size_t from, size_t shared,
+                             std::u16string_view packed, size_t count) {
+  // A folder reached through many batches is kept whole, so that one is
+  // read back across a few batches at most, whatever order they stand in.
+  constexpr uint32_t kMostLinks = 8;
+  uint32_t links = 0;
+  if (shared > 0 && (links = batches_[from - 1].links + 1) > kMostLinks) links = 0;
+  if (links == 0) from = shared = 0;
+  const std::u16string_view tail = folder.substr(shared);
+  auto* text = static_cast<char16_t*>(
+      arena_->Allocate((tail.size() + packed.size()) * sizeof(char16_t), alignof(char16_t)));
+  std::copy(packed.begin(), packed.end(), std::copy(tail.begin(), tail.end(), text));
+  batches_.push_back({text, packed.size(), static_cast<uint32_t>(count),
+                      static_cast<uint32_t>(folder.size()), static_cast<uint32_t>(tail.size()),
+                      static_cast<uint32_t>(from), links});
+}
+
+void PackedJournal::FolderStart(size_t batch, size_t length, std::u16string& folder) const {
+  folder.resize(length);
+  // From the end: each batch gives the units beyond those it shares.
+  for (size_t at = batch; length > 0; at = batches_[at].from - 1) {
+    const Batch& packed = batches_[at];
+    const size_t shared = packed.length - packed.tail_length;
+    if (length > shared) {
+      std::copy(packed.text, packed.text + (length - shared), folder.data() + shared);
+      length = shared;
+    }
+  }
+}
+
+void PackedJournal::Renames(size_t batch, std::vector<RenameView>& renames) const {
+  const Batch& packed = batches_[batch];
+  renames.clear();
+  renames.reserve(packed.count);
+  for (const char16_t *at = packed.text + packed.tail_length, *end = at + packed.units; at < end;) {
+    const std::u16string_view old_name = TakeName(at);
+    renames.push_back({old_name, TakeName(at)});
+  }
+}
+
+PackedJournal PackedJournal::From(const Journal& journal) {
+  PackedJournal packed;
+  packed.root = journal.root;
+  packed.device = journal.device;
+  packed.failures = journal.failures;
+  std::u16string renames;
+  std::u16string_view before;
+  for (const JournalBatch& batch : journal.batches) {
+    renames.clear();
+    for (const auto& [old_name, new_name] : batch.renames) PackRename(old_name, new_name, renames);
+    // Each folder from the one before, as far as they agree.
+    const size_t shared =
+        std::mismatch(before.begin(), before.end(), batch.folder.begin(), batch.folder.end())
+            .first -
+        before.begin();
+    packed.AddBatch(batch.folder, packed.batches(), shared, renames, batch.renames.size());
+    before = batch.folder;
+  }
+  return packed;
+}
+
+Journal PackedJournal::Unpacked() const {
+  Journal journal{root, device, {}, failures};
+  std::vector<RenameView> renames;
+  for (size_t batch = 0; batch < batches(); ++batch) {
+    JournalBatch& unpacked = journal.batches.emplace_back();
+    Folder(batch, unpacked.folder);
+    Renames(batch, renames);
+    for (const RenameView& rename : renames) {
+      unpacked.renames.emplace_back(rename.old_name, rename.new_name);
+    }
+  }
+  return journal;
+}
+
+}  // namespace hankaku
