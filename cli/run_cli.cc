@@ -260,7 +260,7 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
   if (options.nfc || options.kana) run_options.conversion = &conversion;
   run_options.jobs = Jobs(options, cpus);
   // Without --jobs, threads join while the calls mostly wait, as on a share.
-  const GrowWhileWaiting sizing(MostJobs(options), cpus, &ThreadCpuTime);
+  GrowWhileWaiting sizing(MostJobs(options), cpus, &ThreadCpuTime, ThreadCpuTimeStep());
   if (options.jobs == 0) run_options.thread_sizing = &sizing;
   // CPUs beyond the threads and the calling thread. On two CPUs with two
   // threads, trying the locks before sleeping made a run 11% slower: the

@@ -83,6 +83,7 @@ uint64_t Scheduler::rename_steps() const {
 void Scheduler::ScanTree(EntryList& root, const std::function<void()>& tick) {
   std::unique_lock lock(mutex_);
   phase_ = Phase::kScan;
+  Resample();
   to_scan_.push_back(&root);
   work_.notify_all();
   // A stop asked for during the scan ends it: a part of the tree is not
@@ -103,6 +104,7 @@ void Scheduler::ScanTree(EntryList& root, const std::function<void()>& tick) {
 void Scheduler::StartRenames(const std::vector<EntryList*>& folders) {
   std::lock_guard lock(mutex_);
   phase_ = Phase::kRename;
+  Resample();
   // Alone, the caller renames in serial order: no chain decides the end.
   MarkChainsThatDecideTheEnd(folders, caller_works_ ? 0 : workers());
   for (EntryList* list : folders) Queue(*list);
@@ -309,13 +311,20 @@ void Scheduler::Measured(const TaskClock& start, const TaskClock& end) {
   sample_.cpu += end.cpu - start.cpu;
   const size_t count = workers();
   if (++sampled_tasks_ < count || !measuring_ || halted_) return;
+  sample_.elapsed = std::chrono::steady_clock::now() - sampled_since_;
+  if (sample_.elapsed < sizing_->least_sample()) return;
   sample_.workers = static_cast<unsigned>(count);
   sample_.idle = idle_;
   sample_.queued = phase_ == Phase::kScan ? to_scan_.size() : queued_;
   const unsigned wanted = sizing_->Workers(sample_);
+  Resample();
+  if (wanted > count) Grow(wanted - count);
+}
+
+void Scheduler::Resample() {
   sample_ = {};
   sampled_tasks_ = 0;
-  if (wanted > count) Grow(wanted - count);
+  sampled_since_ = std::chrono::steady_clock::now();
 }
 
 void Scheduler::Grow(size_t count) {

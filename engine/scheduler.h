@@ -115,13 +115,15 @@ class Scheduler {
   // since the sizing was last asked, it is asked again.
   TaskClock Now() const;
   void Measured(const TaskClock& start, const TaskClock& end);
+  // Starts a sample afresh, at the start of a phase and after each ask.
+  void Resample();
   // Starts up to `count` more threads.
   void Grow(size_t count);
   void ServeOn(size_t worker) { Work(*workers_[worker]); }
 
   RunControl& control_;
-  const bool cpus_to_spare_;          // see RunOptions
-  const ThreadSizing* const sizing_;  // see RunOptions
+  const bool cpus_to_spare_;    // see RunOptions
+  ThreadSizing* const sizing_;  // see RunOptions
   WorkerPool pool_;
   // One for each of the pool's most workers, made as the workers join; each
   // used only by its worker's thread, but for the counters, which others
@@ -149,6 +151,7 @@ class Scheduler {
   bool measuring_ = false;
   WorkSample sample_;  // the tasks measured since the sizing was last asked
   size_t sampled_tasks_ = 0;
+  std::chrono::steady_clock::time_point sampled_since_;
 };
 
 }  // namespace hankaku

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace hankaku {
 namespace {
@@ -11,19 +12,25 @@ namespace {
 // means more than four threads ready to run on each CPU, far beyond what a
 // run on a local disk meets (its threads are as many as the CPUs).
 constexpr int64_t kWaitPerCpu = 3;
+// Workers that take more than this share of the CPUs between them do the
+// work of a local disk, whose waiting is for the CPUs, the kernel's locks and
+// their own: more of them would only wait longer. (On a share, a hundred
+// threads take a CPU or two at most.)
+constexpr int64_t kCpusShare = 8;
 // At most this many times the workers at a time, so that a short spell of
 // waiting does not start a hundred threads at once.
 constexpr int64_t kMostGrowth = 4;
 
 }  // namespace
 
-unsigned GrowWhileWaiting::Workers(const WorkSample& sample) const {
+unsigned GrowWhileWaiting::Workers(const WorkSample& sample) {
   const int64_t workers = sample.workers;
   const int64_t busy = sample.busy.count();
   const int64_t cpu = sample.cpu.count();
-  if (workers >= most_ || sample.queued <= sample.idle || busy - cpu < kWaitPerCpu * cpu) {
-    return sample.workers;
-  }
+  const bool waiting = workers < most_ && sample.queued > sample.idle &&
+                       busy - cpu >= kWaitPerCpu * cpu &&
+                       cpu * kCpusShare < cpus_ * sample.elapsed.count();
+  if (!std::exchange(waited_before_, waiting) || !waiting) return sample.workers;
   // No more than would keep the CPUs busy at the share of its time that a
   // task computes, nor than the queued work gives a folder each.
   const int64_t keep_cpus_busy = cpu > 0 ? cpus_ * busy / cpu : most_;

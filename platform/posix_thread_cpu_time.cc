@@ -10,4 +10,6 @@ std::chrono::nanoseconds ThreadCpuTime() {
   return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 
+std::chrono::nanoseconds ThreadCpuTimeStep() { return std::chrono::nanoseconds(0); }
+
 }  // namespace hankaku

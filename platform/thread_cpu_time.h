@@ -10,5 +10,9 @@ namespace hankaku {
 // The calling thread's CPU time so far, user and system alike (the work of a
 // local disk is the kernel's); zero where it cannot be told.
 std::chrono::nanoseconds ThreadCpuTime();
+// How coarsely ThreadCpuTime counts: the clock's tick where the system
+// counts a thread's time at its ticks (Windows), zero where it counts it
+// exactly (Linux).
+std::chrono::nanoseconds ThreadCpuTimeStep();
 
 }  // namespace hankaku

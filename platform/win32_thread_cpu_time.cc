@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdint>
+
 #include "platform/thread_cpu_time.h"
 
 namespace hankaku {
@@ -15,14 +17,25 @@ std::chrono::nanoseconds Hundreds(const FILETIME& time) {
 }  // namespace
 
 // Windows counts a thread's time at the clock's ticks, so one short task
-// may show none and the next a whole tick: summed over many tasks, as the
-// sizing does, the counts come right.
+// may show none and the next a whole tick: summed over many ticks, as the
+// sizing does (see ThreadCpuTimeStep), the counts come right.
 std::chrono::nanoseconds ThreadCpuTime() {
   FILETIME created, exited, kernel, user;
   if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) {
     return std::chrono::nanoseconds(0);
   }
   return Hundreds(kernel) + Hundreds(user);
+}
+
+std::chrono::nanoseconds ThreadCpuTimeStep() {
+  DWORD adjustment = 0;
+  DWORD increment = 0;
+  BOOL disabled = FALSE;
+  // A 64th of a second, as Windows has it unless told otherwise.
+  if (!GetSystemTimeAdjustment(&adjustment, &increment, &disabled) || increment == 0) {
+    increment = 156250;
+  }
+  return std::chrono::nanoseconds(static_cast<int64_t>(increment) * 100);
 }
 
 }  // namespace hankaku

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -158,7 +160,7 @@ struct Setup {
   bool dry_run = false;
   int stop_after = 0;           // renames made before the stop is asked for; 0: never
   std::u16string refused = {};  // the folder whose batch the journal refuses
-  const ThreadSizing* sizing = nullptr;
+  ThreadSizing* sizing = nullptr;
   std::chrono::microseconds call_delay{0};  // see CheckedFileSystem
 };
 
@@ -225,7 +227,7 @@ class GrowAtEachAsk final : public ThreadSizing {
   explicit GrowAtEachAsk(unsigned most) : most_(most) {}
   unsigned most() const override { return most_; }
   std::chrono::nanoseconds ThreadCpuTime() const override { return std::chrono::nanoseconds(0); }
-  unsigned Workers(const WorkSample& sample) const override {
+  unsigned Workers(const WorkSample& sample) override {
     return std::min(most_, sample.workers + 1);
   }
 
@@ -245,12 +247,14 @@ std::chrono::nanoseconds CpuTime() {
 // ask, and by the command line's own, as the platform's CPU time tells it
 // that the threads wait, over calls that wait as a share's do.
 TEST(ParallelRunTest, AGrowingPoolGivesTheSerialRunsReportTalliesAndTree) {
-  const GrowAtEachAsk at_each_ask(8);
-  const GrowWhileWaiting while_waiting(8, 2, &CpuTime);
   const struct {
     const char* what;
-    const ThreadSizing* sizing;
-  } cases[] = {{"a thread more at each ask", &at_each_ask}, {"calls that wait", &while_waiting}};
+    std::function<std::unique_ptr<ThreadSizing>()> make;  // one for each run
+  } cases[] = {
+      {"a thread more at each ask", [] { return std::make_unique<GrowAtEachAsk>(8); }},
+      // A machine of 64 CPUs, so that the sanitizers' slower code stays far
+      // from taking an eighth of them.
+      {"calls that wait", [] { return std::make_unique<GrowWhileWaiting>(8, 64, &CpuTime); }}};
   // Trees of a hundred folders and more beside the deep chain: work for
   // more threads than two (a chain gives none, and does not grow the pool).
   const unsigned seeds[] = {1, 2, 5, 6, 9, 13, 15, 20};
@@ -260,11 +264,12 @@ TEST(ParallelRunTest, AGrowingPoolGivesTheSerialRunsReportTalliesAndTree) {
         const std::string what =
             std::string(c.what) + ", seed " + std::to_string(seed) + (dry_run ? ", dry run" : "");
         const Outcome serial = RunOn({.seed = seed, .jobs = 1, .dry_run = dry_run});
+        const std::unique_ptr<ThreadSizing> sizing = c.make();
         const Outcome grown = RunOn({.seed = seed,
                                      .jobs = 2,
                                      .dry_run = dry_run,
-                                     .sizing = c.sizing,
-                                     .call_delay = std::chrono::microseconds(300)});
+                                     .sizing = sizing.get(),
+                                     .call_delay = std::chrono::milliseconds(2)});
         ExpectSame(serial, grown, what);
         // Threads beyond the two it started with called the file system:
         // the pool grew while the run went.
@@ -272,6 +277,23 @@ TEST(ParallelRunTest, AGrowingPoolGivesTheSerialRunsReportTalliesAndTree) {
       }
     }
   }
+}
+
+// A sizing whose samples must last longer than the run is never asked: the
+// pool keeps the threads it started with.
+TEST(ParallelRunTest, ASampleShorterThanTheSizingAsksForGrowsNothing) {
+  class AskedAfterAnHour final : public ThreadSizing {
+   public:
+    unsigned most() const override { return 8; }
+    std::chrono::nanoseconds ThreadCpuTime() const override { return {}; }
+    std::chrono::nanoseconds least_sample() const override { return std::chrono::hours(1); }
+    unsigned Workers(const WorkSample&) override { return 8; }
+  } sizing;
+  const Outcome serial = RunOn({.seed = 1, .jobs = 1});
+  const Outcome run = RunOn(
+      {.seed = 1, .jobs = 2, .sizing = &sizing, .call_delay = std::chrono::microseconds(300)});
+  ExpectSame(serial, run, "seed 1");
+  EXPECT_EQ(run.threads, 2u);
 }
 
 // The random trees hold what the comparison is meant to cover.
