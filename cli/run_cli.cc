@@ -149,8 +149,6 @@ int PrepareRun(const CliOptions& options, const std::u16string& folder, const Pa
     }
     journal.untouchable =
         StateFolderBeneath(host, journal.where, folder, journal.absolute_folder, syntax);
-    journal.old_journals = JournalsBeyondKept(*journal.store, journal.absolute_folder,
-                                              SameFolderOf(host), GoneOf(host));
     error = CreateJournal(*journal.store, journal.name, journal.file);
   }
   if (error == FsError::kNone) {
@@ -177,13 +175,17 @@ int PrepareRun(const CliOptions& options, const std::u16string& folder, const Pa
   return kExitSuccess;
 }
 
-// Removes the journals of old runs on the folder while the run goes on:
-// removing one that the disk holds takes milliseconds, which the first
-// rename need not wait for, and takes no descriptor from the run. Until the
-// thread is joined, only it touches the store; where no thread can be had,
-// they are removed at once.
-std::jthread PruneAlongside(RunJournal& journal) {
-  const auto prune = [&journal] {
+// Finds the journals of old runs beyond those kept, and removes those that
+// go now, while the run goes on: whether another folder's run is gone for
+// good is a look at that folder, a round trip each where it lies on a
+// share, and removing a journal that the disk holds takes milliseconds;
+// the first rename need wait for neither, and neither takes a descriptor
+// from the run. Until the thread is joined, only it touches the store and
+// `old_journals`; where no thread can be had, it is done at once.
+std::jthread PruneAlongside(RunJournal& journal, JournalHost& host) {
+  const auto prune = [&journal, &host] {
+    journal.old_journals = JournalsBeyondKept(*journal.store, journal.absolute_folder,
+                                              SameFolderOf(host), GoneOf(host), journal.name);
     for (const std::string& name : journal.old_journals.now) journal.store->Remove(name);
   };
   try {
@@ -276,7 +278,7 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
       return status;
     }
     run_options.journal = &*journal.writer;
-    pruning = PruneAlongside(journal);
+    pruning = PruneAlongside(journal, host);
   }
   if (options.dry_run || options.no_journal) {
     // The journals of runs before stay where they are all the same, and a

@@ -138,13 +138,15 @@ FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string&
 }
 
 OldJournals JournalsBeyondKept(JournalStore& store, std::u16string_view folder,
-                               const SameFolderTest& same, const GoneTest& gone) {
+                               const SameFolderTest& same, const GoneTest& gone,
+                               std::string_view own) {
   std::vector<Listed> journals;
   OldJournals old;
   if (ListJournals(store, journals) != FsError::kNone) return old;
   size_t of_folder = 0, in_all = 0;
   JournalHeader header;
   for (const Listed& journal : journals) {
+    if (journal.name == own) continue;  // being written
     // What is no journal of the user's is never counted, nor removed.
     if (HeaderOf(store, journal.name, header) != FsError::kNone) continue;
     const bool ours = !header.root.empty() && same(header.root, folder);

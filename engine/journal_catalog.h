@@ -48,14 +48,15 @@ using GoneTest = std::function<bool(const JournalHeader& header)>;
 // The journals a new run on `folder` leaves beyond those kept: `now`, those
 // beyond them whatever the run does (and those of other folders that are
 // `gone`), and `once_journaled`, those its own journal pushes out, should
-// it keep one. Only their headers are read.
+// it keep one. Only their headers are read. The run's own journal, `own`
+// when it is made already, is neither read nor counted.
 struct OldJournals {
   std::vector<std::string> now;
   std::vector<std::string> once_journaled;
 };
 OldJournals JournalsBeyondKept(JournalStore& store, std::u16string_view folder,
                                const SameFolderTest& same = SameText,
-                               const GoneTest& gone = nullptr);
+                               const GoneTest& gone = nullptr, std::string_view own = {});
 
 // Claims the journal `name` for an undo ("run-N.undoing"), which also shows
 // that the store can record what the undo does; `name` becomes the claimed
