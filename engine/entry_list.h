@@ -1,6 +1,7 @@
 // The in-memory folder tree of one conversion run. Each EntryList holds the
-// entries of one folder, folders first, each group in the order the folder
-// listing gave them; a folder entry owns the EntryList of its contents.
+// entries of one folder that the renames need, its folders and its files to
+// rename, folders first, each group in the order the folder listing gave
+// them; a folder entry owns the EntryList of its contents.
 #pragma once
 
 #include <atomic>
