@@ -77,7 +77,7 @@ void BM_FillFolder(benchmark::State& state) {
     list.Reserve(names.size());
     for (const std::u16string_view name : names) {
       if (list.Find(name) == nullptr) {
-        list.Append(arena.New<Entry>(arena.CopyText(name), name.size(), nullptr));
+        list.Append(arena.New<Entry>(ArenaName::Copy(arena, name), nullptr));
       }
     }
     benchmark::DoNotOptimize(list.count);

@@ -249,8 +249,15 @@ def suite_local(args, threads):
             in_parallel(["rm -rf '%s'" % pristine])
 
 
+def shim_prefix(args, us):
+    """The latency shim at `us` a call, the journals' state folder left
+    undelayed: it lies on the local disk, not on the share."""
+    return ["env", "LD_PRELOAD=" + args.shim, "HANKAKU_LATENCY_US=%d" % us,
+            "HANKAKU_LATENCY_LOCAL=" + os.environ["XDG_STATE_HOME"]]
+
+
 def suite_latency(args, threads):
-    prefix = ["env", "LD_PRELOAD=" + args.shim, "HANKAKU_LATENCY_US=%d" % args.latency_us]
+    prefix = shim_prefix(args, args.latency_us)
     tools = engine_tools(args, threads)
     for shape_name in suite_shapes(args, LOCAL_SHAPES):
         description, shape = SHAPES[shape_name]
@@ -380,7 +387,7 @@ def suite_slow_link(args, _threads):
     tools = link_tools(args)
     for shape_name, description, pristine in link_trees(args, args.link_entries):
         for us in args.link_latency_us:
-            prefix = ["env", "LD_PRELOAD=" + args.shim, "HANKAKU_LATENCY_US=%d" % us]
+            prefix = shim_prefix(args, us)
             results = measure(shape_name, Copies(pristine, args.dir), args.runs, tools, prefix)
             print(link_table("%s, tmpfs, %g ms per call: %d entries, seed %d" % (
                 shape_name, us / 1000, args.link_entries, args.link_seed), results,

@@ -66,9 +66,12 @@ constexpr const char* kHelpParts[] = {
        "                         combining acute to é); CJK compatibility\n"
        "                         ideographs stay as they are\n"),
     N_("  -j, --jobs N           list and rename (with --undo: restore) on N\n"
-       "                         threads (default: the processors this process\n"
-       "                         may use, at most 12); the output is the same for\n"
-       "                         any N\n"),
+       "                         threads; the output is the same for any N. By\n"
+       "                         default, the processors this process may use, at\n"
+       "                         most 12, and a run adds threads while they mostly\n"
+       "                         wait, as on a slow share\n"),
+    N_("  --max-jobs N           without --jobs, add threads up to N in all\n"
+       "                         (default 128)\n"),
     N_("  --undo                 take back the newest run on FOLDER not yet taken\n"
        "                         back: print each restored path; an item whose new\n"
        "                         name is gone or whose old name is taken is\n"
@@ -225,6 +228,9 @@ class ArgumentParser {
     } else if (parsed_.options.undo && !not_for_undo_.empty()) {
       // TRANSLATORS: {1} is an option, as it was given.
       parsed_.error = Localized("{1} is for a run, not for --undo", {not_for_undo_});
+    } else if (parsed_.options.jobs != 0 && parsed_.options.max_jobs != 0) {
+      // --jobs fixes the number that --max-jobs bounds.
+      parsed_.error = Localized("--jobs and --max-jobs do not go together");
     } else if (parsed_.options.json && (parsed_.options.quiet || parsed_.options.null_ends)) {
       // Standard output is the JSON's alone.
       parsed_.error = Localized(parsed_.options.quiet ? N_("--json and --quiet do not go together")
@@ -234,14 +240,21 @@ class ArgumentParser {
   }
 
  private:
-  // --dry-run, --jobs N, --jobs=N, "--" alone.
+  // --dry-run, --jobs N, --jobs=N, --max-jobs N, --max-jobs=N, "--" alone.
   void Long(const std::u16string& argument) {
     if (argument == u"--") {
       options_ended_ = true;
     } else if (argument == u"--jobs") {
-      Jobs(argument);
+      Jobs(argument, parsed_.options.jobs);
     } else if (argument.starts_with(u"--jobs=")) {
-      JobsFrom(std::u16string_view(argument).substr(7));
+      JobsFrom(std::u16string_view(argument).substr(7), parsed_.options.jobs);
+    } else if (argument == u"--max-jobs" || argument.starts_with(u"--max-jobs=")) {
+      if (not_for_undo_.empty()) not_for_undo_ = u"--max-jobs";
+      if (argument.size() == 10) {
+        Jobs(argument, parsed_.options.max_jobs);
+      } else {
+        JobsFrom(std::u16string_view(argument).substr(11), parsed_.options.max_jobs);
+      }
     } else if (const Flag* flag = Find(argument, 0)) {
       Set(*flag, argument);
     } else {
@@ -257,9 +270,9 @@ class ArgumentParser {
       const std::u16string spelled = std::u16string(u"-") + name;
       if (name == u'j') {
         if (at + 1 < argument.size()) {
-          JobsFrom(std::u16string_view(argument).substr(at + 1));
+          JobsFrom(std::u16string_view(argument).substr(at + 1), parsed_.options.jobs);
         } else {
-          Jobs(spelled);
+          Jobs(spelled, parsed_.options.jobs);
         }
         return;
       }
@@ -285,17 +298,17 @@ class ArgumentParser {
     if (!flag.for_undo && not_for_undo_.empty()) not_for_undo_ = spelled;
   }
 
-  // The number of threads is the next argument.
-  void Jobs(const std::u16string& spelled) {
+  // The number of threads, for `jobs`, is the next argument.
+  void Jobs(const std::u16string& spelled, unsigned& jobs) {
     if (next_ == arguments_.size()) {
       parsed_.error = Localized("option '{1}' needs a number", {spelled});
     } else {
-      JobsFrom(arguments_[next_++]);
+      JobsFrom(arguments_[next_++], jobs);
     }
   }
 
-  void JobsFrom(std::u16string_view text) {
-    if (ParseJobs(text, parsed_.options.jobs)) return;
+  void JobsFrom(std::u16string_view text, unsigned& jobs) {
+    if (ParseJobs(text, jobs)) return;
     parsed_.error = Localized("invalid number of jobs '{1}': give a whole number from 1 to {2}",
                               {text, Digits(kMaxJobs)});
   }

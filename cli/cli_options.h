@@ -22,6 +22,7 @@ struct CliOptions {
   bool wait = false;        // wait for another run on the folder to end
   bool json = false;        // JSON Lines on standard output
   unsigned jobs = 0;        // 0 for the default
+  unsigned max_jobs = 0;    // the most a run without --jobs grows to; 0 for the default
   std::u16string folder;
 };
 
@@ -37,7 +38,8 @@ ParsedArguments ParseArguments(std::span<const std::u16string> arguments);
 // ("/" stays "/"), so that the engine joins names with a single separator.
 std::u16string TrimTrailingSeparators(std::u16string folder, char16_t separator);
 
-// The most threads --jobs accepts; more is a mistake, not a wish.
+// The most threads --jobs and --max-jobs accept; more is a mistake, not a
+// wish.
 inline constexpr unsigned kMaxJobs = 1024;
 
 // The usage line, what --help shows after it, and what --version shows (the

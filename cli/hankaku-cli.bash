@@ -7,10 +7,10 @@ _hankaku_cli() {
     [[ $word == -- ]] && break
   done
   local prev=${COMP_WORDS[COMP_CWORD-1]}
-  if [[ $word != -- && ($prev == -j || $prev == --jobs) ]]; then
+  if [[ $word != -- && ($prev == -j || $prev == --jobs || $prev == --max-jobs) ]]; then
     COMPREPLY=()  # the number of threads: no folder fits
   elif [[ $cur == -* && $word != -- ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '--dry-run -q --quiet -0 --null -x --one-file-system --kana --nfc -j --jobs --undo --no-journal --wait --json -h --help -V --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W '--dry-run -q --quiet -0 --null -x --one-file-system --kana --nfc -j --jobs --max-jobs --undo --no-journal --wait --json -h --help -V --version' -- "$cur")
   else
     compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -d -- "$cur")

@@ -18,7 +18,9 @@
 #include "engine/journal_writer.h"
 #include "engine/name_conversion.h"
 #include "engine/run_conversion.h"
+#include "engine/thread_sizing.h"
 #include "engine/utf8_names.h"
+#include "platform/thread_cpu_time.h"
 
 namespace hankaku {
 namespace {
@@ -55,6 +57,7 @@ std::u16string RunOptionWords(const CliOptions& options) {
   add(options.nfc, u"--nfc");
   add(options.no_journal, u"--no-journal");
   add(options.jobs != 0, u"-j " + Number(options.jobs));
+  add(options.max_jobs != 0, u"--max-jobs " + Number(options.max_jobs));
   return words;
 }
 
@@ -232,9 +235,15 @@ const char* SummaryFormat(bool dry_run, RunStatus status) {
   return Translate((dry_run ? kDryRun : kRun)[ended]);
 }
 
-// Threads of a run or an undo.
+// The most threads a run without --jobs grows to.
+unsigned MostJobs(const CliOptions& options) {
+  return options.max_jobs != 0 ? options.max_jobs : kDefaultMostJobs;
+}
+
+// Threads of a run or an undo, as it starts.
 unsigned Jobs(const CliOptions& options, unsigned cpus) {
-  return options.jobs != 0 ? options.jobs : std::clamp(cpus, 1u, kDefaultJobsCap);
+  if (options.jobs != 0) return options.jobs;
+  return std::min(std::clamp(cpus, 1u, kDefaultJobsCap), MostJobs(options));
 }
 
 int Convert(const CliOptions& options, FileSystem& fs, Console& console, JournalHost& host,
@@ -250,6 +259,9 @@ int Convert(const CliOptions& options, FileSystem& fs, Console& console, Journal
   if (stop != nullptr) run_options.stop = &stop->requested;
   if (options.nfc || options.kana) run_options.conversion = &conversion;
   run_options.jobs = Jobs(options, cpus);
+  // Without --jobs, threads join while the calls mostly wait, as on a share.
+  const GrowWhileWaiting sizing(MostJobs(options), cpus, &ThreadCpuTime);
+  if (options.jobs == 0) run_options.thread_sizing = &sizing;
   // CPUs beyond the threads and the calling thread. On two CPUs with two
   // threads, trying the locks before sleeping made a run 11% slower: the
   // holder of a lock was often waiting for a CPU itself.

@@ -17,6 +17,10 @@ enum ExitStatus : int { kExitSuccess = 0, kExitFailures = 1, kExitUsage = 2 };
 // Threads of a run without --jobs, however many processors there are: past
 // it runs on local disks gain little or nothing (see docs/performance.md).
 inline constexpr unsigned kDefaultJobsCap = 12;
+// The most threads such a run grows to while its threads mostly wait for
+// the file system, as on a share: past it, the floor itself gains little on
+// a link of 2 to 10 ms a call (see docs/performance.md).
+inline constexpr unsigned kDefaultMostJobs = 128;
 
 // How a platform turns FOLDER as typed into the text its run starts from,
 // readying its file system for that folder. Without one, trailing

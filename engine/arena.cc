@@ -24,12 +24,4 @@ void* Arena::Allocate(size_t bytes, size_t alignment) {
   return result;
 }
 
-char16_t* Arena::CopyText(std::u16string_view text) {
-  auto* copy =
-      static_cast<char16_t*>(Allocate((text.size() + 1) * sizeof(char16_t), alignof(char16_t)));
-  std::copy(text.begin(), text.end(), copy);
-  copy[text.size()] = 0;
-  return copy;
-}
-
 }  // namespace hankaku

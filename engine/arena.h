@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <memory>
 #include <new>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,9 +25,6 @@ class Arena {
   T* New(Args&&... args) {
     return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
   }
-
-  // An exact-size zero-terminated copy of `text`.
-  char16_t* CopyText(std::u16string_view text);
 
  private:
   static constexpr size_t kBlockSize = 64 * 1024;

@@ -40,6 +40,13 @@ char16_t Narrowed(char16_t unit) {
   return unit == kIdeographicSpace ? u' ' : static_cast<char16_t>(unit - kFullWidthOffset);
 }
 
+// Where the first unit to replace is in `name`; its size when there is none.
+size_t FirstConverted(std::u16string_view name) {
+  size_t first = 0;
+  while (first < name.size() && !Converts(name[first])) ++first;
+  return first;
+}
+
 }  // namespace
 
 bool ConvertName(char16_t* name) {
@@ -53,9 +60,10 @@ bool ConvertName(char16_t* name) {
   return changed;
 }
 
+bool ConvertNameChanges(std::u16string_view name) { return FirstConverted(name) < name.size(); }
+
 bool ConvertName(std::u16string_view name, std::u16string& out) {
-  size_t first = 0;
-  while (first < name.size() && !Converts(name[first])) ++first;
+  const size_t first = FirstConverted(name);
   if (first == name.size()) return false;
   out.resize(name.size());
   char16_t* to = out.data();

@@ -28,4 +28,8 @@ bool ConvertName(char16_t* name);
 // alone. A name that stays, as most do, is read once and copied nowhere.
 bool ConvertName(std::u16string_view name, std::u16string& out);
 
+// Whether ConvertName would change `name`, found without a copy: the scan
+// asks it of every file, and keeps only those it holds for.
+bool ConvertNameChanges(std::u16string_view name);
+
 }  // namespace hankaku

@@ -10,4 +10,9 @@ bool DecideNewName(const RunOptions& options, std::u16string_view name, std::u16
   return ConvertName(name, out);
 }
 
+bool MayGetNewName(const RunOptions& options, std::u16string_view name) {
+  if (options.conversion != nullptr) return options.conversion->MayChange(name);
+  return ConvertNameChanges(name);
+}
+
 }  // namespace hankaku

@@ -1,7 +1,5 @@
 #include "engine/dry_run_file_system.h"
 
-#include <functional>
-
 namespace hankaku {
 
 ListedFolder DryRunFileSystem::ListFolder(const char16_t* path, FolderRef in,
@@ -49,10 +47,10 @@ FsError DryRunFileSystem::Rename(FolderRef in, const char16_t* from, const char1
   // The item keeps its name on disk: that is what the new path leads to.
   // Asked of the item, which is there: the folder may ignore case.
   const bool folds = real_.FoldsCaseIn(real_in, from_.c_str(), real_name_pos);
-  std::u16string old_key = Key(from, folds);
+  const std::u16string old_key(Split(Key(from, folds)).second);
+  const auto [folder, new_key] = Split(Key(to, folds));
   (folds ? folded_ : exact_)
-      ->Renamed(std::move(old_key), Key(to, folds),
-                std::u16string_view(from_).substr(real_name_pos));
+      ->Renamed(folder, old_key, new_key, std::u16string_view(from_).substr(real_name_pos));
   return FsError::kNone;
 }
 
@@ -122,47 +120,77 @@ std::unique_ptr<FileSystem> DryRunFileSystem::ForWorker(unsigned workers) {
   return std::unique_ptr<FileSystem>(new DryRunFileSystem(std::move(real), exact_, folded_));
 }
 
-DryRunFileSystem::Record::Part& DryRunFileSystem::Record::PartOf(const std::u16string& key) {
-  return parts_[std::hash<std::u16string>{}(key) % parts_.size()];
+DryRunFileSystem::Record::Part& DryRunFileSystem::Record::PartOf(std::u16string_view folder) {
+  return parts_[Hash{}(folder) % parts_.size()];
 }
 
-DryRunFileSystem::Record::Seen DryRunFileSystem::Record::Look(const std::u16string& key) {
-  Part& part = PartOf(key);
+DryRunFileSystem::Record::Seen DryRunFileSystem::Record::Look(std::u16string_view folder,
+                                                              std::u16string_view name) {
+  Part& part = PartOf(folder);
   std::lock_guard lock(part.mutex);
-  const auto found = part.paths.find(key);
-  if (found == part.paths.end()) return {};
+  const auto in = part.folders.find(folder);
+  if (in == part.folders.end()) return {};
+  const auto found = in->second.find(name);
+  if (found == in->second.end()) return {};
   if (found->second.empty()) return {Seen::kFree, {}};
   return {Seen::kRenamed, found->second};
 }
 
-void DryRunFileSystem::Record::Renamed(std::u16string old_key, std::u16string new_key,
-                                       std::u16string_view old_name) {
+void DryRunFileSystem::Record::Renamed(std::u16string_view folder, std::u16string_view old_key,
+                                       std::u16string_view new_key, std::u16string_view old_name) {
+  Part& part = PartOf(folder);
   {
-    Part& part = PartOf(new_key);
     std::lock_guard lock(part.mutex);
-    part.paths.insert_or_assign(std::move(new_key), std::u16string(old_name));
-  }
-  {
-    Part& part = PartOf(old_key);
-    std::lock_guard lock(part.mutex);
-    part.paths.insert_or_assign(std::move(old_key), std::u16string());
+    auto in = part.folders.find(folder);
+    if (in == part.folders.end()) in = part.folders.emplace(folder, Map<std::u16string>()).first;
+    Map<std::u16string>& names = in->second;
+    names.insert_or_assign(std::u16string(new_key), std::u16string(old_name));
+    names.insert_or_assign(std::u16string(old_key), std::u16string());
   }
   any_.store(true, std::memory_order_release);
 }
 
+void DryRunFileSystem::Record::Forget(std::u16string_view folder) {
+  Part& part = PartOf(folder);
+  std::lock_guard lock(part.mutex);
+  if (const auto in = part.folders.find(folder); in != part.folders.end()) part.folders.erase(in);
+}
+
+void DryRunFileSystem::FinishedRenamesIn(FolderRef in) {
+  if (NothingRenamed()) return;
+  // The folder as the key of a path in it gives it: a platform may fold
+  // the last name of a path alone.
+  std::u16string item(in.path);
+  if (real_.syntax().SeparatorAfter(item)) item += separator_;
+  item += u'x';
+  for (const bool folds : {false, true}) {
+    Record* record = folds ? folded_ : exact_;
+    if (!record->empty()) record->Forget(Split(Key(item, folds)).first);
+  }
+}
+
 DryRunFileSystem::Record::Seen DryRunFileSystem::Look(std::u16string_view path) {
   if (!exact_->empty()) {
-    Record::Seen seen = exact_->Look(Key(path, /*folds=*/false));
+    const auto [folder, name] = Split(Key(path, /*folds=*/false));
+    Record::Seen seen = exact_->Look(folder, name);
     if (seen.what != Record::Seen::kUntouched) return seen;
   }
   if (folded_->empty()) return {};
-  return folded_->Look(Key(path, /*folds=*/true));
+  const auto [folder, name] = Split(Key(path, /*folds=*/true));
+  return folded_->Look(folder, name);
 }
 
 const std::u16string& DryRunFileSystem::Key(std::u16string_view path, bool folds) {
   key_.assign(path);
   if (folds) real_.FoldCase(key_);
   return key_;
+}
+
+std::pair<std::u16string_view, std::u16string_view> DryRunFileSystem::Split(
+    std::u16string_view key) const {
+  const size_t end = key.rfind(separator_);
+  if (end == std::u16string_view::npos) return {{}, key};
+  return {key.substr(0, end), key.substr(end + 1)};
 }
 
 }  // namespace hankaku

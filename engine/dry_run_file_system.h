@@ -7,10 +7,12 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/file_system.h"
 
@@ -41,6 +43,8 @@ class DryRunFileSystem final : public FileSystem {
   FsError Confine(const char16_t* root) override { return real_.Confine(root); }
   void StayOnOneFileSystem() override { real_.StayOnOneFileSystem(); }
   void ReleaseFolder(KeptFolder kept) override { real_.ReleaseFolder(kept); }
+  // Forgets what the renames in the folder changed.
+  void FinishedRenamesIn(FolderRef in) override;
   void FoldCase(std::u16string& path) const override { real_.FoldCase(path); }
   bool FoldsCaseIn(FolderRef in, const char16_t* item, size_t name_pos) override {
     return real_.FoldsCaseIn(in, item, name_pos);
@@ -53,29 +57,45 @@ class DryRunFileSystem final : public FileSystem {
   std::unique_ptr<FileSystem> ForWorker(unsigned workers) override;
 
  private:
-  // What the renames that would have succeeded changed, by the key of each
-  // path they named: each new path holds the item of the old name in its
-  // folder, and each old path is free. Split by hash, each part with its
-  // own lock, so that threads seldom wait for each other.
+  // What the renames that would have succeeded changed, folder by folder:
+  // in each folder, by the key of each name they gave or took, the item of
+  // the old name where a rename gave that name, and nothing where one took
+  // it away. A folder's record goes once its renames are done, where the
+  // caller says so (a conversion: nothing asks of a folder's items once the
+  // folder's renames are done, since every folder beneath was done before),
+  // so that a dry run holds the renames of the folders at hand, not of the
+  // tree. Split by the folder's hash, each part with its own lock, so that
+  // threads seldom wait for each other.
   class Record {
    public:
-    // What a path is, as far as the renames changed it.
+    // What a name is, as far as the renames changed it.
     struct Seen {
       enum { kUntouched, kFree, kRenamed } what = kUntouched;
-      std::u16string old_name;  // the item's, where it was renamed to the path
+      std::u16string old_name;  // the item's, where it was renamed to the name
     };
-    Seen Look(const std::u16string& key);
-    void Renamed(std::u16string old_key, std::u16string new_key, std::u16string_view old_name);
+    // `folder` and `name` are the key of a path split at its last separator.
+    Seen Look(std::u16string_view folder, std::u16string_view name);
+    void Renamed(std::u16string_view folder, std::u16string_view old_key,
+                 std::u16string_view new_key, std::u16string_view old_name);
+    void Forget(std::u16string_view folder);
     bool empty() const { return !any_.load(std::memory_order_acquire); }
 
    private:
+    struct Hash {
+      using is_transparent = void;
+      size_t operator()(std::u16string_view text) const {
+        return std::hash<std::u16string_view>{}(text);
+      }
+    };
+    template <class Value>
+    using Map = std::unordered_map<std::u16string, Value, Hash, std::equal_to<>>;
     struct Part {
       std::mutex mutex;
-      // The old name of the item renamed to the key's path; empty where the
-      // path was renamed from.
-      std::unordered_map<std::u16string, std::u16string> paths;
+      // By folder, by name: the old name of the item renamed to the name;
+      // empty where the name was renamed from.
+      Map<Map<std::u16string>> folders;
     };
-    Part& PartOf(const std::u16string& key);
+    Part& PartOf(std::u16string_view folder);
 
     std::array<Part, 64> parts_;
     std::atomic<bool> any_ = false;
@@ -91,6 +111,8 @@ class DryRunFileSystem final : public FileSystem {
   Record::Seen Look(std::u16string_view path);
   // `path` as its folder compares names, valid until the next call.
   const std::u16string& Key(std::u16string_view path, bool folds);
+  // The folder and the name of a key.
+  std::pair<std::u16string_view, std::u16string_view> Split(std::u16string_view key) const;
   // Whether the item at `path` is there as the renames would have left it;
   // `real_path` is where the real file system has it, and `real_in` the
   // kept folder to reach it through (`in`, unless a folder above it was

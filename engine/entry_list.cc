@@ -4,7 +4,7 @@
 
 namespace hankaku {
 
-EntryList::EntryList(Arena& arena, EntryList* parent, std::u16string_view name)
+EntryList::EntryList(Arena& arena, EntryList* parent, ArenaName name)
     : parent(parent),
       name(name),
       depth(parent == nullptr ? 0 : static_cast<uint16_t>(parent->depth + 1)),
@@ -21,12 +21,12 @@ EntryList::~EntryList() {
   EntryList* at = this;
   at->cursor = at->head;
   for (;;) {
-    ListNode* node = at->folders > 0 ? at->cursor : nullptr;
-    while (node != nullptr && node->entry->children == nullptr) node = node->next;
+    Entry* node = at->folders > 0 ? at->cursor : nullptr;
+    while (node != nullptr && node->children == nullptr) node = node->next;
     if (node != nullptr) {
       at->cursor = node->next;
       --at->folders;
-      at = node->entry->children;
+      at = node->children;
       at->cursor = at->head;
       continue;
     }
@@ -40,27 +40,26 @@ EntryList::~EntryList() {
 
 Entry* EntryList::Find(std::u16string_view name) const {
   if (count > kIndexThreshold && indexed_) return index_.Find(name);
-  for (ListNode* node = head; node != nullptr; node = node->next) {
-    if (name == node->entry->name()) return node->entry;
+  for (Entry* entry = head; entry != nullptr; entry = entry->next) {
+    if (name == entry->name()) return entry;
   }
   return nullptr;
 }
 
 void EntryList::Append(Entry* entry) {
-  auto* node = arena_->New<ListNode>(ListNode{nullptr, entry});
   if (head == nullptr) {
-    head = node;
+    head = entry;
   } else {
-    tail->next = node;
+    tail->next = entry;
   }
-  tail = node;
+  tail = entry;
   ++count;
   if (entry->children != nullptr) ++folders;
   if (!indexed_) return;
   if (count > kIndexThreshold + 1) {
     index_.Insert(entry);
   } else if (count == kIndexThreshold + 1) {
-    for (ListNode* n = head; n != nullptr; n = n->next) index_.Insert(n->entry);
+    for (Entry* e = head; e != nullptr; e = e->next) index_.Insert(e);
   }
 }
 
@@ -73,11 +72,10 @@ void EntryList::DropIndex() {
   indexed_ = false;
 }
 
-Entry* NewEntry(EntryList& list, char16_t* name, size_t length, bool is_folder) {
+Entry* NewEntry(EntryList& list, ArenaName name, bool is_folder) {
   Arena& arena = *list.arena_;
-  EntryList* children =
-      is_folder ? arena.New<EntryList>(arena, &list, std::u16string_view(name, length)) : nullptr;
-  return arena.New<Entry>(name, length, children);
+  EntryList* children = is_folder ? arena.New<EntryList>(arena, &list, name) : nullptr;
+  return arena.New<Entry>(name, children);
 }
 
 }  // namespace hankaku

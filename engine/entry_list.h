@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/arena_name.h"
 #include "engine/file_system.h"
 #include "engine/fs_error.h"
 #include "engine/name_index.h"
@@ -24,28 +25,34 @@ class EntryList;
 enum class Outcome : uint8_t { kPending, kKept, kRenamed, kFailed };
 
 struct Entry {
-  // `text` is zero-terminated, in the arena; a name is always shorter than
-  // a path's capacity, which no file system makes as long as 65,536 units.
-  Entry(char16_t* text, size_t length, EntryList* children)
-      : text(text), children(children), length(static_cast<uint16_t>(length)) {}
+  Entry(ArenaName name, EntryList* children) : text(name), children(children) {}
 
-  // Exactly as listed. Its length is kept, since every pass over the tree
-  // reads the name again.
-  std::u16string_view name() const { return std::u16string_view(text, length); }
+  std::u16string_view name() const { return text.view(); }
+  // Why the rename failed, for kFailed: set before the outcome is published.
+  FsError error() const { return FsError(static_cast<FsError::Kind>(error_kind), error_code); }
+  void set_error(FsError error) {
+    error_kind = static_cast<uint8_t>(error.kind());
+    error_code = error.system_code();
+  }
 
-  char16_t* text;
+  // Exactly as listed.
+  ArenaName text;
   // The folder's contents; null for a file. A linked folder has an empty
   // list that is never filled.
   EntryList* children;
+  // The entry after it in its folder's list.
+  Entry* next = nullptr;
   // Written by the thread that renamed it and read by the one that reports
-  // it: through PublishOutcome and ReadOutcome only, after `error`.
+  // it: through PublishOutcome and ReadOutcome only, after the error.
   Outcome outcome = Outcome::kPending;
-  uint16_t length;                 // of `text`, in the padding before `error`
-  FsError error = FsError::kNone;  // why the rename failed, for kFailed
+  // The error in the padding after `outcome`, its kind in a byte.
+  uint8_t error_kind = FsError::kNone;
+  int32_t error_code = 0;
 };
-// A tree holds one per item: the length lives in the padding that aligning
-// `error` leaves after `outcome`, so it makes no entry larger.
-static_assert(offsetof(Entry, error) == offsetof(Entry, outcome) + sizeof(uint32_t));
+// A tree holds one per folder and per file to rename: three pointers and
+// what the rename did.
+static_assert(sizeof(Entry) == 3 * sizeof(void*) + 8);
+static_assert(FsError::kOther <= UINT8_MAX);
 
 inline void PublishOutcome(Entry& entry, Outcome outcome) {
   std::atomic_ref<Outcome>(entry.outcome).store(outcome, std::memory_order_release);
@@ -58,14 +65,9 @@ inline Outcome ReadOutcome(Entry& entry) {
 // to state, as written down beside Scheduler::Finish.
 enum class FolderTask : uint8_t { kIdle, kQueued, kRunning, kWaiting, kFinished };
 
-struct ListNode {
-  ListNode* next;
-  Entry* entry;
-};
-
 // A name of the folder left out because its path would not fit.
 struct SkippedName {
-  std::u16string_view name;
+  ArenaName name;
   SkippedName* next;
 };
 
@@ -105,8 +107,11 @@ class EntryList {
  public:
   // Records are allocated from `arena`, which must outlive the list. `name`
   // is the folder's name in its parent, or the whole folder text for the
-  // chosen folder.
-  explicit EntryList(Arena& arena, EntryList* parent = nullptr, std::u16string_view name = {});
+  // chosen folder, copied into the arena.
+  explicit EntryList(Arena& arena, EntryList* parent = nullptr, std::u16string_view name = {})
+      : EntryList(arena, parent, ArenaName::Copy(arena, name)) {}
+  // The same with a name in the arena already: a folder's entry's.
+  EntryList(Arena& arena, EntryList* parent, ArenaName name);
   // Destroys the lists beneath it too, deepest first, without recursion.
   ~EntryList();
   // Leaves the lists beneath to the arenas their records came from: the
@@ -139,16 +144,16 @@ class EntryList {
   // Whether every entry beneath and of this list has its outcome.
   bool AllRenamed() const { return count == 0 || renamed.load(std::memory_order_acquire); }
 
-  ListNode* head = nullptr;
-  ListNode* tail = nullptr;
+  Entry* head = nullptr;
+  Entry* tail = nullptr;
   // How far the destructor's walk down the tree got in this list.
-  ListNode* cursor = nullptr;
+  Entry* cursor = nullptr;
   uint32_t count = 0;
   // Of them folders, which the scan puts first: a walk for the folders alone
   // stops after the last.
   uint32_t folders = 0;
   EntryList* parent;
-  std::u16string_view name;
+  ArenaName name;
 
   // The fields above, and those filled by the scan below, are written only by
   // the thread that lists the folder, before `listed` publishes them.
@@ -169,7 +174,7 @@ class EntryList {
   // The rename pass's place in the list, kept between the slices of work a
   // scheduler gives it, and that entry's number: only the thread that holds
   // the folder (the scheduler's state kRunning) reads or writes them.
-  ListNode* rename_at = nullptr;
+  Entry* rename_at = nullptr;
   uint32_t rename_index = 0;
   bool rename_started = false;
   // Whether a rename in it failed: set before that entry's outcome is
@@ -209,15 +214,15 @@ class EntryList {
   // Lists this short are searched by walking them.
   static constexpr uint32_t kIndexThreshold = 8;
 
-  friend Entry* NewEntry(EntryList& list, char16_t* name, size_t length, bool is_folder);
+  friend Entry* NewEntry(EntryList& list, ArenaName name, bool is_folder);
 
   Arena* arena_;
   NameIndex index_;
   bool indexed_ = true;
 };
 
-// An entry for `name` of `length` units, already a zero-terminated copy in the
-// list's arena; a folder's gets its empty list.
-Entry* NewEntry(EntryList& list, char16_t* name, size_t length, bool is_folder);
+// An entry for `name`, in the list's arena already; a folder's gets its
+// empty list.
+Entry* NewEntry(EntryList& list, ArenaName name, bool is_folder);
 
 }  // namespace hankaku

@@ -130,6 +130,11 @@ class FileSystem {
   // them when it goes.
   virtual void ReleaseFolder(KeptFolder /*kept*/) {}
 
+  // A conversion's renames in the folder `in` are done, and nothing more is
+  // asked of the items in it or beneath them: a dry run forgets what those
+  // renames would have changed. Nothing changes for a real file system.
+  virtual void FinishedRenamesIn(FolderRef /*in*/) {}
+
   // Makes `path` the key under which this file system finds the item: two
   // paths name the same item when their keys are equal. Unchanged where
   // names are compared unit for unit; where case is ignored, as on Windows,

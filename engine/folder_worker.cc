@@ -10,7 +10,7 @@ FolderWorker::FolderWorker(FileSystem& fs, RunControl& control)
       syntax_(fs.syntax()),
       path_(syntax_),
       new_path_(syntax_),
-      listing_(arena_) {
+      listing_(control.options()) {
   new_name_.reserve(syntax_.capacity);
   // Every folder name takes at least two units with its separator, so the
   // chain of a path never outgrows this, and building one never allocates.
@@ -42,9 +42,9 @@ size_t FolderWorker::WritePath(const EntryList& list) {
   path_.Cut(written_.empty() ? 0 : written_.back().end);
   for (auto it = ancestors_.rbegin(); it != ancestors_.rend(); ++it) {
     if (written_.empty()) {
-      path_.Assign((*it)->name);  // the chosen folder's whole text
+      path_.Assign((*it)->name.view());  // the chosen folder's whole text
     } else {
-      path_.Join((*it)->name);
+      path_.Join((*it)->name.view());
     }
     written_.push_back({*it, path_.size()});
   }

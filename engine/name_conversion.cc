@@ -102,6 +102,12 @@ Work WorkFor(std::u16string_view name, bool compose, bool widen) {
 
 bool MayCompose(char16_t unit) { return UnitMayCompose(unit); }
 
+bool NameConversion::MayChange(std::u16string_view name) const {
+  // Widening changes every name with a half-width kana unit in it.
+  const Work work = WorkFor(name, steps_.compose != nullptr, steps_.kana);
+  return work.compose || work.widen || ConvertNameChanges(name);
+}
+
 bool NameConversion::Convert(std::u16string_view name, std::u16string& out) const {
   const Work work = steps_.compose != nullptr || steps_.kana
                         ? WorkFor(name, steps_.compose != nullptr, steps_.kana)

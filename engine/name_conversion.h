@@ -28,6 +28,12 @@ class NameConversion {
   // several threads at once, each with its own `out`.
   bool Convert(std::u16string_view name, std::u16string& out) const;
 
+  // False where Convert leaves `name` as it is, found in one read of it and
+  // no copy; true where it changes it, or where only the normaliser could
+  // tell (a unit that may compose), which is not asked here, so that each
+  // name reaches it once at most in a run.
+  bool MayChange(std::u16string_view name) const;
+
  private:
   Steps steps_;
 };

@@ -13,7 +13,7 @@ void OrderedReport::ReportScan(const std::vector<SerialOrder::LeftOut>& left_out
     }
     for (SkippedName* skipped = folder.list->skipped; skipped != nullptr; skipped = skipped->next) {
       ++tally_.skipped;
-      reporter_.Skipped(folder.folder, skipped->name);
+      reporter_.Skipped(folder.folder, skipped->name.view());
     }
   }
 }
@@ -31,7 +31,7 @@ void OrderedReport::ReportRenames(EntryList& root) {
       walk_.Leave();
       continue;
     }
-    Entry& entry = *frame.node->entry;
+    Entry& entry = *frame.node;
     // The contents first, while the folder still has its old name.
     if (!frame.entered && entry.children != nullptr && entry.children->head != nullptr) {
       walk_.Enter();
@@ -83,7 +83,7 @@ void OrderedReport::Report(const EntryList& list, Entry& entry, Outcome outcome,
     reporter_.Renamed(old_path, new_path);
   } else {
     ++tally_.failed;
-    reporter_.RenameFailed(old_path, new_path, entry.error);
+    reporter_.RenameFailed(old_path, new_path, entry.error());
   }
   scheduler_.Reported(list);
   reporter_.Progress(RunPhase::kRenaming, scheduler_.rename_steps());

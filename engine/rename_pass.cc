@@ -16,7 +16,7 @@ namespace {
 // Decides the new names of the `count` entries from `node` on, the first of
 // them number `first`, into a part of the plan put in `slot`; `node` ends
 // past them.
-NamePlan& DecidePart(std::unique_ptr<NamePlan>& slot, FolderWorker& worker, ListNode*& node,
+NamePlan& DecidePart(std::unique_ptr<NamePlan>& slot, FolderWorker& worker, Entry*& node,
                      uint32_t first, uint32_t count) {
   auto part = std::make_unique<NamePlan>();
   part->first = first;
@@ -28,7 +28,7 @@ NamePlan& DecidePart(std::unique_ptr<NamePlan>& slot, FolderWorker& worker, List
   std::vector<uint32_t>& ends = worker.planned_ends();
   ends.clear();
   for (uint32_t i = 0; i < count; ++i, node = node->next) {
-    if (DecideNewName(worker.options(), node->entry->name(), new_name)) names.append(new_name);
+    if (DecideNewName(worker.options(), node->name(), new_name)) names.append(new_name);
     ends.push_back(static_cast<uint32_t>(names.size()));
   }
   if (!names.empty()) {
@@ -51,7 +51,7 @@ bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder
   RenameJournal* journal = worker.options().journal;
   const uint32_t decided = journal != nullptr ? list.count : PartEntries(list, 0);
   std::unique_ptr<NamePlan>* slot = &list.plan;
-  ListNode* node = list.head;
+  Entry* node = list.head;
   for (uint32_t first = 0; first < decided; first += NamePlan::kPartEntries) {
     slot = &DecidePart(*slot, worker, node, first, PartEntries(list, first)).next;
   }
@@ -64,7 +64,7 @@ bool PlanBatch(EntryList& list, FolderWorker& worker, std::u16string_view folder
   for (const NamePlan* part = list.plan.get(); part != nullptr; part = part->next.get()) {
     for (uint32_t index = part->first; index < part->first + part->count; ++index) {
       std::u16string_view planned;
-      if (part->NewName(index, planned)) batch.push_back({node->entry->name(), planned});
+      if (part->NewName(index, planned)) batch.push_back({node->name(), planned});
       node = node->next;
     }
   }
@@ -99,7 +99,7 @@ bool NewNameAt(EntryList& list, FolderWorker& worker, std::u16string_view& out) 
   while (!part->Holds(list.rename_index)) {
     const uint32_t first = part->first + part->count;
     if (part->next == nullptr) {
-      ListNode* node = list.rename_at;
+      Entry* node = list.rename_at;
       DecidePart(part->next, worker, node, first, PartEntries(list, first));
     }
     part = part->next.get();
@@ -167,9 +167,9 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
   }
   uint32_t renames = 0;
   // The scan built only paths that fit the buffer; new names are checked.
-  for (ListNode* node = list.rename_at; node != nullptr; node = node->next, ++list.rename_index) {
+  for (Entry* node = list.rename_at; node != nullptr; node = node->next, ++list.rename_index) {
     list.rename_at = node;
-    Entry& entry = *node->entry;
+    Entry& entry = *node;
     if (entry.children != nullptr && !entry.children->AllRenamed()) return SliceEnd::kBlocked;
     std::u16string_view new_name;
     if (!NewNameAt(list, worker, new_name)) {
@@ -181,22 +181,25 @@ SliceEnd RenameEntries(EntryList& list, FolderWorker& worker, uint32_t max_renam
     ++renames;
     path.Cut(name_pos);
     path.Append(entry.name());
-    entry.error = RenameItem(worker, in, path, new_path, name_pos, new_name);
+    const FsError failure = RenameItem(worker, in, path, new_path, name_pos, new_name);
+    entry.set_error(failure);
     worker.CountRenameStep();
     RenameJournal* journal = worker.options().journal;
-    if (entry.error != FsError::kNone) list.rename_failed = true;
-    if (entry.error != FsError::kNone && journal != nullptr) {
-      const FsError error = journal->Failed(folder, {entry.name(), new_name}, entry.error);
+    if (failure != FsError::kNone) list.rename_failed = true;
+    if (failure != FsError::kNone && journal != nullptr) {
+      const FsError error = journal->Failed(folder, {entry.name(), new_name}, failure);
       if (error != FsError::kNone) worker.control().JournalFailed(error);
     }
     // The last use of the plan by this thread: once the list's last outcome
     // is out, the report may free it.
-    PublishOutcome(entry, entry.error == FsError::kNone ? Outcome::kRenamed : Outcome::kFailed);
+    PublishOutcome(entry, failure == FsError::kNone ? Outcome::kRenamed : Outcome::kFailed);
   }
   list.rename_at = nullptr;
   // The last outcome is out: where the report reads no new name, the plan
   // goes now (its read of the folder's outcomes is all the report does).
   if (!worker.control().ReportReadsNewNames(list.rename_failed)) list.plan.reset();
+  // Its contents were done before it, and its own rename is its parent's.
+  worker.fs().FinishedRenamesIn(in);
   if (list.kept != kNotKept) {
     worker.fs().ReleaseFolder(list.kept);
     list.kept = kNotKept;

@@ -10,11 +10,16 @@ namespace hankaku {
 
 class NameConversion;
 class RenameJournal;
+class ThreadSizing;
 
 struct RunOptions {
   // Threads that list folders and rename items; 1 does everything on the
   // calling thread.
   unsigned jobs = 1;
+  // Where the run may start more threads than `jobs` while it goes, as the
+  // sizing says; null for `jobs` threads throughout. A run that starts on
+  // the calling thread alone stays on it.
+  const ThreadSizing* thread_sizing = nullptr;
   // How names change; null for the full-width ASCII conversion alone.
   const NameConversion* conversion = nullptr;
   // Told each folder's planned renames before the first of them is made.

@@ -11,15 +11,8 @@
 namespace hankaku {
 namespace {
 
-bool IsDotName(std::u16string_view name) { return name == u"." || name == u".."; }
-
-bool WouldConvert(const RunOptions& options, std::u16string_view name) {
-  std::u16string new_name;
-  return DecideNewName(options, name, new_name);
-}
-
 void NoteSkipped(EntryList& list, Arena& arena, std::u16string_view name) {
-  auto* skipped = arena.New<SkippedName>(SkippedName{name, nullptr});
+  auto* skipped = arena.New<SkippedName>(SkippedName{ArenaName::Copy(arena, name), nullptr});
   if (list.skipped == nullptr) {
     list.skipped = skipped;
   } else {
@@ -52,20 +45,20 @@ void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& 
   // Room for a name and its terminator; a longer name is never cut.
   const size_t room = worker.syntax().capacity - path.NamePos();
 
-  // All folders first, then all files, each in listing order. A name already
-  // in the list is left out: a listing may repeat an item that changed while
-  // it was read, and a folder wins over a file of the same name.
+  // All folders first, then all files to rename (the listing kept no
+  // other), each in listing order. A name already in the list is left out:
+  // a listing may repeat an item that changed while it was read, and a
+  // folder wins over a file of the same name.
+  Arena& arena = worker.arena();
   list.Reserve(list.count + listing.items().size());
-  size_t dot_names = 0;  // "." and "..", which a POSIX listing holds: no items
   for (const Listing::Item& item : listing.items()) {
-    const std::u16string_view name = item.view();
-    if (item.is_folder && IsDotName(name)) ++dot_names;
-    if (!item.is_folder || IsDotName(name) || list.Find(name) != nullptr) continue;
+    const std::u16string_view name = listing.name(item);
+    if (!item.is_folder || list.Find(name) != nullptr) continue;
     if (name.size() >= room) {
-      NoteSkipped(list, worker.arena(), name);  // its contents cannot be reached
+      NoteSkipped(list, arena, name);  // its contents cannot be reached
       continue;
     }
-    Entry* entry = NewEntry(list, item.name, item.length, /*is_folder=*/true);
+    Entry* entry = NewEntry(list, ArenaName::Copy(arena, name), /*is_folder=*/true);
     list.Append(entry);
     if (item.is_link) {
       entry->children->listed.store(true, std::memory_order_relaxed);  // published with this one
@@ -74,15 +67,17 @@ void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& 
     }
   }
   for (const Listing::Item& item : listing.items()) {
-    const std::u16string_view name = item.view();
+    const std::u16string_view name = listing.name(item);
     if (item.is_folder || list.Find(name) != nullptr) continue;
     if (name.size() >= room) {
-      if (WouldConvert(worker.options(), name)) NoteSkipped(list, worker.arena(), name);
+      // Reported only where it would be renamed, which the listing's
+      // quick look may not have told.
+      if (DecideNewName(worker.options(), name, worker.new_name())) NoteSkipped(list, arena, name);
       continue;
     }
-    list.Append(NewEntry(list, item.name, item.length, /*is_folder=*/false));
+    list.Append(NewEntry(list, ArenaName::Copy(arena, name), /*is_folder=*/false));
   }
-  worker.CountScanned(listing.items().size() - dot_names);
+  worker.CountScanned(listing.listed());
   list.DropIndex();
   // Kept for the renames in it; a folder whose every name was left out has
   // none, and no folder of its own to list.

@@ -27,19 +27,28 @@ constexpr auto kFollowTick = std::chrono::milliseconds(4);
 }  // namespace
 
 Scheduler::Scheduler(FileSystem& fs, RunControl& control, unsigned jobs)
-    : control_(control), cpus_to_spare_(control.options().cpus_to_spare), pool_(fs, jobs) {
+    : control_(control),
+      cpus_to_spare_(control.options().cpus_to_spare),
+      sizing_(control.options().thread_sizing),
+      pool_(fs, jobs, sizing_ != nullptr ? sizing_->most() : 0),
+      workers_(std::make_unique<std::unique_ptr<FolderWorker>[]>(pool_.most())) {
   for (size_t i = 0; i < pool_.workers(); ++i) {
-    workers_.push_back(std::make_unique<FolderWorker>(pool_.fs(i), control_));
+    workers_[i] = std::make_unique<FolderWorker>(pool_.fs(i), control_);
   }
+  size_t count = 1;
   if (pool_.workers() > 1) {
-    caller_works_ = pool_.Start(0, [this](size_t worker) { Work(*workers_[worker]); }) == 0;
+    count = pool_.Start(0, [this](size_t worker) { ServeOn(worker); });
+    caller_works_ = count == 0;
     // Fewer threads than asked for still do the whole job, and without any
     // the calling thread does, on the file system it was given.
+    for (size_t i = count; i < pool_.most(); ++i) workers_[i].reset();
     if (caller_works_) {
-      workers_.resize(1);
       workers_[0] = std::make_unique<FolderWorker>(pool_.fs(0), control_);
+      count = 1;
     }
   }
+  worker_count_.store(count, std::memory_order_release);
+  measuring_ = sizing_ != nullptr && !caller_works_ && count < pool_.most();
   slice_renames_ = caller_works_ ? kCallerSliceRenames : kSliceRenames;
 }
 
@@ -61,13 +70,13 @@ void Scheduler::HaltLocked() {
 
 uint64_t Scheduler::scanned() const {
   uint64_t total = 0;
-  for (const auto& worker : workers_) total += worker->scanned();
+  for (size_t i = 0; i < workers(); ++i) total += workers_[i]->scanned();
   return total;
 }
 
 uint64_t Scheduler::rename_steps() const {
   uint64_t total = 0;
-  for (const auto& worker : workers_) total += worker->rename_steps();
+  for (size_t i = 0; i < workers(); ++i) total += workers_[i]->rename_steps();
   return total;
 }
 
@@ -80,7 +89,7 @@ void Scheduler::ScanTree(EntryList& root, const std::function<void()>& tick) {
   // renamed.
   while (!halted_ && (scanning_ > 0 || (!to_scan_.empty() && !control_.stopping()))) {
     if (caller_works_) {
-      ScanOne(*workers_.front(), lock);
+      ScanOne(*workers_[0], lock);
     } else {
       writer_.wait_for(lock, kFollowTick);
     }
@@ -95,7 +104,7 @@ void Scheduler::StartRenames(const std::vector<EntryList*>& folders) {
   std::lock_guard lock(mutex_);
   phase_ = Phase::kRename;
   // Alone, the caller renames in serial order: no chain decides the end.
-  MarkChainsThatDecideTheEnd(folders, caller_works_ ? 0 : pool_.workers());
+  MarkChainsThatDecideTheEnd(folders, caller_works_ ? 0 : workers());
   for (EntryList* list : folders) Queue(*list);
   work_.notify_all();
 }
@@ -108,7 +117,7 @@ Outcome Scheduler::Await(EntryList& list, Entry& entry) {
   if (caller_works_) {
     // Everything beneath the entry is renamed, so its list can go on.
     while ((outcome = ReadOutcome(entry)) == Outcome::kPending && !halted_ &&
-           RenameSlices(*workers_.front(), lock)) {
+           RenameSlices(*workers_[0], lock)) {
     }
   } else {
     if (list.task == FolderTask::kQueued) work_.notify_all();
@@ -135,7 +144,11 @@ void Scheduler::Work(FolderWorker& worker) {
     const bool worked = phase_ == Phase::kScan     ? ScanOne(worker, lock)
                         : phase_ == Phase::kRename ? RenameSlices(worker, lock)
                                                    : false;
-    if (!worked && !halted_) work_.wait(lock);
+    if (!worked && !halted_) {
+      ++idle_;
+      work_.wait(lock);
+      --idle_;
+    }
   }
 }
 
@@ -144,7 +157,9 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
   EntryList* list = to_scan_.back();
   to_scan_.pop_back();
   ++scanning_;
+  const bool measure = measuring_;
   lock.unlock();
+  const TaskClock start = measure ? Now() : TaskClock{};
   std::vector<EntryList*> subfolders;
   bool out_of_memory = false;
   try {
@@ -152,6 +167,7 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
   } catch (const std::bad_alloc&) {
     out_of_memory = true;
   }
+  const TaskClock end = measure ? Now() : TaskClock{};
   TryThenLock(lock, cpus_to_spare_);
   --scanning_;
   try {
@@ -169,6 +185,7 @@ bool Scheduler::ScanOne(FolderWorker& worker, std::unique_lock<std::mutex>& lock
   // for threads woken one each, not for all of them at every folder.
   for (size_t i = 1; i < subfolders.size(); ++i) work_.notify_one();
   if (scanning_ == 0 && to_scan_.empty()) writer_.notify_all();
+  if (measure) Measured(start, end);
   return true;
 }
 
@@ -177,17 +194,23 @@ bool Scheduler::RenameSlices(FolderWorker& worker, std::unique_lock<std::mutex>&
   if (list == nullptr) return false;
   while (list != nullptr) {
     list->task = FolderTask::kRunning;
+    --queued_;
     uint64_t steps_before = worker.rename_steps();
+    bool measure = measuring_;
     lock.unlock();
     SliceEnd end;
     for (;;) {
+      const TaskClock start = measure ? Now() : TaskClock{};
       try {
         end = RenameEntries(*list, worker, slice_renames_);
       } catch (const std::bad_alloc&) {  // the plan of new names, the journal's batch
         control_.OutOfMemory();
         end = SliceEnd::kStopped;
       }
+      const TaskClock stop = measure ? Now() : TaskClock{};
       TryThenLock(lock, cpus_to_spare_);
+      if (measure) Measured(start, stop);
+      measure = measuring_;
       if (!list->decides_end) lag_.Made(worker.rename_steps() - steps_before);
       steps_before = worker.rename_steps();
       // The caller waits for one folder's outcomes at a time.
@@ -239,7 +262,7 @@ EntryList* Scheduler::Finish(EntryList& list, SliceEnd end) {
       list.task = FolderTask::kFinished;
       EntryList* parent = list.parent;
       if (parent != nullptr && parent->task == FolderTask::kWaiting &&
-          parent->rename_at->entry->children == &list) {
+          parent->rename_at->children == &list) {
         Queue(*parent);
         return parent;
       }
@@ -247,7 +270,7 @@ EntryList* Scheduler::Finish(EntryList& list, SliceEnd end) {
     }
     case SliceEnd::kBlocked:
       // The folder it waits for may have finished since it looked.
-      if (list.rename_at->entry->children->AllRenamed()) {
+      if (list.rename_at->children->AllRenamed()) {
         Queue(list);
       } else {
         list.task = FolderTask::kWaiting;
@@ -272,8 +295,46 @@ void Scheduler::Queue(EntryList& list) {
     HaltLocked();
     return;
   }
+  if (list.task != FolderTask::kQueued) ++queued_;
   list.task = FolderTask::kQueued;
   work_.notify_one();
+}
+
+Scheduler::TaskClock Scheduler::Now() const {
+  return {std::chrono::steady_clock::now(), sizing_->ThreadCpuTime()};
+}
+
+void Scheduler::Measured(const TaskClock& start, const TaskClock& end) {
+  sample_.busy += end.wall - start.wall;
+  sample_.cpu += end.cpu - start.cpu;
+  const size_t count = workers();
+  if (++sampled_tasks_ < count || !measuring_ || halted_) return;
+  sample_.workers = static_cast<unsigned>(count);
+  sample_.idle = idle_;
+  sample_.queued = phase_ == Phase::kScan ? to_scan_.size() : queued_;
+  const unsigned wanted = sizing_->Workers(sample_);
+  sample_ = {};
+  sampled_tasks_ = 0;
+  if (wanted > count) Grow(wanted - count);
+}
+
+void Scheduler::Grow(size_t count) {
+  const size_t first = workers();
+  const size_t added = pool_.Add(count);
+  try {
+    for (size_t i = first; i < first + added; ++i) {
+      workers_[i] = std::make_unique<FolderWorker>(pool_.fs(i), control_);
+    }
+  } catch (const std::bad_alloc&) {
+    control_.OutOfMemory();
+    HaltLocked();
+    return;
+  }
+  const size_t started = pool_.Start(first, [this](size_t worker) { ServeOn(worker); });
+  for (size_t i = first + started; i < first + added; ++i) workers_[i].reset();
+  worker_count_.store(first + started, std::memory_order_release);
+  // No more once the most are working, or the system gives no more.
+  if (first + started >= pool_.most() || started < count) measuring_ = false;
 }
 
 }  // namespace hankaku

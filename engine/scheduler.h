@@ -5,10 +5,13 @@
 // reports are the caller's, who takes the outcomes in serial renaming order.
 // The policies it follows are each in one place: the ready queue's order
 // (ReadyQueue), the report's lag bound (ReportLag), the caller's wanted
-// folder taken out of turn (TakeReady), and a parent handed to the thread
-// that finished its last folder (HandOn).
+// folder taken out of turn (TakeReady), a parent handed to the thread
+// that finished its last folder (HandOn), and how many threads there are
+// (the options' ThreadSizing, which Measured asks).
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -24,6 +27,7 @@
 #include "engine/report_lag.h"
 #include "engine/run_control.h"
 #include "engine/scan.h"
+#include "engine/thread_sizing.h"
 #include "engine/worker_pool.h"
 
 namespace hankaku {
@@ -33,7 +37,9 @@ class Scheduler {
   static constexpr uint64_t kLagLimit = ReportLag::kLimit;
 
   // `jobs` threads work on folders; with 1, or a file system that cannot
-  // give one to each thread, the calling thread does all the work.
+  // give one to each thread, the calling thread does all the work. With a
+  // ThreadSizing in the options, more threads join while the work goes on,
+  // as it says, up to its most.
   Scheduler(FileSystem& fs, RunControl& control, unsigned jobs);
   ~Scheduler();
   Scheduler(const Scheduler&) = delete;
@@ -41,8 +47,10 @@ class Scheduler {
 
   // Whether threads work while the caller reports.
   bool threaded() const { return !caller_works_; }
+  // How many threads work, or 1 when the caller works alone.
+  size_t workers() const { return worker_count_.load(std::memory_order_acquire); }
   // For the records of the chosen folder's own list.
-  Arena& arena() { return workers_.front()->arena(); }
+  Arena& arena() { return workers_[0]->arena(); }
 
   // Lists every folder of the tree beneath `root`, depth first, each
   // folder's subfolders in order, as the reports will go (threads take up
@@ -76,6 +84,12 @@ class Scheduler {
  private:
   enum class Phase { kIdle, kScan, kRename };
 
+  // When a task began, where the sizing measures tasks.
+  struct TaskClock {
+    std::chrono::steady_clock::time_point wall;
+    std::chrono::nanoseconds cpu;
+  };
+
   // A thread's life: the phases' work as it comes, until the halt.
   void Work(FolderWorker& worker);
   // One folder listed; false when none is to be listed now.
@@ -95,13 +109,25 @@ class Scheduler {
   EntryList* HandOn(EntryList* next) const;
   void Queue(EntryList& list);
   void HaltLocked();
+  // The time a task takes, from its start to `end`, measured on its thread
+  // before it takes the lock again, so that waiting for the lock is not
+  // counted as the task's. Once the workers have done about a task each
+  // since the sizing was last asked, it is asked again.
+  TaskClock Now() const;
+  void Measured(const TaskClock& start, const TaskClock& end);
+  // Starts up to `count` more threads.
+  void Grow(size_t count);
+  void ServeOn(size_t worker) { Work(*workers_[worker]); }
 
   RunControl& control_;
-  const bool cpus_to_spare_;  // see RunOptions
+  const bool cpus_to_spare_;          // see RunOptions
+  const ThreadSizing* const sizing_;  // see RunOptions
   WorkerPool pool_;
-  // One per worker; each used only by its worker's thread, but for the
-  // counters, which others read.
-  std::vector<std::unique_ptr<FolderWorker>> workers_;
+  // One for each of the pool's most workers, made as the workers join; each
+  // used only by its worker's thread, but for the counters, which others
+  // read, of the first `worker_count_`.
+  std::unique_ptr<std::unique_ptr<FolderWorker>[]> workers_;
+  std::atomic<size_t> worker_count_ = 0;
   // Set once, before the first phase: whether the calling thread is the one
   // worker, and the renames a worker makes in a folder before it looks up.
   bool caller_works_ = true;
@@ -117,6 +143,12 @@ class Scheduler {
   ReadyQueue ready_;
   EntryList* wanted_ = nullptr;  // whose outcome the caller waits for
   ReportLag lag_;
+  unsigned idle_ = 0;  // threads waiting for work
+  size_t queued_ = 0;  // lists in the ready queue that are still ready
+  // Whether tasks are measured for the sizing: while it may add threads.
+  bool measuring_ = false;
+  WorkSample sample_;  // the tasks measured since the sizing was last asked
+  size_t sampled_tasks_ = 0;
 };
 
 }  // namespace hankaku

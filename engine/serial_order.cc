@@ -17,7 +17,7 @@ void SerialOrder::Number(EntryList& root, bool listed_only) {
     if (frame.entered) walk_.Step();  // back from a folder's contents
     // The scan put the folders first: the files after the last are skipped.
     if (frame.folders_left == 0) frame.node = nullptr;
-    while (frame.node != nullptr && frame.node->entry->children == nullptr) walk_.Step();
+    while (frame.node != nullptr && frame.node->children == nullptr) walk_.Step();
     if (frame.node == nullptr) {
       EntryList& list = *frame.list;
       list.order = order_++;
@@ -25,7 +25,7 @@ void SerialOrder::Number(EntryList& root, bool listed_only) {
       walk_.Leave();
       continue;
     }
-    if (!ready(*frame.node->entry->children)) return;
+    if (!ready(*frame.node->children)) return;
     --frame.folders_left;
     walk_.Enter();
     NoteLeftOut();

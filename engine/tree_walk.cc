@@ -8,17 +8,17 @@ TreeWalk::TreeWalk(const PathSyntax& syntax) : path_(syntax) {
 
 void TreeWalk::Start(EntryList& root) {
   stack_.clear();
-  path_.Assign(root.name);
+  path_.Assign(root.name.view());
   const size_t name_pos = path_.AddSeparator();
-  stack_.push_back({&root, root.head, 0, root.folders, false, root.name.size(), name_pos});
+  stack_.push_back({&root, root.head, 0, root.folders, false, root.name.view().size(), name_pos});
 }
 
 void TreeWalk::Enter() {
   Frame& frame = stack_.back();
   frame.entered = true;
-  EntryList& list = *frame.node->entry->children;
+  EntryList& list = *frame.node->children;
   path_.Cut(frame.name_pos);
-  path_.Append(list.name);
+  path_.Append(list.name.view());
   const size_t length = path_.size();
   const size_t name_pos = path_.AddSeparator();
   stack_.push_back({&list, list.head, 0, list.folders, false, length, name_pos});
@@ -28,7 +28,7 @@ const char16_t* TreeWalk::EntryPath() {
   // Entering a folder wrote beyond this level: the name is written again.
   const Frame& frame = stack_.back();
   path_.Cut(frame.name_pos);
-  path_.Append(frame.node->entry->name());
+  path_.Append(frame.node->name());
   return path_.c_str();
 }
 

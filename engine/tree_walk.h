@@ -18,7 +18,7 @@ class TreeWalk {
  public:
   struct Frame {
     EntryList* list;
-    ListNode* node;         // the entry at hand, null past the last
+    Entry* node;            // the entry at hand, null past the last
     uint32_t index;         // its place in the list
     uint32_t folders_left;  // of the list's folders, not yet passed
     bool entered;           // whether the contents of the entry at hand were walked

@@ -50,17 +50,29 @@ rlim_t SpareDescriptors() {
   return limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
 }
 
+// Threads whose chains may each have the most folders open.
+constexpr rlim_t kMaxThreadChains = 256;
+
+size_t FolderBudget(rlim_t spare) {
+  return static_cast<size_t>(std::clamp<rlim_t>(spare, kMinOpenFolders, kMaxOpenFolders));
+}
+
+size_t ThreadChainsBudget(rlim_t spare) {
+  return static_cast<size_t>(
+      std::clamp<rlim_t>(spare / 8, FolderBudget(spare), kMaxThreadChains * kMaxOpenFolders));
+}
+
 }  // namespace
 
-size_t DefaultFolderBudget() {
-  return static_cast<size_t>(
-      std::clamp<rlim_t>(SpareDescriptors(), kMinOpenFolders, kMaxOpenFolders));
-}
+size_t DefaultFolderBudget() { return FolderBudget(SpareDescriptors()); }
+
+size_t DefaultThreadChainsBudget() { return ThreadChainsBudget(SpareDescriptors()); }
 
 size_t DefaultKeptBudget() {
   const rlim_t spare = SpareDescriptors();
-  const rlim_t beyond_chain = spare > kMaxOpenFolders ? spare - kMaxOpenFolders : 0;
-  return static_cast<size_t>(std::min<rlim_t>(beyond_chain - beyond_chain / 8, kMaxKeptFolders));
+  const rlim_t chains = ThreadChainsBudget(spare);
+  const rlim_t beyond_chains = spare > chains ? spare - chains : 0;
+  return static_cast<size_t>(std::min<rlim_t>(beyond_chains - beyond_chains / 8, kMaxKeptFolders));
 }
 
 void RaiseDescriptorLimit() {

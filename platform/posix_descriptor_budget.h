@@ -16,8 +16,14 @@ inline constexpr size_t kMinOpenFolders = 2;
 // standard streams, any the process was handed) and a few for the rest of
 // the process; at most kMaxOpenFolders.
 size_t DefaultFolderBudget();
-// Seven eighths of what RLIMIT_NOFILE leaves beyond that (the rest is for
-// the rest of the process); at most 65,536.
+// What the chains of a run's threads may hold open between them: an eighth
+// of what RLIMIT_NOFILE leaves, and no less than one chain's budget, which
+// the threads then share; at most kMaxOpenFolders for each of 256 threads.
+// A run on a slow share wants a hundred threads or more, each with a chain
+// of its own.
+size_t DefaultThreadChainsBudget();
+// Seven eighths of what RLIMIT_NOFILE leaves beyond the threads' chains
+// (the rest is for the rest of the process); at most 65,536.
 size_t DefaultKeptBudget();
 // Raises the soft RLIMIT_NOFILE as far as the hard one lets it, up to
 // what the most kept folders need: a limit left low only makes a run

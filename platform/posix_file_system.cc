@@ -16,20 +16,23 @@
 
 namespace hankaku {
 
-PosixFileSystem::PosixFileSystem(size_t folder_budget, size_t kept_budget)
+PosixFileSystem::PosixFileSystem(size_t folder_budget, size_t kept_budget,
+                                 size_t thread_chains_budget)
     : root_(&own_root_),
       own_kept_(std::make_unique<PosixKeptFolders>(kept_budget)),
       kept_(own_kept_.get()),
-      chain_(folder_budget, *root_, *kept_) {}
+      kept_worker_(*kept_),
+      chain_(folder_budget, *root_, *kept_),
+      thread_chains_budget_(std::max(thread_chains_budget, chain_.budget())) {}
 
 PosixFileSystem::PosixFileSystem(size_t folder_budget, PosixFolderChain::Root& root,
                                  PosixKeptFolders& kept)
-    : root_(&root), kept_(&kept), chain_(folder_budget, root, kept) {}
+    : root_(&root), kept_(&kept), kept_worker_(kept), chain_(folder_budget, root, kept) {}
 
 std::unique_ptr<FileSystem> PosixFileSystem::ForWorker(unsigned workers) {
   // Threads that would go beyond the budget between them would take the
   // descriptors it leaves to the rest of the process.
-  const size_t share = chain_.budget() / std::max(workers, 1u);
+  const size_t share = std::min(kMaxOpenFolders, thread_chains_budget_ / std::max(workers, 1u));
   if (share < kMinOpenFolders) return nullptr;
   auto copy = std::unique_ptr<PosixFileSystem>(new PosixFileSystem(share, *root_, *kept_));
   copy->one_file_system_ = one_file_system_;
@@ -49,11 +52,11 @@ PathSyntax PosixFileSystem::syntax() const {
                     /*name_limit_in_utf8=*/true};
 }
 
-PosixFileSystem::EnteredFolder::EnteredFolder(PosixKeptFolders& kept, FolderRef in)
-    : kept_(kept), in_(in), fd_(in.kept == kNotKept ? -1 : kept.Enter(in.kept)) {}
+PosixFileSystem::EnteredFolder::EnteredFolder(PosixKeptFolders::Worker& worker, FolderRef in)
+    : worker_(worker), in_(in), fd_(in.kept == kNotKept ? -1 : worker.Enter(in.kept)) {}
 
 PosixFileSystem::EnteredFolder::~EnteredFolder() {
-  if (in_.kept != kNotKept) kept_.Leave(in_.kept);
+  if (in_.kept != kNotKept) worker_.Leave();
 }
 
 int PosixFileSystem::KeptDescriptor(const EnteredFolder& in, std::u16string_view folder) {
@@ -69,7 +72,7 @@ std::u16string_view PosixFileSystem::NameIn(FolderRef in, std::u16string_view pa
 
 ListedFolder PosixFileSystem::ListFolder(const char16_t* path, FolderRef in,
                                          FolderVisitor& visitor) {
-  const EnteredFolder entered(*kept_, in);
+  const EnteredFolder entered(kept_worker_, in);
   const std::u16string_view folder(path);
   bool reused = false;
   int fd;
@@ -127,7 +130,7 @@ FsError PosixFileSystem::Rename(FolderRef in, const char16_t* from, const char16
   const std::u16string_view old_name(from + name_pos);
   const std::u16string_view new_name(to + name_pos);
   const size_t slash = name_pos - 1;
-  const EnteredFolder entered(*kept_, in);
+  const EnteredFolder entered(kept_worker_, in);
   FsError error;
   const int dir_fd = ParentDescriptor(entered, std::u16string_view(from, name_pos), slash, error);
   if (dir_fd < 0) return error;
@@ -182,7 +185,7 @@ bool PosixFileSystem::FoldsCaseIn(FolderRef in, const char16_t* item, size_t nam
   if (name_pos == 0) return false;
   const std::u16string_view folder(item, name_pos);
   if (!case_folder_.empty() && folder == case_folder_) return case_folds_;
-  const EnteredFolder entered(*kept_, in);
+  const EnteredFolder entered(kept_worker_, in);
   FsError error;
   const int dir_fd = ParentDescriptor(entered, folder, name_pos - 1, error);
   if (dir_fd < 0) return false;
@@ -206,7 +209,7 @@ bool PosixFileSystem::OnOtherFileSystem(int dir_fd, const char* name) {
 FsError PosixFileSystem::CheckRename(FolderRef in, const char16_t* from, const char16_t* to,
                                      size_t name_pos) {
   const std::u16string_view folder(from, name_pos);
-  const EnteredFolder entered(*kept_, in);
+  const EnteredFolder entered(kept_worker_, in);
   FsError error;
   const int dir_fd = ParentDescriptor(entered, folder, name_pos - 1, error);
   if (dir_fd < 0) return error;
@@ -235,7 +238,7 @@ FsError PosixFileSystem::CheckRename(FolderRef in, const char16_t* from, const c
 FsError PosixFileSystem::Exists(FolderRef in, const char16_t* path) {
   const std::u16string_view item(path);
   const size_t slash = item.rfind(u'/');
-  const EnteredFolder entered(*kept_, in);
+  const EnteredFolder entered(kept_worker_, in);
   FsError error;
   const int dir_fd =
       slash == std::u16string_view::npos ? AT_FDCWD : ParentDescriptor(entered, item, slash, error);

@@ -20,12 +20,13 @@ namespace hankaku {
 class PosixFileSystem final : public FileSystem {
  public:
   // The most folders kept open at once (at least 2), the descriptors beyond
-  // are left for the rest of the process. Threads that each have a
-  // PosixFileSystem divide DefaultFolderBudget() between them.
+  // are left for the rest of the process. Its copies for threads divide
+  // `thread_chains_budget` between them (at least the folder budget).
   // Besides, up to `kept_budget` listed folders are kept open for the
   // renames in them.
   explicit PosixFileSystem(size_t folder_budget = DefaultFolderBudget(),
-                           size_t kept_budget = DefaultKeptBudget());
+                           size_t kept_budget = DefaultKeptBudget(),
+                           size_t thread_chains_budget = DefaultThreadChainsBudget());
 
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
@@ -50,8 +51,9 @@ class PosixFileSystem final : public FileSystem {
   FsError Confine(const char16_t* root) override;
   void StayOnOneFileSystem() override { one_file_system_ = true; }
   void ReleaseFolder(KeptFolder kept) override;
-  // Its own chain of open folders and buffers, with its share of this one's
-  // folder budget (null when the share would be too small to work with);
+  // Its own chain of open folders and buffers, with its share of the
+  // threads' chains budget, at most kMaxOpenFolders (null when the share
+  // would be too small to work with);
   // the file system it stays on, once known, is shared.
   std::unique_ptr<FileSystem> ForWorker(unsigned workers) override;
 
@@ -66,7 +68,7 @@ class PosixFileSystem final : public FileSystem {
   // already and is reached by its path.
   class EnteredFolder {
    public:
-    EnteredFolder(PosixKeptFolders& kept, FolderRef in);
+    EnteredFolder(PosixKeptFolders::Worker& worker, FolderRef in);
     ~EnteredFolder();
     EnteredFolder(const EnteredFolder&) = delete;
     EnteredFolder& operator=(const EnteredFolder&) = delete;
@@ -75,7 +77,7 @@ class PosixFileSystem final : public FileSystem {
     int fd() const { return fd_; }
 
    private:
-    PosixKeptFolders& kept_;
+    PosixKeptFolders::Worker& worker_;
     const FolderRef in_;
     const int fd_;
   };
@@ -120,7 +122,11 @@ class PosixFileSystem final : public FileSystem {
   // descriptors run out.
   std::unique_ptr<PosixKeptFolders> own_kept_;
   PosixKeptFolders* kept_;
+  // This one's thread, in the kept folder its call works in.
+  PosixKeptFolders::Worker kept_worker_;
   PosixFolderChain chain_;
+  // What the chains of this one's copies for threads hold open between them.
+  size_t thread_chains_budget_ = 0;
   // What this thread's renames in the kept folder `kept_device_of_` know of its
   // file system. A wide folder is renamed in slice after slice, and alone
   // one rename at a time: its device is looked up once, not at each slice,

@@ -8,7 +8,8 @@
 namespace hankaku {
 
 PosixKeptFolders::PosixKeptFolders(size_t capacity)
-    : capacity_(capacity), places_(std::make_unique<Place[]>(capacity)), bound_(capacity) {
+    : capacity_(capacity), fds_(std::make_unique<std::atomic<int>[]>(capacity)), bound_(capacity) {
+  for (size_t i = 0; i < capacity; ++i) fds_[i].store(-1, std::memory_order_relaxed);
   // The process's table of descriptors is grown to hold them all now, in
   // one step: grown as they come, with threads running, each doubling of it
   // waits for the kernel's readers to move off the old table.
@@ -21,7 +22,7 @@ PosixKeptFolders::PosixKeptFolders(size_t capacity)
 PosixKeptFolders::~PosixKeptFolders() {
   const size_t used = std::min(used_.load(std::memory_order_relaxed), capacity_);
   for (size_t i = 0; i < used; ++i) {
-    if (const int fd = places_[i].fd.load(std::memory_order_relaxed); fd >= 0) close(fd);
+    if (const int fd = fds_[i].load(std::memory_order_relaxed); fd >= 0) close(fd);
   }
 }
 
@@ -46,39 +47,56 @@ KeptFolder PosixKeptFolders::Adopt(int fd) {
     return kNotKept;
   }
   open_.fetch_add(1, std::memory_order_relaxed);
-  places_[place].fd.store(fd, std::memory_order_relaxed);
+  fds_[place].store(fd, std::memory_order_relaxed);
   return static_cast<KeptFolder>(place);
 }
 
-// A thread's Enter and GiveBackAt each write one of the place's two values,
-// then read the other (all sequentially consistent): either the thread
-// sees the descriptor gone, or GiveBackAt sees the thread and puts the
-// descriptor back. A descriptor in use is never closed under a thread,
-// whose renames would then go to whatever folder took its number.
-int PosixKeptFolders::Enter(KeptFolder kept) {
-  places_[kept].workers.fetch_add(1);
-  return places_[kept].fd.load();
-}
-
-void PosixKeptFolders::Leave(KeptFolder kept) { places_[kept].workers.fetch_sub(1); }
-
 void PosixKeptFolders::Release(KeptFolder kept) {
-  if (const int fd = places_[kept].fd.exchange(-1, std::memory_order_relaxed); fd >= 0) {
+  if (const int fd = fds_[kept].exchange(-1, std::memory_order_relaxed); fd >= 0) {
     close(fd);
     open_.fetch_sub(1, std::memory_order_relaxed);
   }
 }
 
-bool PosixKeptFolders::GiveBackAt(Place& place) {
-  if (place.workers.load() != 0) return false;
-  const int fd = place.fd.exchange(-1);
+PosixKeptFolders::Worker::Worker(PosixKeptFolders& kept) : kept_(kept) {
+  const std::lock_guard lock(kept_.give_back_);
+  kept_.workers_.push_back(this);
+}
+
+PosixKeptFolders::Worker::~Worker() {
+  const std::lock_guard lock(kept_.give_back_);
+  std::erase(kept_.workers_, this);
+}
+
+// Enter and GiveBackAt each write one value, the thread's presence or the
+// place's descriptor, then read the other (both sequentially consistent):
+// either the thread sees the descriptor gone, or GiveBackAt sees the thread
+// and puts the descriptor back. A descriptor in use is never closed under a
+// thread, whose renames would then go to whatever folder took its number.
+// Leave only releases: what the thread did in the folder is done before
+// GiveBackAt, seeing it gone, closes the folder.
+int PosixKeptFolders::Worker::Enter(KeptFolder kept) {
+  in_.store(kept);
+  return kept_.fds_[kept].load();
+}
+
+bool PosixKeptFolders::WorkedIn(KeptFolder place) const {
+  for (const Worker* worker : workers_) {
+    if (worker->in_.load() == place) return true;
+  }
+  return false;
+}
+
+bool PosixKeptFolders::GiveBackAt(KeptFolder place) {
+  if (WorkedIn(place)) return false;
+  const int fd = fds_[place].exchange(-1);
   if (fd < 0) return false;
-  if (place.workers.load() != 0) {
+  if (WorkedIn(place)) {
     // Back for the thread that came in meanwhile. Nothing else puts a
     // descriptor in a place that had one, so the place is still empty (or
     // released meanwhile, which found it empty: then it is closed with the
     // rest at the end).
-    place.fd.store(fd);
+    fds_[place].store(fd);
     return false;
   }
   close(fd);
@@ -99,7 +117,7 @@ bool PosixKeptFolders::GiveBack() {
   for (size_t i = 0;
        i < used && open_.load(std::memory_order_relaxed) > bound_.load(std::memory_order_relaxed);
        ++i) {
-    given = GiveBackAt(places_[i]) || given;
+    given = GiveBackAt(static_cast<KeptFolder>(i)) || given;
   }
   return given;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/file_system.h"
 
@@ -29,12 +30,32 @@ class PosixKeptFolders {
   // Keeps `fd` itself, which is this one's to close from now on: closed at
   // once where it cannot be kept.
   KeptFolder Adopt(int fd);
-  // The descriptor of `kept` for a thread that works in it until it calls
-  // Leave: never given back meanwhile. -1 where it was given back already,
-  // and the folder is reached by its path.
-  int Enter(KeptFolder kept);
-  void Leave(KeptFolder kept);
   void Release(KeptFolder kept);
+
+  // One thread's presence in the kept folders: the one it works in, which
+  // GiveBack leaves open. Each file system for a thread has its own. The
+  // presence is on a cache line of its own, and written by its thread
+  // alone: threads renaming in neighbouring folders, at every rename, write
+  // nothing that another thread reads.
+  class alignas(64) Worker {
+   public:
+    explicit Worker(PosixKeptFolders& kept);
+    ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // The descriptor of `kept` for the thread, which works in it until it
+    // calls Leave, in one kept folder at a time: never given back meanwhile.
+    // -1 where it was given back already, and the folder is reached by its
+    // path.
+    int Enter(KeptFolder kept);
+    void Leave() { in_.store(kNotKept, std::memory_order_release); }
+
+   private:
+    friend class PosixKeptFolders;
+    PosixKeptFolders& kept_;
+    std::atomic<KeptFolder> in_ = kNotKept;
+  };
 
   // Called when the process or the file system has no descriptor left to
   // open a folder with: a share's server may bear far fewer open folders
@@ -51,19 +72,20 @@ class PosixKeptFolders {
   uint64_t GivenBack() const { return given_back_.load(std::memory_order_acquire); }
 
  private:
-  struct Place {
-    std::atomic<int> fd{-1};
-    std::atomic<unsigned> workers{0};
-  };
   // Closes the folder at `place` unless a thread works in it; whether it did.
-  bool GiveBackAt(Place& place);
+  // Under `give_back_`.
+  bool GiveBackAt(KeptFolder place);
+  // Whether a thread works in `place`. Under `give_back_`.
+  bool WorkedIn(KeptFolder place) const;
 
   const size_t capacity_;
-  std::unique_ptr<Place[]> places_;
+  std::unique_ptr<std::atomic<int>[]> fds_;
   std::atomic<size_t> used_ = 0;
   std::atomic<size_t> open_ = 0;
   std::atomic<size_t> bound_;
+  // Held by the one thread that gives back, and to add or remove a worker.
   std::mutex give_back_;
+  std::vector<const Worker*> workers_;  // guarded by give_back_
   std::atomic<uint64_t> given_back_ = 0;
 };
 

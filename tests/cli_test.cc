@@ -140,6 +140,16 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
       {{"-0z", tree.root()}, "unknown option '-z'"},
       {{"-qjx", tree.root()}, "invalid number of jobs 'x'"},
       {{tree.root(), "-qj"}, "option '-j' needs a number"},
+      {{"--max-jobs", tree.root()}, "invalid number of jobs '" + tree.root() + "'"},
+      {{tree.root(), "--max-jobs"}, "option '--max-jobs' needs a number"},
+      {{"--max-jobs=0", tree.root()}, "invalid number of jobs '0'"},
+      {{"--max-jobs", "1025", tree.root()},
+       "invalid number of jobs '1025': give a whole number from 1 to 1024"},
+      {{"--max-jobs=", tree.root()}, "invalid number of jobs ''"},
+      {{"--max-jobsx", tree.root()}, "unknown option '--max-jobsx'"},
+      {{"--max-jobs", "64", "-j", "4", tree.root()}, "--jobs and --max-jobs do not go together"},
+      {{"--jobs=4", "--max-jobs=64", tree.root()}, "--jobs and --max-jobs do not go together"},
+      {{"--undo", "--max-jobs", "8", tree.root()}, "--max-jobs is for a run, not for --undo"},
       {{"-", "-q"}, "cannot read folder '-'"},  // "-" alone is a FOLDER
       // What does not apply to --undo is refused, however it is spelled.
       {{"--undo", "--kana", tree.root()}, "--kana is for a run, not for --undo"},
@@ -171,10 +181,12 @@ TEST(CliUsageTest, BadArgumentsAndBadFoldersExitWithTwo) {
   EXPECT_EQ(RunCli({"--version"}).out, kExpectedVersion);
 }
 
-// Every spelling of --jobs, and the bounds, give the serial run's output.
+// Every spelling of --jobs and --max-jobs, and the bounds, give the serial
+// run's output.
 TEST_F(CliTest, EveryNumberOfJobsGivesTheSameRun) {
   const std::vector<std::vector<std::string>> spellings = {
-      {"--jobs", "1"}, {"-j", "2"}, {"--jobs=3"}, {"-j8"}, {"--jobs=1024"}, {}};
+      {"--jobs", "1"}, {"-j", "2"},         {"--jobs=3"},        {"-j8"},
+      {"--jobs=1024"}, {"--max-jobs", "1"}, {"--max-jobs=1024"}, {}};
   std::string expected_out, expected_err;
   for (const auto& jobs : spellings) {
     TempTree tree;

@@ -209,5 +209,86 @@ TEST(DryRunTest, ComparesNamesAsEachFolderDoes) {
                    "/R/ｅｘａｃｔ/ABC", "/R/ｅｘａｃｔ/abc", "/R/exact"}));
 }
 
+// A conversion renames a folder's contents before the folder, so that once
+// a folder's renames are done nothing asks of its items again: the dry run
+// forgets what they changed there, and only there, whether the folder
+// compares names by case or not.
+TEST(DryRunTest, AFolderWhoseRenamesAreDoneIsForgottenAndNoOther) {
+  struct Case {
+    const char* what;
+    std::u16string heeds_case_in;
+    std::u16string folder;  // whose renames are done
+    std::u16string other;   // whose renames go on
+  };
+  const Case cases[] = {
+      {"ignoring case", u"", u"/R/A", u"/R/B"},
+      {"heeding case", u"/R/A", u"/R/A", u"/R/B"},
+      {"the other heeding case", u"/R/B", u"/R/A", u"/R/B"},
+      {"the chosen folder", u"", u"/R", u"/R/A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFileSystem fake;
+    fake.AddFolder(u"/R");
+    for (const std::u16string& folder : {c.folder, c.other}) {
+      if (folder != u"/R") fake.AddFolder(folder);
+      fake.AddFile(folder + u"/ａ");
+    }
+    CaseBlindFileSystem fs(fake, c.heeds_case_in);
+    DryRunFileSystem dry(fs);
+    for (const std::u16string& folder : {c.folder, c.other}) {
+      ASSERT_EQ(dry.Rename({folder}, (folder + u"/ａ").c_str(), (folder + u"/a").c_str(),
+                           folder.size() + 1),
+                FsError::kNone);
+    }
+    dry.FinishedRenamesIn({c.folder});
+    // Forgotten: the disk as it is, where "a" is missing and "ａ" is there.
+    EXPECT_EQ(dry.Exists({}, (c.folder + u"/a").c_str()), FsError::kNotFound);
+    EXPECT_EQ(dry.Exists({}, (c.folder + u"/ａ").c_str()), FsError::kNone);
+    // Kept: as the rename would have left it.
+    EXPECT_EQ(dry.Exists({}, (c.other + u"/a").c_str()), FsError::kNone);
+    EXPECT_EQ(dry.Exists({}, (c.other + u"/ａ").c_str()), FsError::kNotFound);
+  }
+}
+
+// What a folder's renames took stays taken for as long as they go on: over
+// slices of a wide folder, past a subfolder that blocks them, on any number
+// of threads, as the real run finds the names taken on disk.
+TEST(DryRunTest, ANameTakenEarlyInAFolderStaysTakenUntilItsRenamesAreDone) {
+  const auto make = [](FakeFileSystem& fs) {
+    fs.AddFolder(u"/R");
+    // Two folders that convert alike, with one between whose contents come
+    // first: the renames of /R stop at it.
+    fs.AddFolder(u"/R/ＡＢ");
+    fs.AddFolder(u"/R/ｍｉｄ");
+    for (int i = 0; i < 40; ++i) fs.AddFile(u"/R/ｍｉｄ/ｍ" + Utf16(std::to_string(i)));
+    fs.AddFolder(u"/R/ＡB");
+    // Two files that convert alike, far apart in a folder renamed in many
+    // slices.
+    fs.AddFile(u"/R/ｚ１");
+    for (int i = 0; i < 300; ++i) fs.AddFile(u"/R/ｆ" + Utf16(std::to_string(i)));
+    fs.AddFile(u"/R/ｚ1");
+  };
+  FakeFileSystem real_fs;
+  make(real_fs);
+  RecordingReporter real;
+  RunConversion(u"/R", real_fs, real);
+  ASSERT_EQ(
+      std::count(real.lines.begin(), real.lines.end(), "failed /R/ＡB -> /R/AB: already exists"),
+      1);
+  ASSERT_EQ(
+      std::count(real.lines.begin(), real.lines.end(), "failed /R/ｚ1 -> /R/z1: already exists"),
+      1);
+  for (const unsigned jobs : {1u, 4u}) {
+    FakeFileSystem fs;
+    make(fs);
+    DryRunFileSystem dry(fs);
+    RecordingReporter predicted;
+    RunConversion(u"/R", dry, predicted, {.jobs = jobs});
+    EXPECT_EQ(predicted.lines, real.lines) << "jobs " << jobs;
+    EXPECT_EQ(fs.renames_attempted(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace hankaku

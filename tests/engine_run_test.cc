@@ -46,29 +46,76 @@ Lines Names(EntryList& list) {
 TEST(ScanTest, FoldersComeFirstEachGroupInListingOrder) {
   FakeFileSystem fs;
   fs.AddFolder(u"/R");
-  fs.AddFile(u"/R/f1");
+  fs.AddFile(u"/R/ｆ1");
   fs.AddFolder(u"/R/d1");
-  fs.AddFile(u"/R/f2");
+  fs.AddFile(u"/R/ｆ2");
   fs.AddLink(u"/R/link", /*to_folder=*/true);
   fs.AddFolder(u"/R/d2");
-  fs.AddFile(u"/R/d2/x");
+  fs.AddFile(u"/R/d2/ｘ");
   fs.AddFolder(u"/R/d2/y");
-  fs.AddFile(u"/R/d1/z");
-  fs.AddLink(u"/R/filelink", /*to_folder=*/false);
+  fs.AddFile(u"/R/d1/ｚ");
+  fs.AddLink(u"/R/ｆilelink", /*to_folder=*/false);
 
   SerialScan scan(fs, u"/R");
   EntryList& list = scan.list;
   ASSERT_EQ(list.scan_error, FsError::kNone);
 
-  EXPECT_EQ(Names(list), (Lines{"d1/", "link/", "d2/", "f1", "f2", "filelink"}));
+  EXPECT_EQ(Names(list), (Lines{"d1/", "link/", "d2/", "ｆ1", "ｆ2", "ｆilelink"}));
   Entry* d2 = list.Find(u"d2");
   ASSERT_NE(d2, nullptr);
   EXPECT_EQ(d2->children->parent, &list);
-  EXPECT_EQ(Names(*d2->children), (Lines{"y/", "x"}));
+  EXPECT_EQ(Names(*d2->children), (Lines{"y/", "ｘ"}));
   EXPECT_EQ(Names(*list.Find(u"link")->children), Lines{});
   // Depth first, each path built from its parents' names; a linked folder
   // is never listed.
   EXPECT_EQ(fs.listed_folders(), (Paths{u"/R", u"/R/d1", u"/R/d2", u"/R/d2/y"}));
+}
+
+// The tree holds only what the renames need: every folder, whatever its
+// name, and the files that get a new name. The rest are counted as scanned
+// and left out, however many there are.
+TEST(ScanTest, OnlyTheFilesToRenameAreKept) {
+  struct Case {
+    const char* what;
+    NameConversion::Steps steps;
+    std::vector<std::u16string> kept_files;  // beside ten thousand that keep their names
+  };
+  const Case cases[] = {
+      {"full-width ASCII", {}, {u"ａ", u"b　c", u"ｚｚ"}},
+      {"--kana", {.kana = true}, {u"ｱ", u"ａ"}},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem fs;
+    fs.AddFolder(u"/R");
+    fs.AddFolder(u"/R/plain");  // a folder that keeps its name is kept all the same
+    for (int i = 0; i < 10000; ++i) {
+      fs.AddFile(u"/R/plain/n" + Utf16(std::to_string(i)));
+      // The protected full-width characters keep their form.
+      fs.AddFile(u"/R/f" + Utf16(std::to_string(i)) + (i % 2 == 0 ? u"（）" : u"x"));
+      if (i % 1000 == 0) {
+        fs.AddFile(u"/R/" + c.kept_files[i / 1000 % c.kept_files.size()] +
+                   Utf16(std::to_string(i)));
+      }
+    }
+    const NameConversion conversion(c.steps);
+    RunOptions options;
+    options.conversion = &conversion;
+    RunControl control(options);
+    Scheduler scheduler(fs, control, 1);
+    EntryList list(scheduler.arena(), nullptr, u"/R");
+    scheduler.ScanTree(list, [] {});
+    ASSERT_EQ(list.scan_error, FsError::kNone) << c.what;
+    EXPECT_EQ(scheduler.scanned(), 20011u) << c.what;
+    ASSERT_EQ(list.count, 11u) << c.what;
+    EXPECT_EQ(list.folders, 1u) << c.what;
+    EXPECT_EQ(list.Find(u"plain")->children->count, 0u) << c.what;
+    for (const Entry* entry : EntriesOf(list)) {
+      if (entry->children != nullptr) continue;
+      std::u16string new_name;
+      EXPECT_TRUE(conversion.Convert(entry->name(), new_name))
+          << c.what << " " << Utf8(entry->name());
+    }
+  }
 }
 
 // A listing may repeat a name when the folder changes while it is read.
@@ -78,10 +125,14 @@ TEST(ScanTest, ARepeatedNameEntersOnceAndAFolderWinsOverAFile) {
     PathSyntax syntax() const override { return {u'/', 4096, false}; }
     ListedFolder ListFolder(const char16_t* path, FolderRef, FolderVisitor& visitor) override {
       if (std::u16string_view(path) != u"/R") return {FsError::kNone};
+      // Names that change, so that the files are kept, and a file that keeps
+      // its name, left out however often it is listed.
       for (const FolderItem& item :
-           {FolderItem{u"a", false, false}, FolderItem{u"a", true, false},
-            FolderItem{u"b", false, false}, FolderItem{u"b", false, false},
-            FolderItem{u"c", true, false}, FolderItem{u"c", true, false}}) {
+           {FolderItem{u"ａ", false, false}, FolderItem{u"ａ", true, false},
+            FolderItem{u"ｂ", false, false}, FolderItem{u"ｂ", false, false},
+            FolderItem{u"ｃ", true, false}, FolderItem{u"ｃ", true, false},
+            FolderItem{u"d", false, false}, FolderItem{u"d", false, false},
+            FolderItem{u"ｅ", true, false}, FolderItem{u"ｅ", false, false}}) {
         visitor.Visit(item);
       }
       return {FsError::kNone};
@@ -94,7 +145,7 @@ TEST(ScanTest, ARepeatedNameEntersOnceAndAFolderWinsOverAFile) {
   SerialScan scan(fs, u"/R");
   EntryList& list = scan.list;
   ASSERT_EQ(list.scan_error, FsError::kNone);
-  EXPECT_EQ(Names(list), (Lines{"a/", "c/", "b"}));
+  EXPECT_EQ(Names(list), (Lines{"ａ/", "ｃ/", "ｅ/", "ｂ"}));
 }
 
 class RunTest : public ::testing::Test {

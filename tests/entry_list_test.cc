@@ -15,7 +15,7 @@ namespace {
 class EntryListTest : public ::testing::Test {
  protected:
   Entry* Make(const std::u16string& name) {
-    return arena_.New<Entry>(arena_.CopyText(name), name.size(), nullptr);
+    return arena_.New<Entry>(ArenaName::Copy(arena_, name), nullptr);
   }
 
   Arena arena_;
@@ -39,8 +39,8 @@ TEST_F(EntryListTest, AppendLinksInOrderAndWalkYieldsEachOnce) {
   EXPECT_EQ(list_.head, list_.tail);
   list_.Append(b);
   EXPECT_EQ(list_.count, 2u);
-  EXPECT_EQ(list_.head->entry, a);
-  EXPECT_EQ(list_.tail->entry, b);
+  EXPECT_EQ(list_.head, a);
+  EXPECT_EQ(list_.tail, b);
   EXPECT_EQ(list_.head->next, list_.tail);
   EXPECT_EQ(list_.tail->next, nullptr);
 
@@ -53,7 +53,7 @@ TEST_F(EntryListTest, AppendLinksInOrderAndWalkYieldsEachOnce) {
 // freed with the tree (the sanitizer builds see a leak otherwise).
 TEST_F(EntryListTest, CountsItsFoldersAndFreesEveryListBeneathWhereverTheyStand) {
   auto add = [this](EntryList& list, const std::u16string& name, bool is_folder) {
-    Entry* entry = NewEntry(list, arena_.CopyText(name), name.size(), is_folder);
+    Entry* entry = NewEntry(list, ArenaName::Copy(arena_, name), is_folder);
     list.Append(entry);
     return entry;
   };
@@ -98,7 +98,7 @@ TEST_F(EntryListTest, FindIsExactBelowAndAboveTheIndexThreshold) {
     EXPECT_EQ(list.Find(u"X"), nullptr);   // width matters
     EXPECT_EQ(list.Find(u"ｘ"), nullptr);  // and case
     EXPECT_NE(list.Find(u"Ｘ"), nullptr);
-    entries.push_back(list.tail->entry);
+    entries.push_back(list.tail);
     EXPECT_EQ(EntriesOf(list), entries) << "the index changed the list's order";
   }
 }

@@ -9,9 +9,7 @@ namespace hankaku {
 
 inline std::vector<Entry*> EntriesOf(const EntryList& list) {
   std::vector<Entry*> entries;
-  for (const ListNode* node = list.head; node != nullptr; node = node->next) {
-    entries.push_back(node->entry);
-  }
+  for (Entry* entry = list.head; entry != nullptr; entry = entry->next) entries.push_back(entry);
   return entries;
 }
 

@@ -5,14 +5,17 @@
 // planned in the journal before it is made, and a stopped run must report
 // every rename it made.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "engine/run_conversion.h"
 #include "engine/scheduler.h"
 #include "engine/serial_order.h"
+#include "engine/thread_sizing.h"
 #include "tests/fake_file_system.h"
 #include "tests/random_tree.h"
 #include "tests/recording_reporter.h"
@@ -85,6 +89,11 @@ class CheckedFileSystem final : public FileSystem {
     TestJournal& journal;
     std::atomic<bool>& stop;
     int stop_after;
+    // How long each listing and rename waits first, as on a share.
+    std::chrono::microseconds delay{0};
+    // The threads that listed or renamed.
+    std::mutex mutex{};
+    std::set<std::thread::id> threads{};
     std::atomic<int> made = 0;
     std::atomic<int> unplanned = 0;
   };
@@ -94,10 +103,12 @@ class CheckedFileSystem final : public FileSystem {
 
   PathSyntax syntax() const override { return fs_.syntax(); }
   ListedFolder ListFolder(const char16_t* path, FolderRef in, FolderVisitor& visitor) override {
+    Called();
     return fs_.ListFolder(path, in, visitor);
   }
   FsError Exists(FolderRef in, const char16_t* path) override { return fs_.Exists(in, path); }
   FsError Rename(FolderRef in, const char16_t* from, const char16_t* to, size_t name_pos) override {
+    Called();
     {
       const std::lock_guard lock(shared_.journal.mutex());
       if (!shared_.journal.IsPlanned(std::u16string_view(from, name_pos - 1), from + name_pos,
@@ -118,6 +129,14 @@ class CheckedFileSystem final : public FileSystem {
   }
 
  private:
+  void Called() {
+    {
+      const std::lock_guard lock(shared_.mutex);
+      shared_.threads.insert(std::this_thread::get_id());
+    }
+    std::this_thread::sleep_for(shared_.delay);
+  }
+
   std::unique_ptr<FileSystem> own_;
   FileSystem& fs_;
   Shared& shared_;
@@ -130,6 +149,7 @@ struct Outcome {
   uint64_t renamed, failed, skipped;
   Paths tree;
   int made;
+  size_t threads;
 };
 
 struct Setup {
@@ -138,6 +158,8 @@ struct Setup {
   bool dry_run = false;
   int stop_after = 0;           // renames made before the stop is asked for; 0: never
   std::u16string refused = {};  // the folder whose batch the journal refuses
+  const ThreadSizing* sizing = nullptr;
+  std::chrono::microseconds call_delay{0};  // see CheckedFileSystem
 };
 
 Outcome RunOn(const Setup& setup) {
@@ -145,7 +167,7 @@ Outcome RunOn(const Setup& setup) {
   MakeRandomTree(fake, setup.seed);
   TestJournal journal(setup.refused);
   std::atomic<bool> stop = false;
-  CheckedFileSystem::Shared shared{journal, stop, setup.stop_after};
+  CheckedFileSystem::Shared shared{journal, stop, setup.stop_after, setup.call_delay};
   CheckedFileSystem checked(nullptr, fake, shared);
   DryRunFileSystem dry_run(checked);
   RecordingReporter reporter;
@@ -155,6 +177,7 @@ Outcome RunOn(const Setup& setup) {
   options.cpus_to_spare = setup.jobs > 2;
   options.journal = &journal;
   options.stop = &stop;
+  options.thread_sizing = setup.sizing;
   const RunSummary summary = RunConversion(
       u"/R", setup.dry_run ? static_cast<FileSystem&>(dry_run) : checked, reporter, options);
   EXPECT_EQ(journal.twice(), 0) << "a folder's batch was planned twice";
@@ -169,7 +192,7 @@ Outcome RunOn(const Setup& setup) {
   }
   return Outcome{reporter.lines,        summary.status,       summary.folder_error,
                  summary.tally.renamed, summary.tally.failed, summary.tally.skipped,
-                 fake.Tree(u"/R"),      shared.made};
+                 fake.Tree(u"/R"),      shared.made,          shared.threads.size()};
 }
 
 void ExpectSame(const Outcome& serial, const Outcome& threaded, const std::string& what) {
@@ -191,6 +214,61 @@ TEST(ParallelRunTest, EveryThreadCountGivesTheSerialRunsReportTalliesAndTree) {
         ExpectSame(serial, RunOn({.seed = seed, .jobs = jobs, .dry_run = dry_run}),
                    "seed " + std::to_string(seed) + " jobs " + std::to_string(jobs) +
                        (dry_run ? " dry run" : ""));
+      }
+    }
+  }
+}
+
+// A sizing that adds a thread each time it is asked, up to its most.
+class GrowAtEachAsk final : public ThreadSizing {
+ public:
+  explicit GrowAtEachAsk(unsigned most) : most_(most) {}
+  unsigned most() const override { return most_; }
+  std::chrono::nanoseconds ThreadCpuTime() const override { return std::chrono::nanoseconds(0); }
+  unsigned Workers(const WorkSample& sample) const override {
+    return std::min(most_, sample.workers + 1);
+  }
+
+ private:
+  const unsigned most_;
+};
+
+std::chrono::nanoseconds CpuTime() {
+  timespec time;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+// Threads that join while the run goes, in the scan or in the renames,
+// change nothing of what it prints or leaves: at every count the pool
+// takes, the same as one thread. Grown by a sizing that adds one at each
+// ask, and by the command line's own, as the platform's CPU time tells it
+// that the threads wait, over calls that wait as a share's do.
+TEST(ParallelRunTest, AGrowingPoolGivesTheSerialRunsReportTalliesAndTree) {
+  const GrowAtEachAsk at_each_ask(8);
+  const GrowWhileWaiting while_waiting(8, 2, &CpuTime);
+  const struct {
+    const char* what;
+    const ThreadSizing* sizing;
+  } cases[] = {{"a thread more at each ask", &at_each_ask}, {"calls that wait", &while_waiting}};
+  // Trees of a hundred folders and more beside the deep chain: work for
+  // more threads than two (a chain gives none, and does not grow the pool).
+  const unsigned seeds[] = {1, 2, 5, 6, 9, 13, 15, 20};
+  for (const auto& c : cases) {
+    for (const unsigned seed : seeds) {
+      for (const bool dry_run : {false, true}) {
+        const std::string what =
+            std::string(c.what) + ", seed " + std::to_string(seed) + (dry_run ? ", dry run" : "");
+        const Outcome serial = RunOn({.seed = seed, .jobs = 1, .dry_run = dry_run});
+        const Outcome grown = RunOn({.seed = seed,
+                                     .jobs = 2,
+                                     .dry_run = dry_run,
+                                     .sizing = c.sizing,
+                                     .call_delay = std::chrono::microseconds(300)});
+        ExpectSame(serial, grown, what);
+        // Threads beyond the two it started with called the file system:
+        // the pool grew while the run went.
+        EXPECT_GT(grown.threads, 2u) << what;
       }
     }
   }
@@ -272,7 +350,7 @@ TEST(ParallelRunTest, TheFoldersAreNumberedAsTheScanListsThem) {
   ASSERT_TRUE(scheduler.threaded());
   Arena& arena = scheduler.arena();
   const auto add = [&arena](EntryList& list, const std::u16string& name, bool is_folder) {
-    Entry* entry = NewEntry(list, arena.CopyText(name), name.size(), is_folder);
+    Entry* entry = NewEntry(list, ArenaName::Copy(arena, name), is_folder);
     list.Append(entry);
     return entry->children;
   };
@@ -292,7 +370,8 @@ TEST(ParallelRunTest, TheFoldersAreNumberedAsTheScanListsThem) {
   EntryList* b = folder(root, u"b");
   EntryList* c = folder(root, u"c");
   add(root, u"f", false);
-  root.skipped = root.skipped_tail = arena.New<SkippedName>(SkippedName{u"long", nullptr});
+  root.skipped = root.skipped_tail =
+      arena.New<SkippedName>(SkippedName{ArenaName::Copy(arena, u"long"), nullptr});
   c->listed.store(true);
   root.listed.store(true);
   EntryList* a1 = folder(*a, u"a1");

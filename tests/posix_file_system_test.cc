@@ -266,6 +266,33 @@ TEST(PosixFileSystemTest, TheFolderBudgetLeavesRoomForTheDescriptorsHeld) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
+// A slow share wants a hundred threads or more, each with a chain of
+// folders of its own: the copies for threads share a budget of their own,
+// an eighth of what the limit leaves, which the kept folders leave them, and
+// a copy is refused only where its share would hold fewer than two folders.
+TEST(PosixFileSystemTest, ThreadsShareABudgetOfTheirOwnWithinTheLimit) {
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const struct {
+    rlim_t limit;
+    unsigned workers;
+    bool copies;
+  } cases[] = {{4096, 128, true}, {4096, 1024, false}, {1024, 48, true}, {1024, 128, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.limit << " descriptors, " << c.workers << " threads");
+    rlimit lowered = saved;
+    lowered.rlim_cur = c.limit;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    PosixFileSystem fs;
+    EXPECT_EQ(fs.ForWorker(c.workers) != nullptr, c.copies);
+    // What the chains and the kept folders may hold stays within the limit,
+    // beside what is open and the few for the rest of the process.
+    EXPECT_LE(DefaultFolderBudget() + DefaultThreadChainsBudget() + DefaultKeptBudget(),
+              c.limit - OpenDescriptors() - 8);
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
 // A folder kept from its listing is worked in through its own descriptor,
 // not found again by its path: renamed since, it still takes the renames
 // meant for its items, where a folder that was not kept (no room for it)
