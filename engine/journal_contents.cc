@@ -9,13 +9,16 @@ namespace {
 // with its top bit set: no line of a journal holds a name of 2^30 units.
 constexpr char16_t kLongLength = 0x8000;
 
-void PutLength(size_t length, std::u16string& packed) {
-  if (length < kLongLength) {
-    packed += static_cast<char16_t>(length);
+size_t LengthUnits(size_t length) { return length < kLongLength ? 1 : 2; }
+
+char16_t* PutName(std::u16string_view name, char16_t* at) {
+  if (name.size() < kLongLength) {
+    *at++ = static_cast<char16_t>(name.size());
   } else {
-    packed += static_cast<char16_t>(kLongLength | (length >> 15));
-    packed += static_cast<char16_t>(length & (kLongLength - 1));
+    *at++ = static_cast<char16_t>(kLongLength | (name.size() >> 15));
+    *at++ = static_cast<char16_t>(name.size() & (kLongLength - 1));
   }
+  return std::copy(name.begin(), name.end(), at);
 }
 
 std::u16string_view TakeName(const char16_t*& at) {
@@ -28,16 +31,18 @@ std::u16string_view TakeName(const char16_t*& at) {
 
 }  // namespace
 
-void PackedJournal::PackRename(std::u16string_view old_name, std::u16string_view new_name,
-                               std::u16string& packed) {
-  PutLength(old_name.size(), packed);
-  packed += old_name;
-  PutLength(new_name.size(), packed);
-  packed += new_name;
+size_t PackedJournal::RenameUnits(std::u16string_view old_name, std::u16string_view new_name) {
+  return LengthUnits(old_name.size()) + old_name.size() + LengthUnits(new_name.size()) +
+         new_name.size();
 }
 
-void PackedJournal::AddBatch(std::u16string_view folder, size_t from, size_t shared,
-                             std::u16string_view packed, size_t count) {
+char16_t* PackedJournal::PutRename(std::u16string_view old_name, std::u16string_view new_name,
+                                   char16_t* at) {
+  return PutName(new_name, PutName(old_name, at));
+}
+
+char16_t* PackedJournal::AddBatch(std::u16string_view folder, size_t from, size_t shared,
+                                  size_t units, size_t count) {
   // A folder reached through many batches is kept whole, so that one is
   // read back across a few batches at most, whatever order they stand in.
   constexpr uint32_t kMostLinks = 8;
@@ -46,11 +51,12 @@ void PackedJournal::AddBatch(std::u16string_view folder, size_t from, size_t sha
   if (links == 0) from = shared = 0;
   const std::u16string_view tail = folder.substr(shared);
   auto* text = static_cast<char16_t*>(
-      arena_->Allocate((tail.size() + packed.size()) * sizeof(char16_t), alignof(char16_t)));
-  std::copy(packed.begin(), packed.end(), std::copy(tail.begin(), tail.end(), text));
-  batches_.push_back({text, packed.size(), static_cast<uint32_t>(count),
+      arena_->Allocate((tail.size() + units) * sizeof(char16_t), alignof(char16_t)));
+  char16_t* renames = std::copy(tail.begin(), tail.end(), text);
+  batches_.push_back({text, units, static_cast<uint32_t>(count),
                       static_cast<uint32_t>(folder.size()), static_cast<uint32_t>(tail.size()),
                       static_cast<uint32_t>(from), links});
+  return renames;
 }
 
 void PackedJournal::FolderStart(size_t batch, size_t length, std::u16string& folder) const {
@@ -81,17 +87,18 @@ PackedJournal PackedJournal::From(const Journal& journal) {
   packed.root = journal.root;
   packed.device = journal.device;
   packed.failures = journal.failures;
-  std::u16string renames;
   std::u16string_view before;
   for (const JournalBatch& batch : journal.batches) {
-    renames.clear();
-    for (const auto& [old_name, new_name] : batch.renames) PackRename(old_name, new_name, renames);
+    size_t units = 0;
+    for (const auto& [old_name, new_name] : batch.renames) units += RenameUnits(old_name, new_name);
     // Each folder from the one before, as far as they agree.
     const size_t shared =
         std::mismatch(before.begin(), before.end(), batch.folder.begin(), batch.folder.end())
             .first -
         before.begin();
-    packed.AddBatch(batch.folder, packed.batches(), shared, renames, batch.renames.size());
+    char16_t* at =
+        packed.AddBatch(batch.folder, packed.batches(), shared, units, batch.renames.size());
+    for (const auto& [old_name, new_name] : batch.renames) at = PutRename(old_name, new_name, at);
     before = batch.folder;
   }
   return packed;

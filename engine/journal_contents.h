@@ -52,15 +52,17 @@ class PackedJournal {
   static PackedJournal From(const Journal& journal);
   Journal Unpacked() const;
 
-  // Appends the rename of `old_name` to `new_name` to `packed`, as AddBatch
-  // takes a batch's renames.
-  static void PackRename(std::u16string_view old_name, std::u16string_view new_name,
-                         std::u16string& packed);
-  // Adds a batch of the `count` renames in `packed` in `folder`, whose
-  // first `shared` units are those of the folder of the batch before
-  // `from`, batches counted from 1 (none when both are 0).
-  void AddBatch(std::u16string_view folder, size_t from, size_t shared, std::u16string_view packed,
-                size_t count);
+  // Adds a batch of `count` renames in `folder`, whose first `shared`
+  // units are those of the folder of the batch before `from`, batches
+  // counted from 1 (none when both are 0). Returns the room for the
+  // renames, `units` of them, which the caller fills with PutRename.
+  char16_t* AddBatch(std::u16string_view folder, size_t from, size_t shared, size_t units,
+                     size_t count);
+  // The units a rename of `old_name` to `new_name` takes in a batch.
+  static size_t RenameUnits(std::u16string_view old_name, std::u16string_view new_name);
+  // Writes it at `at`; returns where the next one goes.
+  static char16_t* PutRename(std::u16string_view old_name, std::u16string_view new_name,
+                             char16_t* at);
 
   size_t batches() const { return batches_.size(); }
   size_t folder_length(size_t batch) const { return batches_[batch].length; }
@@ -81,7 +83,7 @@ class PackedJournal {
  private:
   struct Batch {
     // The folder's units after those it shares, then the renames, each
-    // name its length (see PackRename) and its units.
+    // name its length (see PutRename) and its units.
     const char16_t* text;
     size_t units;  // of the renames
     uint32_t count;

@@ -134,6 +134,13 @@ bool ParseBatchFolder(std::string_view line, const PackedJournal& journal, ReadS
   return true;
 }
 
+// A rename line, into the state's names.
+bool ParseRename(std::string_view line, ReadState& state) {
+  std::string_view rename[3];
+  return SplitFields(line, rename, 3) && rename[0] == "r" && Unescape(rename[1], state.old_name) &&
+         Unescape(rename[2], state.new_name) && !state.old_name.empty() && !state.new_name.empty();
+}
+
 bool ParseBody(std::string_view record, PackedJournal& journal, ReadState& state) {
   std::string_view line;
   if (!NextLine(record, line)) return false;
@@ -141,19 +148,20 @@ bool ParseBody(std::string_view record, PackedJournal& journal, ReadState& state
     size_t count;
     if (!ParseBatchFolder(line, journal, state, state.folder, count) || count == 0) return false;
     // The count is checked against the lines, never trusted for memory.
-    size_t lines = 0;
-    state.renames.clear();
-    for (; NextLine(record, line); ++lines) {
-      std::string_view rename[3];
-      if (!SplitFields(line, rename, 3) || rename[0] != "r" ||
-          !Unescape(rename[1], state.old_name) || !Unescape(rename[2], state.new_name) ||
-          state.old_name.empty() || state.new_name.empty()) {
-        return false;
-      }
-      PackedJournal::PackRename(state.old_name, state.new_name, state.renames);
+    // Twice through the lines: once to check them and count the units they
+    // take, once to write them where the batch keeps them, so that a
+    // batch's renames are never held twice.
+    size_t lines = 0, units = 0;
+    for (std::string_view rest = record; NextLine(rest, line); ++lines) {
+      if (!ParseRename(line, state)) return false;
+      units += PackedJournal::RenameUnits(state.old_name, state.new_name);
     }
     if (lines != count) return false;
-    journal.AddBatch(state.folder, state.from, state.shared, state.renames, count);
+    char16_t* at = journal.AddBatch(state.folder, state.from, state.shared, units, count);
+    while (NextLine(record, line)) {
+      ParseRename(line, state);
+      at = PackedJournal::PutRename(state.old_name, state.new_name, at);
+    }
     return true;
   }
   std::string_view fields[5];

@@ -41,9 +41,9 @@ struct JournalReadState {
   // The folder of each lane's last batch, in the second form.
   std::unordered_map<size_t, std::u16string> lanes;
   std::u16string tail;
-  // A batch's folder, names and renames as they are read, and the batch
-  // before its folder's first units (from 1; 0 for none) and how many.
-  std::u16string folder, old_name, new_name, renames;
+  // A batch's folder and names as they are read, and the batch before its
+  // folder's first units (from 1; 0 for none) and how many.
+  std::u16string folder, old_name, new_name;
   size_t from = 0, shared = 0;
 };
 

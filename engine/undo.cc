@@ -223,7 +223,11 @@ std::vector<Level> Levels(const PackedJournal& journal, char16_t separator) {
   for (size_t first = 0; first < order.size();) {
     size_t end = first;
     while (end < order.size() && order[end].first == order[first].first) ++end;
+    size_t units = 0;
+    for (size_t place = first; place < end; ++place)
+      units += journal.folder_length(order[place].second);
     folders.clear();
+    folders.reserve(units);
     starts.clear();
     for (size_t place = first; place < end; ++place) {
       starts.push_back(folders.size());

@@ -4,28 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "tests/allocation_count.h"
 #include "tests/test_text.h"
-
-namespace {
-
-// Allocations made by this test program since it started.
-std::atomic<size_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(size_t size) {
-  ++g_allocations;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 
 namespace hankaku {
 namespace {
@@ -99,7 +82,7 @@ TEST(CliReporterTest, ReportingAllocatesNothing) {
     MemoryConsole console(terminal);
     CliReporter reporter(console, Options(), 4096);
     const std::u16string longest(4095, u'\x1b');  // escaped on a terminal: 6 units each
-    const size_t before = g_allocations;
+    const size_t before = AllocationsMade();
     for (int i = 0; i < 3; ++i) {  // within what the console reserved
       reporter.Converted(u"/R/a\nb");
       reporter.Converted(longest.c_str());
@@ -109,7 +92,7 @@ TEST(CliReporterTest, ReportingAllocatesNothing) {
       reporter.FolderUnreadable(longest.c_str(), FsError(FsError::kOther, EMFILE));
       reporter.Progress(RunPhase::kRenaming, i);
     }
-    EXPECT_EQ(g_allocations - before, 0u) << (terminal ? "on a terminal" : "to a pipe");
+    EXPECT_EQ(AllocationsMade() - before, 0u) << (terminal ? "on a terminal" : "to a pipe");
     EXPECT_NE(console.err.find(u"'/R/ａ' to '/R/a': too many levels of symbolic links\n"),
               std::u16string::npos);
   }
