@@ -85,7 +85,8 @@ struct RunJournal {
   std::u16string absolute_folder;
   // The state folder as the run names it, when it lies beneath the folder.
   std::u16string untouchable;
-  OldJournals old_journals;  // to remove, beyond those kept
+  std::vector<JournalOnRecord> on_record;  // the journals before the run's own
+  OldJournals old_journals;                // to remove, beyond those kept
 };
 
 // The state folder as a path beneath `folder` as the run names it, when it
@@ -149,6 +150,7 @@ int PrepareRun(const CliOptions& options, const std::u16string& folder, const Pa
     }
     journal.untouchable =
         StateFolderBeneath(host, journal.where, folder, journal.absolute_folder, syntax);
+    journal.on_record = ReadJournalHeaders(*journal.store);
     error = CreateJournal(*journal.store, journal.name, journal.file);
   }
   if (error == FsError::kNone) {
@@ -175,17 +177,18 @@ int PrepareRun(const CliOptions& options, const std::u16string& folder, const Pa
   return kExitSuccess;
 }
 
-// Finds the journals of old runs beyond those kept, and removes those that
-// go now, while the run goes on: whether another folder's run is gone for
-// good is a look at that folder, a round trip each where it lies on a
-// share, and removing a journal that the disk holds takes milliseconds;
-// the first rename need wait for neither, and neither takes a descriptor
-// from the run. Until the thread is joined, only it touches the store and
-// `old_journals`; where no thread can be had, it is done at once.
+// Finds the journals of old runs beyond those kept, from the headers read
+// before the run, and removes those that go now, while the run goes on:
+// whether another folder's run is gone for good is a look at that folder,
+// a round trip each where it lies on a share, and removing a journal that
+// the disk holds takes milliseconds; the first rename need wait for
+// neither, and neither takes a descriptor from the run. Until the thread
+// is joined, only it touches the store and `old_journals`; where no thread
+// can be had, it is done at once.
 std::jthread PruneAlongside(RunJournal& journal, JournalHost& host) {
   const auto prune = [&journal, &host] {
-    journal.old_journals = JournalsBeyondKept(*journal.store, journal.absolute_folder,
-                                              SameFolderOf(host), GoneOf(host), journal.name);
+    journal.old_journals = JournalsBeyondKept(journal.on_record, journal.absolute_folder,
+                                              SameFolderOf(host), GoneOf(host));
     for (const std::string& name : journal.old_journals.now) journal.store->Remove(name);
   };
   try {

@@ -137,30 +137,37 @@ FsError FindNewest(JournalStore& store, std::u16string_view folder, std::string&
   return FsError::kNone;
 }
 
-OldJournals JournalsBeyondKept(JournalStore& store, std::u16string_view folder,
-                               const SameFolderTest& same, const GoneTest& gone,
-                               std::string_view own) {
-  std::vector<Listed> journals;
-  OldJournals old;
-  if (ListJournals(store, journals) != FsError::kNone) return old;
-  size_t of_folder = 0, in_all = 0;
+std::vector<JournalOnRecord> ReadJournalHeaders(JournalStore& store) {
+  std::vector<Listed> listed;
+  std::vector<JournalOnRecord> journals;
+  if (ListJournals(store, listed) != FsError::kNone) return journals;
   JournalHeader header;
-  for (const Listed& journal : journals) {
-    if (journal.name == own) continue;  // being written
+  for (const Listed& journal : listed) {
     // What is no journal of the user's is never counted, nor removed.
     if (HeaderOf(store, journal.name, header) != FsError::kNone) continue;
+    journals.push_back(JournalOnRecord{journal.name, std::move(header)});
+  }
+  return journals;
+}
+
+OldJournals JournalsBeyondKept(const std::vector<JournalOnRecord>& journals,
+                               std::u16string_view folder, const SameFolderTest& same,
+                               const GoneTest& gone) {
+  OldJournals old;
+  size_t of_folder = 0, in_all = 0;
+  for (const auto& [name, header] : journals) {
     const bool ours = !header.root.empty() && same(header.root, folder);
     if (!ours && !header.root.empty() && gone && gone(header)) {
-      old.now.push_back(journal.name);
+      old.now.push_back(name);
       continue;
     }
     of_folder += ours ? 1 : 0;
     ++in_all;
     // The new run's journal comes before them all, should it be kept.
     if ((ours && of_folder > kKeptRuns) || in_all > kKeptJournals) {
-      old.now.push_back(journal.name);
+      old.now.push_back(name);
     } else if ((ours && of_folder == kKeptRuns) || in_all == kKeptJournals) {
-      old.once_journaled.push_back(journal.name);
+      old.once_journaled.push_back(name);
     }
   }
   return old;

@@ -48,15 +48,29 @@ using GoneTest = std::function<bool(const JournalHeader& header)>;
 // The journals a new run on `folder` leaves beyond those kept: `now`, those
 // beyond them whatever the run does (and those of other folders that are
 // `gone`), and `once_journaled`, those its own journal pushes out, should
-// it keep one. Only their headers are read. The run's own journal, `own`
-// when it is made already, is neither read nor counted.
+// it keep one, from the journals' headers alone.
 struct OldJournals {
   std::vector<std::string> now;
   std::vector<std::string> once_journaled;
 };
-OldJournals JournalsBeyondKept(JournalStore& store, std::u16string_view folder,
-                               const SameFolderTest& same = SameText,
-                               const GoneTest& gone = nullptr, std::string_view own = {});
+// A journal of the user's in the store, by its header.
+struct JournalOnRecord {
+  std::string name;
+  JournalHeader header;
+};
+// The store's journals of the user's, newest first. Reading a header takes
+// a descriptor for a moment, which a run that has begun may need for its
+// folders, so a run reads them before it begins; what it finds from them,
+// and whether their folders are gone, may come later.
+std::vector<JournalOnRecord> ReadJournalHeaders(JournalStore& store);
+OldJournals JournalsBeyondKept(const std::vector<JournalOnRecord>& journals,
+                               std::u16string_view folder, const SameFolderTest& same = SameText,
+                               const GoneTest& gone = nullptr);
+inline OldJournals JournalsBeyondKept(JournalStore& store, std::u16string_view folder,
+                                      const SameFolderTest& same = SameText,
+                                      const GoneTest& gone = nullptr) {
+  return JournalsBeyondKept(ReadJournalHeaders(store), folder, same, gone);
+}
 
 // Claims the journal `name` for an undo ("run-N.undoing"), which also shows
 // that the store can record what the undo does; `name` becomes the claimed

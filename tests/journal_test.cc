@@ -940,17 +940,6 @@ TEST(JournalCatalogTest, TheNewestRunOfAFolderComesFirstAndOnlyTwentyAreKept) {
   const OldJournals twenty = JournalsBeyondKept(store, u"/even");
   EXPECT_TRUE(twenty.now.empty());
   EXPECT_EQ(twenty.once_journaled, (std::vector<std::string>{names[18]}));
-  {
-    // Asked once the run's own journal is made, the same: it is not counted.
-    std::string own;
-    std::unique_ptr<JournalFile> file;
-    ASSERT_EQ(CreateJournal(store, own, file), FsError::kNone);
-    JournalWriter(*file, u"/x", kPosix).Begin(u"/even");
-    const OldJournals with_own = JournalsBeyondKept(store, u"/even", SameText, nullptr, own);
-    EXPECT_TRUE(with_own.now.empty());
-    EXPECT_EQ(with_own.once_journaled, twenty.once_journaled);
-    store.Remove(own);
-  }
 
   // A platform that spells one folder in several ways says which journals
   // are the folder's: here any case of "/even" is.
