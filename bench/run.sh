@@ -71,15 +71,23 @@ cc -O2 -Wall -Wextra -Werror -fPIC -shared -o "$out/latency_shim.so" bench/laten
 
 if [ -n "$baseline" ]; then
   # The earlier hankaku-cli, from the commit's own files, in a build folder
-  # of its own.
-  source_dir=build/baseline-$baseline/src
-  rm -rf "$source_dir"
-  mkdir -p "$source_dir"
-  git archive "$baseline" | tar -x -C "$source_dir"
-  cmake -S "$source_dir" -B "build/baseline-$baseline/build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >&2
-  cmake --build "build/baseline-$baseline/build" --target hankaku-cli >&2
-  args+=(--baseline-cli "build/baseline-$baseline/build/cli/hankaku-cli" --baseline-name "$baseline")
+  # of its own. One built from the same commit already is used as it is: a
+  # benchmark run under the machine's lock builds nothing that was built
+  # before it (a branch's name may have moved meanwhile, so the commit it
+  # was built from is kept beside it).
+  baseline_cli=build/baseline-$baseline/build/cli/hankaku-cli
+  commit=$(git rev-parse --verify "$baseline^{commit}")
+  if [ ! -x "$baseline_cli" ] || [ "$(cat "build/baseline-$baseline/commit" 2>/dev/null)" != "$commit" ]; then
+    source_dir=build/baseline-$baseline/src
+    rm -rf "$source_dir"
+    mkdir -p "$source_dir"
+    git archive "$baseline" | tar -x -C "$source_dir"
+    cmake -S "$source_dir" -B "build/baseline-$baseline/build" -G Ninja \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >&2
+    cmake --build "build/baseline-$baseline/build" --target hankaku-cli >&2
+    echo "$commit" >"build/baseline-$baseline/commit"
+  fi
+  args+=(--baseline-cli "$baseline_cli" --baseline-name "$baseline")
 fi
 
 scratch=${BENCH_DIR:-/dev/shm/hankaku-bench}

@@ -464,7 +464,7 @@ def suite_delayed_smb(args, _threads):
 
 def suite_one_thread(args, _threads):
     """hankaku-cli on one thread, with and without its journal, against the
-    single-thread floor, on tmpfs."""
+    single-thread floor, on tmpfs and on the local disk."""
     tools = {
         "floor, 1 thread": lambda root: [args.floor, root],
         "hankaku-cli --jobs 1": lambda root: [args.cli, "--quiet", "--jobs", "1", root],
@@ -473,22 +473,25 @@ def suite_one_thread(args, _threads):
     }
     for shape_name in suite_shapes(args, ONE_THREAD_SHAPES):
         description, shape = SHAPES[shape_name]
-        pristine = pristine_tree(args, args.dir, args.entries, shape)
-        counts = tree_counts(pristine)
-        results = measure(shape_name, Copies(pristine, args.dir), args.runs, tools)
-        floor = statistics.median(results["floor, 1 thread"]["times"])
-        print("\n### %s, tmpfs, one thread: %d entries, %d folders\n" % (
-            shape_name, args.entries, counts), flush=True)
-        print("Shape: %s. Runs: %d each, interleaved.\n" % (description, args.runs))
-        print("| tool | median wall (s) | ÷ floor | median user (s) | median system (s) |"
-              " median peak RSS (MiB) |")
-        print("| --- | ---: | ---: | ---: | ---: | ---: |")
-        for tool, result in results.items():
-            median = statistics.median(result["times"])
-            print("| %s | %.3f | %.2f× | %.3f | %.3f | %.1f |" % (
-                tool, median, median / floor, statistics.median(result["user"]),
-                statistics.median(result["system"]), statistics.median(result["rss"]) / 1024))
-        in_parallel(["rm -rf '%s'" % pristine])
+        for place, folder in (("tmpfs", args.dir), ("local disk", args.disk_dir)):
+            if folder is None:
+                continue
+            pristine = pristine_tree(args, folder, args.entries, shape)
+            counts = tree_counts(pristine)
+            results = measure(shape_name, Copies(pristine, folder), args.runs, tools)
+            floor = statistics.median(results["floor, 1 thread"]["times"])
+            print("\n### %s, %s, one thread: %d entries, %d folders\n" % (
+                shape_name, place, args.entries, counts), flush=True)
+            print("Shape: %s. Runs: %d each, interleaved.\n" % (description, args.runs))
+            print("| tool | median wall (s) | ÷ floor | median user (s) | median system (s) |"
+                  " median peak RSS (MiB) |")
+            print("| --- | ---: | ---: | ---: | ---: | ---: |")
+            for tool, result in results.items():
+                median = statistics.median(result["times"])
+                print("| %s | %.3f | %.2f× | %.3f | %.3f | %.1f |" % (
+                    tool, median, median / floor, statistics.median(result["user"]),
+                    statistics.median(result["system"]), statistics.median(result["rss"]) / 1024))
+            in_parallel(["rm -rf '%s'" % pristine])
 
 
 def tree_counts(root):
