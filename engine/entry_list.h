@@ -15,7 +15,6 @@
 #include "engine/arena_name.h"
 #include "engine/file_system.h"
 #include "engine/fs_error.h"
-#include "engine/name_index.h"
 
 namespace hankaku {
 
@@ -106,47 +105,32 @@ struct NamePlan {
 
 class EntryList {
  public:
-  // Records are allocated from `arena`, which must outlive the list. `name`
-  // is the folder's name in its parent, or the whole folder text for the
-  // chosen folder, copied into the arena.
+  // `name` is the folder's name in its parent, or the whole folder text for
+  // the chosen folder, copied into `arena`, which must outlive the list. A
+  // ListFiller fills it.
   explicit EntryList(Arena& arena, EntryList* parent = nullptr, std::u16string_view name = {})
-      : EntryList(arena, parent, ArenaName::Copy(arena, name)) {}
+      : EntryList(parent, ArenaName::Copy(arena, name)) {}
   // The same with a name in the arena already: a folder's entry's.
-  EntryList(Arena& arena, EntryList* parent, ArenaName name);
+  EntryList(EntryList* parent, ArenaName name);
   // Destroys the lists beneath it too, deepest first, without recursion.
   ~EntryList();
   // Leaves the lists beneath to the arenas their records came from: the
   // destructor then does not walk down to them. Only for a tree in which no
   // list owns heap memory any more, as once every folder of a run is
-  // reported: indexes go when a folder is filled, plans when it is reported.
+  // reported: plans go when it is reported.
   void LeaveListsToArena() { folders = 0; }
   EntryList(const EntryList&) = delete;
   EntryList& operator=(const EntryList&) = delete;
 
   // The entry named exactly `name` (unit for unit, case and width
-  // significant), or null.
+  // significant), or null, found by walking the list: only filling a folder
+  // looks names up often, with the ListFiller's index.
   Entry* Find(std::u16string_view name) const;
-
-  void Append(Entry* entry);
-
-  // Makes room for `total` entries, so that filling a list whose size is
-  // known beforehand never grows its index step by step.
-  void Reserve(size_t total);
-
-  // The list is filled: its index goes, and Find walks the list from now on.
-  // Only filling a folder looks names up, so a tree keeps no index once it
-  // is read.
-  void DropIndex();
-
-  // New records come from `arena` from now on: a folder is filled by
-  // whichever thread lists it.
-  void UseArena(Arena& arena) { arena_ = &arena; }
 
   // Whether every entry beneath and of this list has its outcome.
   bool AllRenamed() const { return count == 0 || renamed.load(std::memory_order_acquire); }
 
   Entry* head = nullptr;
-  Entry* tail = nullptr;
   // How far the destructor's walk down the tree got in this list.
   Entry* cursor = nullptr;
   uint32_t count = 0;
@@ -162,7 +146,6 @@ class EntryList {
   // Filled by the scan: the names left out, in the order they are reported,
   // and why the folder could not be listed.
   SkippedName* skipped = nullptr;
-  SkippedName* skipped_tail = nullptr;
   FsError scan_error = FsError::kNone;
   // The folder as the file system keeps it open for the renames in it;
   // released by the thread that holds the folder for its renames.
@@ -210,20 +193,10 @@ class EntryList {
   // the padding before `chain`; set by whichever thread writes a batch.
   std::atomic<uint32_t> journal_near = 0;
   uint64_t chain = 0;
-
- private:
-  // Lists this short are searched by walking them.
-  static constexpr uint32_t kIndexThreshold = 8;
-
-  friend Entry* NewEntry(EntryList& list, ArenaName name, bool is_folder);
-
-  Arena* arena_;
-  NameIndex index_;
-  bool indexed_ = true;
 };
 
-// An entry for `name`, in the list's arena already; a folder's gets its
-// empty list.
-Entry* NewEntry(EntryList& list, ArenaName name, bool is_folder);
+// An entry of `list` for `name`, in `arena` already, with its records from
+// `arena`; a folder's gets its empty list.
+Entry* NewEntry(Arena& arena, EntryList& list, ArenaName name, bool is_folder);
 
 }  // namespace hankaku
