@@ -13,27 +13,26 @@ EntryList::~EntryList() {
   // The records live in the arena; only a plan, from its folder's renames to
   // their report, owns heap memory.
   // The lists beneath are destroyed deepest first by walking down and back up
-  // through the parent links, each list's cursor marking how far it got: a
-  // tree as deep as the path limit allows needs no stack.
+  // through the parent links, each list's head, which nothing reads once its
+  // tree is destroyed, marking how far the walk got: a tree as deep as the
+  // path limit allows needs no stack.
   // Each list's `folders` counts down those it has left, so that the files
-  // after its last folder are never walked.
+  // after its last folder are never walked, and a list whose lists are gone
+  // is not walked again by its own destructor.
   EntryList* at = this;
-  at->cursor = at->head;
   for (;;) {
-    Entry* node = at->folders > 0 ? at->cursor : nullptr;
+    Entry* node = at->folders > 0 ? at->head : nullptr;
     while (node != nullptr && node->children == nullptr) node = node->next;
     if (node != nullptr) {
-      at->cursor = node->next;
+      at->head = node->next;
       --at->folders;
       at = node->children;
-      at->cursor = at->head;
       continue;
     }
     if (at == this) break;
     EntryList* done = at;
     at = at->parent;
-    done->head = nullptr;  // its lists are gone; its destructor frees its plan
-    done->~EntryList();
+    done->~EntryList();  // frees its plan
   }
 }
 

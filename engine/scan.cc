@@ -24,7 +24,7 @@ void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& 
                            : FolderRef{};
   const ListedFolder listed = fs.ListFolder(path.c_str(), in, listing);
   if (listed.error != FsError::kNone) {
-    list.scan_error = listed.error;
+    list.set_scan_error(listed.error);
     list.listed.store(true, std::memory_order_release);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +27,6 @@ class EntryListTest : public ::testing::Test {
 
 TEST_F(EntryListTest, NewListIsEmpty) {
   EXPECT_EQ(list_.head, nullptr);
-  EXPECT_EQ(list_.cursor, nullptr);
   EXPECT_EQ(list_.count, 0u);
   EXPECT_EQ(list_.parent, nullptr);
   EXPECT_TRUE(EntriesOf(list_).empty());
@@ -55,6 +55,26 @@ TEST_F(EntryListTest, AppendLinksInOrderAndWalkYieldsEachOnce) {
 
   EXPECT_EQ(EntriesOf(list_), (std::vector<Entry*>{a, b, c}));
   EXPECT_EQ(EntriesOf(list_), (std::vector<Entry*>{a, b, c}));
+}
+
+// A list keeps why its folder could not be listed in less room than an
+// FsError: the kind and the system's own code both come back, whatever the
+// code (a Windows one may read as negative).
+TEST_F(EntryListTest, KeepsTheScanErrorKindAndSystemCode) {
+  const FsError cases[] = {
+      FsError::kNone,
+      {FsError::kAccessDenied, 13},
+      {FsError::kOther, INT32_MIN},
+      {FsError::kLowerLayerFolder, INT32_MAX},
+      {FsError::kIoError, -5},
+  };
+  EXPECT_EQ(list_.scan_error(), FsError::kNone);
+  EXPECT_EQ(list_.scan_error().system_code(), 0);
+  for (const FsError error : cases) {
+    list_.set_scan_error(error);
+    EXPECT_EQ(list_.scan_error().kind(), error.kind());
+    EXPECT_EQ(list_.scan_error().system_code(), error.system_code()) << error.kind();
+  }
 }
 
 // The scan puts folders first, but the lists do not rely on it: a folder

@@ -403,7 +403,7 @@ TEST(ParallelRunTest, TheFoldersAreNumberedAsTheScanListsThem) {
   add(*a, u"g", false);
   a->listed.store(true);
   add(*a1, u"h", false);
-  b->scan_error = FsError::kAccessDenied;
+  b->set_scan_error(FsError::kAccessDenied);
 
   RecordingReporter reporter;
   OrderedReport report(reporter, scheduler, fs.syntax());
