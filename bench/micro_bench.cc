@@ -11,6 +11,7 @@
 #include "engine/convert_name.h"
 #include "engine/entry_list.h"
 #include "engine/journal_writer.h"
+#include "engine/list_filler.h"
 #include "engine/name_conversion.h"
 #include "platform/system_normalizer.h"
 #include "tests/memory_journal.h"
@@ -74,12 +75,13 @@ void BM_FillFolder(benchmark::State& state) {
   for (auto _ : state) {
     Arena arena;
     EntryList list(arena);
-    list.Reserve(names.size());
+    ListFiller filler;
+    filler.Start(list, arena);
+    filler.Reserve(names.size());
     for (const std::u16string_view name : names) {
-      if (list.Find(name) == nullptr) {
-        list.Append(arena.New<Entry>(ArenaName::Copy(arena, name), nullptr));
-      }
+      if (filler.Find(name) == nullptr) filler.Add(name, /*is_folder=*/false);
     }
+    filler.Finish();
     benchmark::DoNotOptimize(list.count);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

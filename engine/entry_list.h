@@ -15,7 +15,6 @@
 #include "engine/arena_name.h"
 #include "engine/file_system.h"
 #include "engine/fs_error.h"
-#include "engine/name_index.h"
 
 namespace hankaku {
 
@@ -106,49 +105,46 @@ struct NamePlan {
 
 class EntryList {
  public:
-  // Records are allocated from `arena`, which must outlive the list. `name`
-  // is the folder's name in its parent, or the whole folder text for the
-  // chosen folder, copied into the arena.
+  // `name` is the folder's name in its parent, or the whole folder text for
+  // the chosen folder, copied into `arena`, which must outlive the list. A
+  // ListFiller fills it.
   explicit EntryList(Arena& arena, EntryList* parent = nullptr, std::u16string_view name = {})
-      : EntryList(arena, parent, ArenaName::Copy(arena, name)) {}
+      : EntryList(parent, ArenaName::Copy(arena, name)) {}
   // The same with a name in the arena already: a folder's entry's.
-  EntryList(Arena& arena, EntryList* parent, ArenaName name);
+  EntryList(EntryList* parent, ArenaName name);
   // Destroys the lists beneath it too, deepest first, without recursion.
   ~EntryList();
   // Leaves the lists beneath to the arenas their records came from: the
   // destructor then does not walk down to them. Only for a tree in which no
   // list owns heap memory any more, as once every folder of a run is
-  // reported: indexes go when a folder is filled, plans when it is reported.
+  // reported: plans go when it is reported.
   void LeaveListsToArena() { folders = 0; }
   EntryList(const EntryList&) = delete;
   EntryList& operator=(const EntryList&) = delete;
 
   // The entry named exactly `name` (unit for unit, case and width
-  // significant), or null.
+  // significant), or null, found by walking the list: only filling a folder
+  // looks names up often, with the ListFiller's index.
   Entry* Find(std::u16string_view name) const;
-
-  void Append(Entry* entry);
-
-  // Makes room for `total` entries, so that filling a list whose size is
-  // known beforehand never grows its index step by step.
-  void Reserve(size_t total);
-
-  // The list is filled: its index goes, and Find walks the list from now on.
-  // Only filling a folder looks names up, so a tree keeps no index once it
-  // is read.
-  void DropIndex();
-
-  // New records come from `arena` from now on: a folder is filled by
-  // whichever thread lists it.
-  void UseArena(Arena& arena) { arena_ = &arena; }
 
   // Whether every entry beneath and of this list has its outcome.
   bool AllRenamed() const { return count == 0 || renamed.load(std::memory_order_acquire); }
 
+  // Why the folder could not be listed, set by the scan.
+  FsError scan_error() const {
+    return FsError(static_cast<FsError::Kind>(scan_error_kind), scan_error_code);
+  }
+  void set_scan_error(FsError error) {
+    scan_error_kind = static_cast<uint8_t>(error.kind());
+    scan_error_code = error.system_code();
+  }
+
+  // The fields are in an order that leaves little padding: a tree holds one
+  // list per folder.
+
+  // The first entry; the destructor's walk down the tree takes it as its
+  // place in the list.
   Entry* head = nullptr;
-  Entry* tail = nullptr;
-  // How far the destructor's walk down the tree got in this list.
-  Entry* cursor = nullptr;
   uint32_t count = 0;
   // Of them folders, which the scan puts first: a walk for the folders alone
   // stops after the last.
@@ -160,27 +156,40 @@ class EntryList {
   // the thread that lists the folder, before `listed` publishes them.
 
   // Filled by the scan: the names left out, in the order they are reported,
-  // and why the folder could not be listed.
+  // and why the folder could not be listed (its kind in a byte below).
   SkippedName* skipped = nullptr;
-  SkippedName* skipped_tail = nullptr;
-  FsError scan_error = FsError::kNone;
+  int32_t scan_error_code = 0;
   // The folder as the file system keeps it open for the renames in it;
   // released by the thread that holds the folder for its renames.
   KeptFolder kept = kNotKept;
-  // How many folders lie above it, in the padding after `kept`. A folder's
-  // name takes at least two units of a path with its separator, so no path
-  // that fits holds more folders than this can count.
+  // How many folders lie above it. A folder's name takes at least two units
+  // of a path with its separator, so no path that fits holds more folders
+  // than this can count.
   const uint16_t depth;
+  uint8_t scan_error_kind = FsError::kNone;
+  // Set once the scan has filled the list, or found that it never will (a
+  // linked folder's): from then on the caller may number it while the
+  // threads go on scanning.
+  std::atomic<bool> listed = false;
 
-  // The rename pass's place in the list, kept between the slices of work a
-  // scheduler gives it, and that entry's number: only the thread that holds
-  // the folder (the scheduler's state kRunning) reads or writes them.
-  Entry* rename_at = nullptr;
-  uint32_t rename_index = 0;
-  bool rename_started = false;
   // Whether a rename in it failed: set before that entry's outcome is
   // published.
   bool rename_failed = false;
+  std::atomic<bool> renamed = false;
+  // For the scheduler alone, under its lock: where the folder's work
+  // stands, whether its chain decides the run's end (see
+  // MarkChainsThatDecideTheEnd), whether the ready queue holds it, and
+  // (`chain`, last) the length of its chain.
+  FolderTask task = FolderTask::kIdle;
+  bool decides_end = false;
+  bool in_ready_queue = false;
+  // The rename pass's place in the list, kept between the slices of work a
+  // scheduler gives it, that entry's number, and whether the pass has
+  // begun: only the thread that holds the folder (the scheduler's state
+  // kRunning) reads or writes them.
+  bool rename_started = false;
+  uint32_t rename_index = 0;
+  Entry* rename_at = nullptr;
   // The first part of the plan not yet passed by the report, which frees
   // each part it passes and the rest once the folder's last outcome is out
   // (unless it reads none of them: see RunControl::ReportReadsNewNames);
@@ -189,41 +198,23 @@ class EntryList {
   // The part that holds the rename pass's place: for the thread that holds
   // the folder alone.
   NamePlan* planned = nullptr;
-  std::atomic<bool> renamed = false;
-  // Set once the scan has filled the list, or found that it never will (a
-  // linked folder's): from then on the caller may number it while the
-  // threads go on scanning.
-  std::atomic<bool> listed = false;
 
   // This folder's place in the serial renaming order: numbered by the
   // calling thread before the renames begin, read-only after.
   uint32_t order = 0;
-  // For the scheduler alone, under its lock: where the folder's work
-  // stands, whether its chain decides the run's end (see
-  // MarkChainsThatDecideTheEnd), whether the ready queue holds it, and the
-  // length of its chain.
-  FolderTask task = FolderTask::kIdle;
-  bool decides_end = false;
-  bool in_ready_queue = false;
   // The number of a journal batch written for this folder or one beneath
-  // it, 0 for none yet: a batch names its folder from the nearest one. In
-  // the padding before `chain`; set by whichever thread writes a batch.
+  // it, 0 for none yet: a batch names its folder from the nearest one. Set
+  // by whichever thread writes a batch.
   std::atomic<uint32_t> journal_near = 0;
   uint64_t chain = 0;
-
- private:
-  // Lists this short are searched by walking them.
-  static constexpr uint32_t kIndexThreshold = 8;
-
-  friend Entry* NewEntry(EntryList& list, ArenaName name, bool is_folder);
-
-  Arena* arena_;
-  NameIndex index_;
-  bool indexed_ = true;
 };
 
-// An entry for `name`, in the list's arena already; a folder's gets its
-// empty list.
-Entry* NewEntry(EntryList& list, ArenaName name, bool is_folder);
+// On a 64-bit build, thirteen words: seven pointers, the chain's length, and
+// five of counts, numbers and flags.
+static_assert(sizeof(void*) != 8 || sizeof(EntryList) == 13 * 8);
+
+// An entry of `list` for `name`, in `arena` already, with its records from
+// `arena`; a folder's gets its empty list.
+Entry* NewEntry(Arena& arena, EntryList& list, ArenaName name, bool is_folder);
 
 }  // namespace hankaku

@@ -11,6 +11,7 @@
 
 #include "engine/arena.h"
 #include "engine/file_system.h"
+#include "engine/list_filler.h"
 #include "engine/listing.h"
 #include "engine/path_builder.h"
 #include "engine/rename_journal.h"
@@ -43,6 +44,8 @@ class FolderWorker {
   // path, then the new name.
   PathBuilder& new_path() { return new_path_; }
   Listing& listing() { return listing_; }
+  // What filling the folder at hand needs beside its list.
+  ListFiller& filler() { return filler_; }
   // Room for one new name, the new names of one folder and where each
   // ends, as they are decided; the renames of one folder for the journal;
   // and this thread's lane in the journal. Kept from folder to folder, so
@@ -83,6 +86,7 @@ class FolderWorker {
   PathBuilder path_;
   PathBuilder new_path_;
   Listing listing_;
+  ListFiller filler_;
   std::u16string new_name_;
   std::vector<const EntryList*> ancestors_;
   // The folders whose text path_ holds, from the chosen one down, and where

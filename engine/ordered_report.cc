@@ -9,7 +9,7 @@ void OrderedReport::ReportScan(const std::vector<SerialOrder::LeftOut>& left_out
   for (const SerialOrder::LeftOut& folder : left_out) {
     if (folder.unreadable) {
       ++tally_.failed;
-      reporter_.FolderUnreadable(folder.folder.c_str(), folder.list->scan_error);
+      reporter_.FolderUnreadable(folder.folder.c_str(), folder.list->scan_error());
     }
     for (SkippedName* skipped = folder.list->skipped; skipped != nullptr; skipped = skipped->next) {
       ++tally_.skipped;

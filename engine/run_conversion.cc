@@ -54,7 +54,7 @@ RunSummary Convert(const char16_t* folder, FileSystem& fs, Reporter& reporter,
     reporter.Progress(RunPhase::kScanning, scheduler.scanned());
   });
   if (control.out_of_memory()) throw std::bad_alloc();
-  if (root.scan_error != FsError::kNone) return {RunStatus::kFolderUnreadable, root.scan_error};
+  if (root.scan_error() != FsError::kNone) return {RunStatus::kFolderUnreadable, root.scan_error()};
 
   // Plan: the rest of the folders numbered, what the scan left out told.
   order.Finish(root);

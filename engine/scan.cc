@@ -3,32 +3,18 @@
 
 #include <string>
 
-#include "engine/arena.h"
 #include "engine/decide_new_name.h"
 #include "engine/entry_list.h"
 #include "engine/folder_worker.h"
+#include "engine/list_filler.h"
 
 namespace hankaku {
-namespace {
-
-void NoteSkipped(EntryList& list, Arena& arena, std::u16string_view name) {
-  auto* skipped = arena.New<SkippedName>(SkippedName{ArenaName::Copy(arena, name), nullptr});
-  if (list.skipped == nullptr) {
-    list.skipped = skipped;
-  } else {
-    list.skipped_tail->next = skipped;
-  }
-  list.skipped_tail = skipped;
-}
-
-}  // namespace
 
 void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& subfolders) {
   const PathBuilder& path = worker.path();
   worker.WritePath(list);
   Listing& listing = worker.listing();
   listing.Clear();
-  list.UseArena(worker.arena());
   // A folder is opened from its parent, kept since the parent's listing:
   // not found again by its path.
   FileSystem& fs = worker.fs();
@@ -38,7 +24,7 @@ void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& 
                            : FolderRef{};
   const ListedFolder listed = fs.ListFolder(path.c_str(), in, listing);
   if (listed.error != FsError::kNone) {
-    list.scan_error = listed.error;
+    list.set_scan_error(listed.error);
     list.listed.store(true, std::memory_order_release);
     return;
   }
@@ -49,17 +35,17 @@ void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& 
   // other), each in listing order. A name already in the list is left out:
   // a listing may repeat an item that changed while it was read, and a
   // folder wins over a file of the same name.
-  Arena& arena = worker.arena();
-  list.Reserve(list.count + listing.items().size());
+  ListFiller& filler = worker.filler();
+  filler.Start(list, worker.arena());
+  filler.Reserve(list.count + listing.items().size());
   for (const Listing::Item& item : listing.items()) {
     const std::u16string_view name = listing.name(item);
-    if (!item.is_folder || list.Find(name) != nullptr) continue;
+    if (!item.is_folder || filler.Find(name) != nullptr) continue;
     if (name.size() >= room) {
-      NoteSkipped(list, arena, name);  // its contents cannot be reached
+      filler.NoteSkipped(name);  // its contents cannot be reached
       continue;
     }
-    Entry* entry = NewEntry(list, ArenaName::Copy(arena, name), /*is_folder=*/true);
-    list.Append(entry);
+    Entry* entry = filler.Add(name, /*is_folder=*/true);
     if (item.is_link) {
       entry->children->listed.store(true, std::memory_order_relaxed);  // published with this one
     } else {
@@ -68,17 +54,17 @@ void ScanFolder(EntryList& list, FolderWorker& worker, std::vector<EntryList*>& 
   }
   for (const Listing::Item& item : listing.items()) {
     const std::u16string_view name = listing.name(item);
-    if (item.is_folder || list.Find(name) != nullptr) continue;
+    if (item.is_folder || filler.Find(name) != nullptr) continue;
     if (name.size() >= room) {
       // Reported only where it would be renamed, which the listing's
       // quick look may not have told.
-      if (DecideNewName(worker.options(), name, worker.new_name())) NoteSkipped(list, arena, name);
+      if (DecideNewName(worker.options(), name, worker.new_name())) filler.NoteSkipped(name);
       continue;
     }
-    list.Append(NewEntry(list, ArenaName::Copy(arena, name), /*is_folder=*/false));
+    filler.Add(name, /*is_folder=*/false);
   }
   worker.CountScanned(listing.listed());
-  list.DropIndex();
+  filler.Finish();
   // Kept for the renames in it; a folder whose every name was left out has
   // none, and no folder of its own to list.
   if (list.count > 0) {

@@ -34,7 +34,7 @@ void SerialOrder::Number(EntryList& root, bool listed_only) {
 
 void SerialOrder::NoteLeftOut() {
   const EntryList& list = *walk_.top().list;
-  const bool unreadable = !walk_.at_root() && list.scan_error != FsError::kNone;
+  const bool unreadable = !walk_.at_root() && list.scan_error() != FsError::kNone;
   if (!unreadable && list.skipped == nullptr) return;
   left_out_.push_back({&list, std::u16string(walk_.folder_path()), unreadable});
 }

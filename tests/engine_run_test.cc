@@ -58,7 +58,7 @@ TEST(ScanTest, FoldersComeFirstEachGroupInListingOrder) {
 
   SerialScan scan(fs, u"/R");
   EntryList& list = scan.list;
-  ASSERT_EQ(list.scan_error, FsError::kNone);
+  ASSERT_EQ(list.scan_error(), FsError::kNone);
 
   EXPECT_EQ(Names(list), (Lines{"d1/", "link/", "d2/", "ｆ1", "ｆ2", "ｆilelink"}));
   Entry* d2 = list.Find(u"d2");
@@ -104,7 +104,7 @@ TEST(ScanTest, OnlyTheFilesToRenameAreKept) {
     Scheduler scheduler(fs, control, 1);
     EntryList list(scheduler.arena(), nullptr, u"/R");
     scheduler.ScanTree(list, [] {});
-    ASSERT_EQ(list.scan_error, FsError::kNone) << c.what;
+    ASSERT_EQ(list.scan_error(), FsError::kNone) << c.what;
     EXPECT_EQ(scheduler.scanned(), 20011u) << c.what;
     ASSERT_EQ(list.count, 11u) << c.what;
     EXPECT_EQ(list.folders, 1u) << c.what;
@@ -144,7 +144,7 @@ TEST(ScanTest, ARepeatedNameEntersOnceAndAFolderWinsOverAFile) {
   } fs;
   SerialScan scan(fs, u"/R");
   EntryList& list = scan.list;
-  ASSERT_EQ(list.scan_error, FsError::kNone);
+  ASSERT_EQ(list.scan_error(), FsError::kNone);
   EXPECT_EQ(Names(list), (Lines{"ａ/", "ｃ/", "ｅ/", "ｂ"}));
 }
 

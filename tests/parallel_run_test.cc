@@ -24,6 +24,7 @@
 #include "engine/arena.h"
 #include "engine/dry_run_file_system.h"
 #include "engine/entry_list.h"
+#include "engine/list_filler.h"
 #include "engine/ordered_report.h"
 #include "engine/rename_journal.h"
 #include "engine/run_conversion.h"
@@ -372,9 +373,9 @@ TEST(ParallelRunTest, TheFoldersAreNumberedAsTheScanListsThem) {
   ASSERT_TRUE(scheduler.threaded());
   Arena& arena = scheduler.arena();
   const auto add = [&arena](EntryList& list, const std::u16string& name, bool is_folder) {
-    Entry* entry = NewEntry(list, ArenaName::Copy(arena, name), is_folder);
-    list.Append(entry);
-    return entry->children;
+    ListFiller filler;
+    filler.Start(list, arena);
+    return filler.Add(name, is_folder)->children;
   };
   constexpr uint32_t kUnnumbered = 99;
   std::vector<EntryList*> lists;
@@ -392,8 +393,9 @@ TEST(ParallelRunTest, TheFoldersAreNumberedAsTheScanListsThem) {
   EntryList* b = folder(root, u"b");
   EntryList* c = folder(root, u"c");
   add(root, u"f", false);
-  root.skipped = root.skipped_tail =
-      arena.New<SkippedName>(SkippedName{ArenaName::Copy(arena, u"long"), nullptr});
+  ListFiller skipping;
+  skipping.Start(root, arena);
+  skipping.NoteSkipped(u"long");
   c->listed.store(true);
   root.listed.store(true);
   EntryList* a1 = folder(*a, u"a1");
@@ -401,7 +403,7 @@ TEST(ParallelRunTest, TheFoldersAreNumberedAsTheScanListsThem) {
   add(*a, u"g", false);
   a->listed.store(true);
   add(*a1, u"h", false);
-  b->scan_error = FsError::kAccessDenied;
+  b->set_scan_error(FsError::kAccessDenied);
 
   RecordingReporter reporter;
   OrderedReport report(reporter, scheduler, fs.syntax());
