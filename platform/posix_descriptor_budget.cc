@@ -50,8 +50,12 @@ rlim_t SpareDescriptors() {
   return limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
 }
 
-// Threads whose chains may each have the most folders open.
-constexpr rlim_t kMaxThreadChains = 256;
+// What the threads' chains may hold open between them at most. A share's
+// server may bear far fewer open folders than the process may open
+// (smbnetfs bears 1,024 for all its clients together), and a chain's
+// folders, unlike kept ones, cannot be given back: so many leave a hundred
+// threads two each, and twelve threads twenty.
+constexpr rlim_t kMostThreadChainFolders = 256;
 
 size_t FolderBudget(rlim_t spare) {
   return static_cast<size_t>(std::clamp<rlim_t>(spare, kMinOpenFolders, kMaxOpenFolders));
@@ -59,7 +63,7 @@ size_t FolderBudget(rlim_t spare) {
 
 size_t ThreadChainsBudget(rlim_t spare) {
   return static_cast<size_t>(
-      std::clamp<rlim_t>(spare / 8, FolderBudget(spare), kMaxThreadChains * kMaxOpenFolders));
+      std::clamp<rlim_t>(spare / 8, FolderBudget(spare), kMostThreadChainFolders));
 }
 
 }  // namespace

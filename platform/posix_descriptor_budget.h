@@ -18,9 +18,9 @@ inline constexpr size_t kMinOpenFolders = 2;
 size_t DefaultFolderBudget();
 // What the chains of a run's threads may hold open between them: an eighth
 // of what RLIMIT_NOFILE leaves, and no less than one chain's budget, which
-// the threads then share; at most kMaxOpenFolders for each of 256 threads.
-// A run on a slow share wants a hundred threads or more, each with a chain
-// of its own.
+// the threads then share; at most 256, which a server that bears few open
+// folders can bear too. A run on a slow share wants a hundred threads or
+// more, each with a chain of its own, if a short one.
 size_t DefaultThreadChainsBudget();
 // Seven eighths of what RLIMIT_NOFILE leaves beyond the threads' chains
 // (the rest is for the rest of the process); at most 65,536.
