@@ -10,13 +10,24 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include "engine/utf8_names.h"
 #include "platform/posix_descriptor_budget.h"
 #include "platform/posix_errors.h"
 
 namespace hankaku {
+namespace {
+
+// How long a shortage of open folders is waited out: twenty looks, 5 ms
+// apart.
+constexpr int kShortageWaits = 20;
+constexpr auto kShortageWait = std::chrono::milliseconds(5);
+
+}  // namespace
+
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -149,6 +160,7 @@ int PosixFolderChain::Descriptor(std::u16string_view folder, bool& reused, FsErr
 }
 
 int PosixFolderChain::OpenFolder(int dir_fd, const char* name, OpenAs as) {
+  int waits = 0;
   for (;;) {
     const uint64_t given_back = kept_->GivenBack();
     const int fd = as == OpenAs::kPath          ? open(name, kFolderFlags)
@@ -164,10 +176,17 @@ int PosixFolderChain::OpenFolder(int dir_fd, const char* name, OpenAs as) {
     // The limit is lower than the budget said (others hold descriptors
     // too): keep the chain within what could be opened.
     budget_ = std::max(chain_.size() > 1 ? chain_.size() - 1 : 1, kMinOpenFolders);
-    if (!DropMiddleFolder()) {
-      errno = error;
-      return -1;
+    if (DropMiddleFolder()) continue;
+    // Other threads, and a share server's other clients, close folders as
+    // they finish them: a shortage of open folders that nothing here can
+    // end passes soon, so it is waited out a while before it fails the
+    // listing or rename that needs the folder.
+    if (waits++ < kShortageWaits) {
+      std::this_thread::sleep_for(kShortageWait);
+      continue;
     }
+    errno = error;
+    return -1;
   }
 }
 
