@@ -21,10 +21,11 @@
 namespace hankaku {
 namespace {
 
-// How long a shortage of open folders is waited out: twenty looks, 5 ms
-// apart.
-constexpr int kShortageWaits = 20;
-constexpr auto kShortageWait = std::chrono::milliseconds(5);
+// How long a shortage of open folders is waited out: two seconds, time
+// enough for another run on the same share to give back the folders it
+// keeps when it meets the shortage too.
+constexpr int kShortageWaits = 40;
+constexpr auto kShortageWait = std::chrono::milliseconds(50);
 
 }  // namespace
 
