@@ -27,10 +27,6 @@ namespace {
 constexpr int kShortageWaits = 40;
 constexpr auto kShortageWait = std::chrono::milliseconds(50);
 
-}  // namespace
-
-namespace {
-
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // Opens the folder at the relative `path` beneath `dir_fd` in one call,
